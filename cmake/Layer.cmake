@@ -1,0 +1,17 @@
+# One test program per layer: every tests/*.cpp beside the layer, registered test by test with CTest.
+function(tavrin_layer_tests layer)
+  if(NOT TAVRIN_TESTS)
+    return()
+  endif()
+  file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  if(NOT test_sources)
+    return()
+  endif()
+  add_executable(${layer}_tests ${test_sources})
+  target_link_libraries(${layer}_tests PRIVATE ${ARGN} GTest::gtest GTest::gtest_main)
+  target_compile_definitions(${layer}_tests PRIVATE
+    TAVRIN_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    TAVRIN_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}"
+    TAVRIN_LIB_DIR="${CMAKE_LIBRARY_OUTPUT_DIRECTORY}")
+  gtest_discover_tests(${layer}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endfunction()

@@ -1,0 +1,42 @@
+#include "rtl/Application.h"
+
+#include <cstdio>
+
+namespace {
+TApplication TheApplication(nullptr);
+}  // namespace
+
+TApplication* Application = &TheApplication;
+
+TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) { SetName("Application"); }
+
+TApplication::~TApplication() = default;
+
+void TApplication::Idle() { OnIdle.Raise(this); }
+
+std::string DescribeException(std::exception_ptr Error) {
+  try {
+    std::rethrow_exception(Error);
+  } catch (const Exception& E) {
+    return E.ClassName() + ": " + E.Message();
+  } catch (const std::exception& E) {
+    return E.what();
+  } catch (...) {
+    return "unknown exception";
+  }
+}
+
+void TApplication::ShowException(const std::string& Context, std::exception_ptr Error) {
+  ShowError(Context, DescribeException(Error));
+}
+
+void TApplication::ShowError(const std::string& Title, const std::string& Message) {
+  ++FErrorCount;
+  if (FReporter) {
+    FReporter(Title, Message);
+  } else {
+    std::fprintf(stderr, "%s: %s\n", Title.c_str(), Message.c_str());
+  }
+}
+
+void TApplication::Terminate() { DestroyComponents(); }
