@@ -120,3 +120,17 @@ void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
     if (C != AComponent && std::find(FComponents.begin(), FComponents.end(), C) != FComponents.end())
       C->Notification(AComponent, Operation);
 }
+
+bool TComponent::ReadProperty(const std::string& PropName, const TLayoutValue& Value, TLayoutContext&) {
+  if (SameText(PropName, "Name")) {
+    SetName(Value.AsIdent());
+    return true;
+  }
+  return false;
+}
+
+void TComponent::ReadChild(TComponent*) {}
+
+bool TComponent::BindField(const std::string&, TComponent*) { return false; }
+
+TNotifyEvent TComponent::FindMethod(const std::string&) { return {}; }

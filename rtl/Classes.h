@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "rtl/LayoutTypes.h"
 #include "rtl/Methods.h"
 #include "rtl/SysUtils.h"
 
@@ -65,6 +66,16 @@ public:
   void RemoveFreeNotification(TComponent* AComponent);
 
   bool Destroying() const noexcept { return FDestroying; }
+
+  // Stored layouts. ReadProperty sets the property of that name and returns false when the
+  // class has none (a derived class handles its own names and passes the rest to its base);
+  // ReadChild adopts an object written inside this one. A root (form, data module) fills its
+  // field of a component's name in BindField and names its methods in FindMethod; both
+  // answer false or an empty method for a name they do not know.
+  virtual bool ReadProperty(const std::string& PropName, const TLayoutValue& Value, TLayoutContext& Context);
+  virtual void ReadChild(TComponent* Child);
+  virtual bool BindField(const std::string& FieldName, TComponent* Component);
+  virtual TNotifyEvent FindMethod(const std::string& MethodName);
 
 protected:
   // Told of components inserted into or removed from the owner chain, and of freed

@@ -1,0 +1,40 @@
+#include "rtl/LayoutTypes.h"
+
+#include "rtl/SysUtils.h"
+
+namespace {
+[[noreturn]] void WrongKind(const char* Expected) {
+  throw EConvertError(std::string("Layout value is not ") + Expected);
+}
+}  // namespace
+
+const std::string& TLayoutValue::AsString() const {
+  if (Kind != lvString) WrongKind("a string");
+  return Text;
+}
+
+long long TLayoutValue::AsInteger() const {
+  if (Kind != lvInteger) WrongKind("an integer");
+  return Integer;
+}
+
+bool TLayoutValue::AsBoolean() const {
+  if (Kind == lvIdent && SameText(Text, "True")) return true;
+  if (Kind == lvIdent && SameText(Text, "False")) return false;
+  WrongKind("True or False");
+}
+
+const std::string& TLayoutValue::AsIdent() const {
+  if (Kind != lvIdent) WrongKind("an identifier");
+  return Text;
+}
+
+const std::vector<std::string>& TLayoutValue::AsSet() const {
+  if (Kind != lvSet) WrongKind("a set");
+  return Items;
+}
+
+const std::vector<std::string>& TLayoutValue::AsStrings() const {
+  if (Kind != lvStrings) WrongKind("a list of strings");
+  return Items;
+}
