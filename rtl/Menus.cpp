@@ -1,0 +1,239 @@
+#include "rtl/Menus.h"
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+
+#include "rtl/ShortCut.h"
+
+std::string StripHotkey(std::string_view Caption) {
+  std::string Result;
+  Result.reserve(Caption.size());
+  for (std::size_t I = 0; I < Caption.size(); ++I) {
+    if (Caption[I] == '&') {
+      // "&&" stands for one '&'; a lone '&' marks the next letter.
+      if (I + 1 < Caption.size() && Caption[I + 1] == '&') {
+        Result += '&';
+        ++I;
+      }
+      continue;
+    }
+    Result += Caption[I];
+  }
+  return Result;
+}
+
+char GetHotkey(std::string_view Caption) {
+  for (std::size_t I = 0; I + 1 < Caption.size(); ++I) {
+    if (Caption[I] != '&') continue;
+    if (Caption[I + 1] == '&') {
+      ++I;
+      continue;
+    }
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(Caption[I + 1])));
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TMenuItem
+
+TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner) {}
+
+TMenuItem::~TMenuItem() {
+  SetAction(nullptr);
+  for (TMenuItem* Item : FItems) Item->FParent = nullptr;
+  FItems.clear();
+  if (FParent) std::erase(FParent->FItems, this);
+  FParent = nullptr;
+}
+
+std::string TMenuItem::Describe() const {
+  if (!Name().empty()) return Name();
+  if (FMenu) return FMenu->Name().empty() ? FMenu->ClassName() : FMenu->Name();
+  if (!FCaption.empty()) return "\"" + StripHotkey(FCaption) + "\"";
+  return ClassName();
+}
+
+void TMenuItem::SetAction(TAction* Value) {
+  if (FAction == Value) return;
+  if (FAction) FAction->UnregisterClient(this);
+  FAction = Value;
+  if (FAction) {
+    FAction->RegisterClient(this);
+    TakeFromAction();
+  }
+}
+
+void TMenuItem::TakeFromAction() {
+  FCaption = FAction->Caption();
+  FHint = FAction->Hint();
+  FImageIndex = FAction->ImageIndex();
+  FShortCut = FAction->ShortCut();
+  FEnabled = FAction->Enabled();
+  FVisible = FAction->Visible();
+  FChecked = FAction->Checked();
+}
+
+void TMenuItem::ActionChanged(TAction* Sender, TActionProperty Property) {
+  switch (Property) {
+    case apCaption:
+      FCaption = Sender->Caption();
+      break;
+    case apHint:
+      FHint = Sender->Hint();
+      break;
+    case apImageIndex:
+      FImageIndex = Sender->ImageIndex();
+      break;
+    case apShortCut:
+      FShortCut = Sender->ShortCut();
+      break;
+    case apEnabled:
+      FEnabled = Sender->Enabled();
+      break;
+    case apVisible:
+      FVisible = Sender->Visible();
+      break;
+    case apChecked:
+      FChecked = Sender->Checked();
+      break;
+  }
+}
+
+void TMenuItem::ActionFreed(TAction* Sender) {
+  if (FAction == Sender) FAction = nullptr;
+}
+
+TMenuItem* TMenuItem::Items(int Index) const {
+  if (Index < 0 || Index >= Count())
+    throw EMenuError(Format("Menu index out of range (%d): %s has %d items", {Index, Describe(), Count()}));
+  return FItems[static_cast<size_t>(Index)];
+}
+
+void TMenuItem::Insert(int Index, TMenuItem* Item) {
+  if (!Item) throw EMenuError(Format("Cannot insert a null menu item into %s", {Describe()}));
+  if (Item->FParent)
+    throw EMenuError(Format("Cannot insert menu item %s into %s: it is already an item of %s; delete it there first",
+                            {Item->Describe(), Describe(), Item->FParent->Describe()}));
+  if (Item->FMenu)
+    throw EMenuError(Format("Cannot insert the items of %s into %s: a menu's root cannot become a sub-item",
+                            {Item->Describe(), Describe()}));
+  for (const TMenuItem* P = this; P; P = P->FParent)
+    if (P == Item)
+      throw EMenuError(Format("Cannot insert menu item %s into %s: an item cannot contain itself",
+                              {Item->Describe(), Describe()}));
+  if (Index < 0 || Index > Count())
+    throw EMenuError(Format("Cannot insert menu item %s into %s at index %d: the index must lie from 0 to %d",
+                            {Item->Describe(), Describe(), Index, Count()}));
+  FItems.insert(FItems.begin() + Index, Item);
+  Item->FParent = this;
+}
+
+void TMenuItem::Delete(int Index) {
+  TMenuItem* Item = Items(Index);
+  FItems.erase(FItems.begin() + Index);
+  Item->FParent = nullptr;
+}
+
+void TMenuItem::Remove(TMenuItem* Item) {
+  const int Index = IndexOf(Item);
+  if (Index < 0)
+    throw EMenuError(Format("Cannot remove menu item %s from %s: it is not one of its items",
+                            {Item ? Item->Describe() : std::string("null"), Describe()}));
+  Delete(Index);
+}
+
+int TMenuItem::IndexOf(const TMenuItem* Item) const noexcept {
+  auto It = std::find(FItems.begin(), FItems.end(), Item);
+  return It == FItems.end() ? -1 : static_cast<int>(It - FItems.begin());
+}
+
+int TMenuItem::MenuIndex() const noexcept { return FParent ? FParent->IndexOf(this) : -1; }
+
+TMenu* TMenuItem::GetParentMenu() const noexcept {
+  const TMenuItem* Root = this;
+  while (Root->FParent) Root = Root->FParent;
+  return Root->FMenu;
+}
+
+TMenuItem* TMenuItem::Find(const std::string& ACaption) const {
+  const std::string Wanted = StripHotkey(ACaption);
+  for (TMenuItem* Item : FItems)
+    if (SameText(StripHotkey(Item->FCaption), Wanted)) return Item;
+  return nullptr;
+}
+
+void TMenuItem::Click() {
+  if (!FEnabled) return;
+  if (FAction) {
+    FAction->Execute();
+  } else if (OnClick) {
+    const TNotifyEvent Handler = OnClick;  // the handler may free the item
+    Handler(this);
+  }
+}
+
+bool TMenuItem::ReadProperty(const std::string& PropName, const TLayoutValue& Value, TLayoutContext& Context) {
+  if (SameText(PropName, "Action")) {
+    Context.ResolveComponent(Value.AsIdent(), [this](TComponent* C) {
+      auto* A = dynamic_cast<TAction*>(C);
+      if (!A)
+        throw EComponentError(Format("Action of %s: %s is a %s, not an action",
+                                     {Describe(), C ? C->Name() : std::string("null"),
+                                      C ? C->ClassName() : std::string("null")}));
+      SetAction(A);
+    });
+  } else if (SameText(PropName, "Caption")) {
+    SetCaption(Value.AsString());
+  } else if (SameText(PropName, "Hint")) {
+    SetHint(Value.AsString());
+  } else if (SameText(PropName, "ImageIndex")) {
+    const long long V = Value.AsInteger();
+    if (V < INT_MIN || V > INT_MAX)
+      throw EConvertError(Format("ImageIndex of %s is out of range (%s)", {Describe(), IntToStr(V)}));
+    SetImageIndex(static_cast<int>(V));
+  } else if (SameText(PropName, "Enabled")) {
+    SetEnabled(Value.AsBoolean());
+  } else if (SameText(PropName, "Visible")) {
+    SetVisible(Value.AsBoolean());
+  } else if (SameText(PropName, "Checked")) {
+    SetChecked(Value.AsBoolean());
+  } else if (SameText(PropName, "ShortCut")) {
+    SetShortCut(LayoutShortCut(Value, "ShortCut of " + Describe()));
+  } else if (SameText(PropName, "OnClick")) {
+    OnClick = Context.ResolveMethod(Value.AsIdent());
+  } else {
+    return TComponent::ReadProperty(PropName, Value, Context);
+  }
+  return true;
+}
+
+void TMenuItem::ReadChild(TComponent* Child) {
+  auto* Item = dynamic_cast<TMenuItem*>(Child);
+  if (!Item)
+    throw EComponentError(Format("Cannot put %s (%s) into menu item %s: only menu items belong there",
+                                 {Child ? Child->Name() : std::string("nothing"),
+                                  Child ? Child->ClassName() : std::string("null"), Describe()}));
+  Add(Item);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TMenu
+
+TMenu::TMenu(TComponent* AOwner) : TComponent(AOwner), FItems(std::make_unique<TMenuItem>(nullptr)) {
+  FItems->FMenu = this;
+}
+
+// The root goes first and lets the items go; the items themselves belong to their owners.
+TMenu::~TMenu() = default;
+
+void TMenu::ReadChild(TComponent* Child) {
+  auto* Item = dynamic_cast<TMenuItem*>(Child);
+  if (!Item)
+    throw EComponentError(Format("Cannot put %s (%s) into menu %s: only menu items belong there",
+                                 {Child ? Child->Name() : std::string("nothing"),
+                                  Child ? Child->ClassName() : std::string("null"),
+                                  Name().empty() ? ClassName() : Name()}));
+  FItems->Add(Item);
+}
