@@ -1,0 +1,105 @@
+#include "app/tavrin-cc/ConfigFile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "host/Compiler.h"
+
+namespace {
+
+constexpr std::string_view WarningOff = "-w-";
+// Some editors start a file with this mark; it is not part of the first switch.
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+
+std::string KnownNames() {
+  std::string Names;
+  for (std::size_t I = 0; I < CompilerWarningCount; ++I) {
+    if (I > 0) Names += ", ";
+    Names += WarningDirectiveName(I);
+  }
+  return Names;
+}
+
+void ParseLine(std::string_view Line, const std::string& FileName, int LineNo, TCompilerConfig& Config,
+               const TConfigWarning& OnWarning) {
+  if (Line.empty() || Line.front() == '#' || Line.front() == ';') return;
+  if (Line.front() != '-')
+    throw EConfigError(Format("%s, line %d: \"%s\" is not a compiler switch; each line holds one switch, "
+                              "starting with \"-\".",
+                              {FileName, LineNo, Line}));
+  // An argument ends at a zero byte; passing the rest on silently would change the switch.
+  if (Line.find('\0') != std::string_view::npos)
+    throw EConfigError(Format("%s, line %d: the switch holds a zero byte.", {FileName, LineNo}));
+  if (Line.substr(0, WarningOff.size()) != WarningOff) {
+    Config.Switches.emplace_back(Line);
+    return;
+  }
+  const std::string_view Name = Line.substr(WarningOff.size());
+  if (const auto Index = FindWarningDirective(Name)) {
+    Config.WarningSwitches[*Index] = false;
+  } else if (OnWarning) {
+    OnWarning(Format("%s, line %d: unknown warning \"%s\" ignored; the names are %s.",
+                     {FileName, LineNo, Name, KnownNames()}));
+  }
+}
+
+}  // namespace
+
+TCompilerConfig ParseCompilerConfig(std::string_view Text, const std::string& FileName,
+                                    const TConfigWarning& OnWarning) {
+  if (Text.substr(0, ByteOrderMark.size()) == ByteOrderMark) Text.remove_prefix(ByteOrderMark.size());
+  TCompilerConfig Config;
+  int LineNo = 1;
+  std::size_t Start = 0;
+  while (Start < Text.size()) {
+    std::size_t End = Text.find_first_of("\r\n", Start);
+    if (End == std::string_view::npos) End = Text.size();
+    ParseLine(Trim(Text.substr(Start, End - Start)), FileName, LineNo, Config, OnWarning);
+    Start = End < Text.size() ? End + 1 : End;
+    if (End < Text.size() && Text[End] == '\r' && Start < Text.size() && Text[Start] == '\n') ++Start;
+    ++LineNo;
+  }
+  return Config;
+}
+
+namespace {
+
+// Closes the file on every exit.
+class TFd {
+public:
+  explicit TFd(int Fd) noexcept : FFd(Fd) {}
+  TFd(const TFd&) = delete;
+  TFd& operator=(const TFd&) = delete;
+  ~TFd() {
+    if (FFd >= 0) close(FFd);
+  }
+  int Get() const noexcept { return FFd; }
+
+private:
+  int FFd;
+};
+
+}  // namespace
+
+TCompilerConfig ReadCompilerConfig(const std::string& FileName, const TConfigWarning& OnWarning) {
+  const TFd File(open(FileName.c_str(), O_RDONLY | O_CLOEXEC));
+  if (File.Get() < 0) {
+    const int Error = errno;
+    throw EFOpenError(Format("Cannot open file \"%s\". %s", {FileName, SysErrorMessage(Error)}), Error);
+  }
+  std::string Text;
+  char Buffer[4096];
+  for (;;) {
+    const ssize_t Count = read(File.Get(), Buffer, sizeof Buffer);
+    if (Count < 0) {
+      if (errno == EINTR) continue;
+      const int Error = errno;
+      throw EReadError(Format("Cannot read file \"%s\". %s", {FileName, SysErrorMessage(Error)}), Error);
+    }
+    if (Count == 0) break;
+    Text.append(Buffer, static_cast<std::size_t>(Count));
+  }
+  return ParseCompilerConfig(Text, FileName, OnWarning);
+}

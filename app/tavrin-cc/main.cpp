@@ -1,0 +1,122 @@
+// tavrin-cc: compiles a project with Free Pascal, honouring the switches of its .cfg file.
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/tavrin-cc/ConfigFile.h"
+#include "host/Compiler.h"
+#include "rtl/SysUtils.h"
+
+#ifndef TAVRIN_VERSION
+#define TAVRIN_VERSION "0.0.0"
+#endif
+
+namespace {
+
+constexpr int ExitFailure = 1;
+constexpr int ExitUsage = 2;
+
+const char* const Usage =
+    "Usage: tavrin-cc [-B] [--] PROJECT\n"
+    "Compiles the project PROJECT (its main file, \"hello.tpr\"; a name without an extension gets\n"
+    "\".tpr\") with the Free Pascal compiler \"fpc\", using the switches in the project's .cfg file\n"
+    "beside it (\"hello.cfg\"). A line \"-w-NAME\" there hides one warning; the names are\n"
+    "SYMBOL_DEPRECATED, SYMBOL_LIBRARY, SYMBOL_PLATFORM, UNIT_LIBRARY, UNIT_PLATFORM and\n"
+    "UNIT_DEPRECATED. Every other line is passed on to the compiler as one switch. The program\n"
+    "and its units go to the folder \"out\" beside the main file.\n"
+    "\n"
+    "  -B, --build   recompile every unit, not only those that changed\n"
+    "  -h, --help    show this help and exit\n"
+    "      --version show the version and exit\n"
+    "\n"
+    "Exit status: the compiler's (0 when it succeeded), 2 for a wrong command line, 1 for any\n"
+    "other error.\n";
+
+class EUsageError : public Exception { using Exception::Exception; };
+
+struct TOptions {
+  bool Help = false;
+  bool Version = false;
+  bool Build = false;
+  std::string Project;
+};
+
+TOptions ParseCommandLine(int Argc, char** Argv) {
+  TOptions Options;
+  bool OptionsEnded = false;
+  for (int I = 1; I < Argc; ++I) {
+    const std::string Arg = Argv[I];
+    if (!OptionsEnded && Arg.size() > 1 && Arg[0] == '-') {
+      if (Arg == "--")
+        OptionsEnded = true;
+      else if (Arg == "--help" || Arg == "-h")
+        Options.Help = true;
+      else if (Arg == "--version")
+        Options.Version = true;
+      else if (Arg == "-B" || Arg == "--build")
+        Options.Build = true;
+      else
+        throw EUsageError(Format("unknown option \"%s\"", {Arg}));
+      continue;
+    }
+    if (!Options.Project.empty()) throw EUsageError(Format("only one project can be compiled, not also \"%s\"", {Arg}));
+    if (Arg.empty()) throw EUsageError("the project name is empty");
+    Options.Project = Arg;
+  }
+  if (!Options.Help && !Options.Version && Options.Project.empty()) throw EUsageError("no project given");
+  return Options;
+}
+
+// Absolute, so that messages name the file whatever the current folder.
+std::string MainFileOf(const std::string& Project) {
+  const std::string Name = ExtractFileExt(ExtractFileName(Project)).empty() ? Project + ".tpr" : Project;
+  return std::filesystem::absolute(Name).lexically_normal().string();
+}
+
+int Compile(const TOptions& Options) {
+  const std::string MainFile = MainFileOf(Options.Project);
+  CheckMainFile(MainFile);
+  const std::string ConfigFile = ChangeFileExt(MainFile, ".cfg");
+  const TCompilerConfig Config = ReadCompilerConfig(ConfigFile, [](const std::string& Message) {
+    std::fprintf(stderr, "tavrin-cc: warning: %s\n", Message.c_str());
+  });
+
+  TCompileRequest Request;
+  Request.MainFile = MainFile;
+  Request.Build = Options.Build;
+  Request.WarningSwitches = Config.WarningSwitches;
+  Request.ExtraSwitches = Config.Switches;
+  std::fflush(stderr);
+  const TCompileResult Result = RunCompiler(Request, [](const std::string& Line) {
+    std::fputs(Line.c_str(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+  });
+  return Result.ExitCode;
+}
+
+}  // namespace
+
+int main(int Argc, char** Argv) {
+  try {
+    const TOptions Options = ParseCommandLine(Argc, Argv);
+    if (Options.Help) {
+      std::fputs(Usage, stdout);
+      return 0;
+    }
+    if (Options.Version) {
+      std::puts("tavrin-cc " TAVRIN_VERSION);
+      return 0;
+    }
+    return Compile(Options);
+  } catch (const EUsageError& E) {
+    std::fprintf(stderr, "tavrin-cc: %s\nTry \"tavrin-cc --help\".\n", E.Message().c_str());
+    return ExitUsage;
+  } catch (const std::exception& E) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "tavrin-cc: %s\n", E.what());
+    return ExitFailure;
+  }
+}

@@ -1,0 +1,352 @@
+// tavrin-cc end to end: the real program on real files in a temporary folder, with a stand-in
+// `fpc` that prints what it was given where the arguments matter, and the real one on the sample.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <set>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+extern char** environ;
+
+namespace {
+
+class TTempDir {
+public:
+  TTempDir() {
+    std::string Pattern = (fs::temp_directory_path() / "tavrin-cc-XXXXXX").string();
+    if (!mkdtemp(Pattern.data())) throw std::runtime_error("mkdtemp failed");
+    FPath = Pattern;
+  }
+  TTempDir(const TTempDir&) = delete;
+  TTempDir& operator=(const TTempDir&) = delete;
+  ~TTempDir() {
+    std::error_code Ignored;
+    fs::remove_all(FPath, Ignored);
+  }
+  const fs::path& Path() const { return FPath; }
+
+private:
+  fs::path FPath;
+};
+
+void WriteFile(const fs::path& Path, const std::string& Text, bool Executable = false) {
+  fs::create_directories(Path.parent_path());
+  std::ofstream(Path, std::ios::binary) << Text;
+  if (Executable) fs::permissions(Path, fs::perms::owner_all);
+}
+
+std::string ReadFile(const fs::path& Path) {
+  std::ifstream In(Path, std::ios::binary);
+  std::stringstream S;
+  S << In.rdbuf();
+  return S.str();
+}
+
+std::vector<std::string> Lines(const std::string& Text) {
+  std::vector<std::string> Result;
+  std::istringstream In(Text);
+  for (std::string Line; std::getline(In, Line);) Result.push_back(Line);
+  return Result;
+}
+
+struct TRun {
+  int ExitCode = -1;
+  std::string Out;
+  std::string Err;
+};
+
+// Runs tavrin-cc with Args in Dir, PATH set to Path; stdout and stderr kept apart.
+TRun RunTavrinCc(const std::vector<std::string>& Args, const fs::path& Dir, const std::string& Path) {
+  const fs::path Program = fs::path(TAVRIN_BIN_DIR) / "tavrin-cc";
+  const fs::path OutFile = Dir / ".stdout", ErrFile = Dir / ".stderr";
+  std::vector<std::string> Owned{Program.string()};
+  Owned.insert(Owned.end(), Args.begin(), Args.end());
+  std::vector<char*> Argv;
+  for (std::string& A : Owned) Argv.push_back(A.data());
+  Argv.push_back(nullptr);
+  std::vector<std::string> EnvOwned{"PATH=" + Path};
+  for (char** E = environ; *E; ++E)
+    if (std::string_view(*E).rfind("PATH=", 0) != 0) EnvOwned.emplace_back(*E);
+  std::vector<char*> Envp;
+  for (std::string& E : EnvOwned) Envp.push_back(E.data());
+  Envp.push_back(nullptr);
+
+  posix_spawn_file_actions_t Actions;
+  posix_spawn_file_actions_init(&Actions);
+  posix_spawn_file_actions_addchdir_np(&Actions, Dir.c_str());
+  posix_spawn_file_actions_addopen(&Actions, 1, OutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&Actions, 2, ErrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t Pid = 0;
+  const int Error = posix_spawn(&Pid, Program.c_str(), &Actions, nullptr, Argv.data(), Envp.data());
+  posix_spawn_file_actions_destroy(&Actions);
+  TRun Run;
+  if (Error != 0) {
+    ADD_FAILURE() << "cannot start " << Program << ": " << std::strerror(Error);
+    return Run;
+  }
+  int Status = 0;
+  waitpid(Pid, &Status, 0);
+  Run.ExitCode = WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status);
+  Run.Out = ReadFile(OutFile);
+  Run.Err = ReadFile(ErrFile);
+  fs::remove(OutFile);
+  fs::remove(ErrFile);
+  return Run;
+}
+
+std::string RealCompilerDir() {
+  const char* Path = std::getenv("PATH");
+  std::istringstream In(Path ? Path : "");
+  for (std::string Dir; std::getline(In, Dir, ':');)
+    if (!Dir.empty() && access((fs::path(Dir) / "fpc").c_str(), X_OK) == 0) return Dir;
+  return {};
+}
+
+// Which of the six warnings (catalogue order) the compiler's output shows.
+std::array<bool, 6> ReportedWarnings(const std::string& Output) {
+  static const std::regex Pattern(R"(Warning: \((\d+)\))");
+  const std::vector<std::set<int>> Groups{{5043, 5066}, {5065}, {5044}, {5077}, {5076}, {5074, 5075}};
+  std::array<bool, 6> Reported{};
+  for (auto It = std::sregex_iterator(Output.begin(), Output.end(), Pattern); It != std::sregex_iterator(); ++It)
+    for (std::size_t I = 0; I < 6; ++I)
+      if (Groups[I].count(std::stoi((*It)[1]))) Reported[I] = true;
+  return Reported;
+}
+
+// A project folder with hello.tpr and a stand-in `fpc` that prints its arguments, one a line,
+// in brackets, and exits with the status in the file "status" when there is one.
+class TavrinCcTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Project = Temp.Path() / "proj";
+    WriteFile(Project / "hello.tpr", "program Hello; begin end.\n");
+    WriteFile(Temp.Path() / "bin" / "fpc",
+              "#!/bin/sh\n"
+              "echo run > '" + (Temp.Path() / "ran").string() + "'\n"
+              "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done\n"
+              "if [ -f '" + (Temp.Path() / "status").string() + "' ]; then exit $(cat '" +
+                  (Temp.Path() / "status").string() + "'); fi\n",
+              true);
+    FakePath = (Temp.Path() / "bin").string() + ":/usr/bin:/bin";
+  }
+  TRun Run(const std::vector<std::string>& Args) { return RunTavrinCc(Args, Project, FakePath); }
+  bool CompilerRan() const { return fs::exists(Temp.Path() / "ran"); }
+  // The arguments the stand-in was given.
+  static std::vector<std::string> Passed(const TRun& R) { return Lines(R.Out); }
+  std::vector<std::string> Expected(const std::vector<std::string>& Middle, const std::string& Main = "hello.tpr") const {
+    std::vector<std::string> All{"[-vwq]", "[-FE" + (Project / "out").string() + "]"};
+    for (const std::string& M : Middle) All.push_back("[" + M + "]");
+    All.push_back("[" + (Project / Main).string() + "]");
+    return All;
+  }
+
+  TTempDir Temp;
+  fs::path Project;
+  std::string FakePath;
+};
+
+}  // namespace
+
+TEST_F(TavrinCcTest, EachCfgLineBecomesOneArgumentWhateverTheLineEnds) {
+  WriteFile(Project / "hello.cfg",
+            "\xEF\xBB\xBF-Mobjfpc\r\n"      // a byte-order mark, CRLF
+            "  -O1\t\n"                     // blanks around, LF
+            "-Fu../shared units\r"          // a space inside, CR alone
+            "-dMID\r"
+            "\r\n"                          // a blank line
+            "# -dCOMMENTED\n"
+            "; -dALSO_COMMENTED\r\n"
+            "-w-SYMBOL_LIBRARY\r\n"
+            "-w-unit_platform\n"            // case does not matter
+            "-w-SYMBOL_LIBRARY\r\n"         // twice, as two saves leave it
+            "-dLAST");                      // no line end at the end
+  const TRun R = Run({"hello.tpr"});
+  EXPECT_EQ(R.ExitCode, 0) << R.Err;
+  EXPECT_EQ(R.Err, "");
+  EXPECT_EQ(Passed(R), Expected({"-Mobjfpc", "-O1", "-Fu../shared units", "-dMID", "-dLAST", "-vm5065,5076"}));
+}
+
+TEST_F(TavrinCcTest, EmptyCfgPassesOnlyTheBridgesOwnSwitches) {
+  WriteFile(Project / "hello.cfg", "");
+  const TRun R = Run({"hello.tpr"});
+  EXPECT_EQ(R.ExitCode, 0) << R.Err;
+  EXPECT_EQ(Passed(R), Expected({}));
+}
+
+TEST_F(TavrinCcTest, ProjectNamedWithoutExtensionOrByPathOrLikeASwitch) {
+  WriteFile(Project / "hello.cfg", "-O1\r\n");
+  WriteFile(Project / "-odd.tpr", "program Odd; begin end.\n");
+  WriteFile(Project / "-odd.cfg", "-O2\r\n");
+  WriteFile(Project / "sub dir" / "two.tpr", "program Two; begin end.\n");
+  WriteFile(Project / "sub dir" / "two.cfg", "-O3\r\n");
+  const struct {
+    std::vector<std::string> Args;
+    std::vector<std::string> Passed;
+  } Cases[] = {
+      {{"hello"}, Expected({"-O1"})},
+      {{(Project / "hello").string()}, Expected({"-O1"})},
+      {{"--", "-odd"}, Expected({"-O2"}, "-odd.tpr")},
+      {{"--", "-odd.tpr"}, Expected({"-O2"}, "-odd.tpr")},
+      {{"sub dir/two"}, {"[-vwq]", "[-FE" + (Project / "sub dir" / "out").string() + "]", "[-O3]",
+                         "[" + (Project / "sub dir" / "two.tpr").string() + "]"}},
+      {{"-B", "hello"}, Expected({"-O1", "-B"})},
+      {{"hello", "--build"}, Expected({"-O1", "-B"})},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Args.back());
+    const TRun R = Run(Case.Args);
+    EXPECT_EQ(R.ExitCode, 0) << R.Err;
+    EXPECT_EQ(Passed(R), Case.Passed);
+  }
+}
+
+TEST_F(TavrinCcTest, UnknownWarningNameIsReportedAndTheCompileGoesOn) {
+  const std::string Cfg = (Project / "hello.cfg").string();
+  WriteFile(Project / "hello.cfg", "-Mobjfpc\r\n-w-SYMBOL_EXPERIMENTAL\r\n-w-UNIT_DEPRECATED\r\n-w-\r\n");
+  const TRun R = Run({"hello.tpr"});
+  EXPECT_EQ(R.ExitCode, 0) << R.Err;
+  EXPECT_TRUE(CompilerRan());
+  EXPECT_EQ(Passed(R), Expected({"-Mobjfpc", "-vm5074,5075"}));
+  const std::vector<std::string> Err = Lines(R.Err);
+  ASSERT_EQ(Err.size(), 2u) << R.Err;
+  EXPECT_EQ(Err[0], "tavrin-cc: warning: " + Cfg +
+                        ", line 2: unknown warning \"SYMBOL_EXPERIMENTAL\" ignored; the names are SYMBOL_DEPRECATED, "
+                        "SYMBOL_LIBRARY, SYMBOL_PLATFORM, UNIT_LIBRARY, UNIT_PLATFORM, UNIT_DEPRECATED.");
+  EXPECT_NE(Err[1].find(Cfg + ", line 4: unknown warning \"\""), std::string::npos) << Err[1];
+}
+
+TEST_F(TavrinCcTest, FilesThatStopTheCompileBeforeItStarts) {
+  const std::string Cfg = (Project / "hello.cfg").string();
+  const struct {
+    const char* What;
+    std::optional<std::string> CfgText;  // none: no .cfg
+    std::vector<std::string> Args;
+    std::string Error;  // the whole stderr
+  } Cases[] = {
+      {"missing cfg", std::nullopt, {"hello.tpr"},
+       "tavrin-cc: Cannot open file \"" + Cfg + "\". No such file or directory\n"},
+      {"a line that is not a switch", "-Mobjfpc\r\n\r\nobjfpc\r\n-O1\r\n", {"hello.tpr"},
+       "tavrin-cc: " + Cfg + ", line 3: \"objfpc\" is not a compiler switch; each line holds one switch, starting "
+       "with \"-\".\n"},
+      {"a line with a zero byte", std::string("-O1\n-dA\0B\n", 11), {"hello.tpr"},
+       "tavrin-cc: " + Cfg + ", line 2: the switch holds a zero byte.\n"},
+      {"missing main file", "-O1\r\n", {"absent"},
+       "tavrin-cc: Cannot compile \"" + (Project / "absent.tpr").string() + "\". No such file or directory\n"},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.What);
+    fs::remove(Project / "hello.cfg");
+    if (Case.CfgText) WriteFile(Project / "hello.cfg", *Case.CfgText);
+    const TRun R = Run(Case.Args);
+    EXPECT_EQ(R.ExitCode, 1);
+    EXPECT_EQ(R.Err, Case.Error);
+    EXPECT_EQ(R.Out, "");
+    EXPECT_FALSE(CompilerRan());
+  }
+}
+
+TEST_F(TavrinCcTest, CfgThatCannotBeReadIsAnError) {
+  fs::create_directories(Project / "hello.cfg");
+  const TRun R = Run({"hello"});
+  EXPECT_EQ(R.ExitCode, 1);
+  EXPECT_EQ(R.Err, "tavrin-cc: Cannot read file \"" + (Project / "hello.cfg").string() + "\". Is a directory\n");
+  EXPECT_FALSE(CompilerRan());
+}
+
+TEST_F(TavrinCcTest, CompilerExitStatusIsTheProgramsExitStatus) {
+  WriteFile(Project / "hello.cfg", "");
+  for (const int Status : {1, 3, 0}) {
+    WriteFile(Temp.Path() / "status", std::to_string(Status));
+    const TRun R = Run({"hello"});
+    EXPECT_EQ(R.ExitCode, Status);
+    EXPECT_EQ(Passed(R), Expected({}));
+  }
+}
+
+TEST_F(TavrinCcTest, NoCompilerOnThePath) {
+  WriteFile(Project / "hello.cfg", "-O1\r\n");
+  fs::create_directories(Temp.Path() / "empty");
+  const TRun R = RunTavrinCc({"hello"}, Project, (Temp.Path() / "empty").string());
+  EXPECT_EQ(R.ExitCode, 1);
+  EXPECT_EQ(R.Err,
+            "tavrin-cc: The Free Pascal compiler \"fpc\" is not on the PATH. Install it with \"apt-get install "
+            "fp-compiler\".\n");
+}
+
+TEST_F(TavrinCcTest, CommandLineErrorsExitWithTwo) {
+  WriteFile(Project / "hello.cfg", "");
+  const std::vector<std::vector<std::string>> Cases{{}, {"hello", "other"}, {"--frobnicate", "hello"}, {"-x"}, {""}, {"--"}};
+  for (const auto& Args : Cases) {
+    SCOPED_TRACE(Args.empty() ? std::string("(none)") : Args.front());
+    const TRun R = Run(Args);
+    EXPECT_EQ(R.ExitCode, 2);
+    EXPECT_NE(R.Err.find("Try \"tavrin-cc --help\"."), std::string::npos) << R.Err;
+    EXPECT_FALSE(CompilerRan());
+  }
+}
+
+TEST_F(TavrinCcTest, HelpAndVersion) {
+  const TRun Help = Run({"--help"});
+  EXPECT_EQ(Help.ExitCode, 0);
+  EXPECT_EQ(Help.Out.rfind("Usage: tavrin-cc", 0), 0u) << Help.Out;
+  EXPECT_NE(Help.Out.find("without an extension gets\n\".tpr\""), std::string::npos) << Help.Out;
+  EXPECT_NE(Help.Out.find("UNIT_DEPRECATED"), std::string::npos);
+  const TRun Version = Run({"--version"});
+  EXPECT_EQ(Version.ExitCode, 0);
+  EXPECT_TRUE(std::regex_match(Version.Out, std::regex(R"(tavrin-cc \d+\.\d+\.\d+\n)"))) << Version.Out;
+  EXPECT_FALSE(CompilerRan());
+}
+
+// ---- With the real compiler ------------------------------------------------------------------
+
+// The sample project copied whole, .cfg included. Needs fpc: CI installs it, so its absence is a
+// failure, not a skip.
+class TavrinCcSampleTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_FALSE(RealCompilerDir().empty()) << "fpc is not installed (apt-get install fp-compiler)";
+    Project = Temp.Path() / "hello";
+    fs::copy(fs::path(TAVRIN_SOURCE_DIR) / "examples" / "hello", Project, fs::copy_options::recursive);
+    fs::remove_all(Project / "out");
+  }
+  TRun Run(const std::vector<std::string>& Args) {
+    return RunTavrinCc(Args, Project, RealCompilerDir() + ":/usr/bin:/bin");
+  }
+  void AppendToCfg(const std::string& Text) { std::ofstream(Project / "hello.cfg", std::ios::app | std::ios::binary) << Text; }
+
+  TTempDir Temp;
+  fs::path Project;
+};
+
+TEST_F(TavrinCcSampleTest, SampleAsShippedReportsAllSixWarnings) {
+  const TRun R = Run({"hello"});
+  EXPECT_EQ(R.ExitCode, 0) << R.Out << R.Err;
+  EXPECT_EQ(R.Err, "");
+  EXPECT_EQ(ReportedWarnings(R.Out), (std::array<bool, 6>{true, true, true, true, true, true})) << R.Out;
+  EXPECT_TRUE(fs::exists(Project / "out" / "hello"));
+}
+
+TEST_F(TavrinCcSampleTest, TwoWarningLinesLeaveExactlyTheOtherFour) {
+  // What a save appends when "Library symbol" and "Platform unit" are unticked, plus a name
+  // that this compiler does not know.
+  AppendToCfg("-w-SYMBOL_LIBRARY\r\n-w-UNIT_PLATFORM\r\n-w-SYMBOL_EXPERIMENTAL\r\n");
+  const TRun R = Run({"-B", "hello.tpr"});
+  EXPECT_EQ(R.ExitCode, 0) << R.Out << R.Err;
+  EXPECT_EQ(ReportedWarnings(R.Out), (std::array<bool, 6>{true, false, true, true, false, true})) << R.Out;
+  EXPECT_NE(R.Err.find("unknown warning \"SYMBOL_EXPERIMENTAL\""), std::string::npos) << R.Err;
+  EXPECT_NE(R.Out.find("Compiling"), std::string::npos);
+}

@@ -1,0 +1,67 @@
+// The bridge to the Free Pascal compiler: runs `fpc` without a shell, hands its output on line by
+// line while it runs, and knows which of its message numbers the six project warnings are.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rtl/SysUtils.h"
+
+class ECompilerError : public Exception { using Exception::Exception; };
+// `fpc` is not on the PATH, or is there but cannot be started.
+class ECompilerNotFound : public ECompilerError { using ECompilerError::ECompilerError; };
+
+// The name the compiler is looked up by on the PATH.
+constexpr char CompilerProgram[] = "fpc";
+
+// The six project warnings, in catalogue order: deprecated, library and platform symbol; library,
+// platform and deprecated unit.
+constexpr std::size_t CompilerWarningCount = 6;
+
+// The directive name that follows "-w-" in a .cfg line ("SYMBOL_DEPRECATED"), by catalogue index.
+std::string_view WarningDirectiveName(std::size_t Index);
+// The compiler's message numbers for a warning (deprecated symbol: 5043 and 5066).
+std::span<const int> WarningMessageNumbers(std::size_t Index);
+// The catalogue index of a directive name, compared as identifiers are (case ignored), or none.
+std::optional<std::size_t> FindWarningDirective(std::string_view Name);
+
+struct TCompileRequest {
+  std::string MainFile;  // the project's main file; made absolute before it is passed on
+  bool Build = false;    // true: recompile every unit (-B); false: make, only what changed
+  // True: the warning is reported; false hides its message numbers.
+  std::array<bool, CompilerWarningCount> WarningSwitches{true, true, true, true, true, true};
+  // Further switches, one argument each, after the bridge's own so that they can override them.
+  std::vector<std::string> ExtraSwitches;
+  // Executable and units go here; empty means "out" in the main file's folder. Created if missing.
+  std::string OutputDir;
+};
+
+struct TCompileResult {
+  int ExitCode = 0;  // the compiler's exit status; 128 + n when signal n ended it
+  bool Succeeded = false;
+  std::vector<std::string> Messages;  // every line the compiler printed, without line ends
+};
+
+// The full path of Program as the PATH finds it (a name with a "/" is taken as it is), or empty.
+std::string FindOnPath(std::string_view Program);
+
+// Raises EFOpenError ("Cannot compile "<file>". No such file or directory") unless MainFile is a
+// readable file.
+void CheckMainFile(const std::string& MainFile);
+
+// The arguments the bridge passes to the compiler for Request, main file last.
+std::vector<std::string> CompilerArguments(const TCompileRequest& Request);
+
+// Compiles in the main file's folder, so relative switches mean the project's folder. Standard
+// output and standard error come as one stream; OnMessage (may be empty) gets each line as the
+// compiler prints it. Raises ECompilerNotFound without `fpc`, EFOpenError for a main file that
+// cannot be opened, and ECompilerError when the output folder cannot be made or the compiler
+// cannot be run. An exception from OnMessage stops the compiler and passes on.
+TCompileResult RunCompiler(const TCompileRequest& Request,
+                           const std::function<void(const std::string&)>& OnMessage);

@@ -1,0 +1,512 @@
+// The compiler bridge: the warning table, the arguments it builds, running a stand-in compiler
+// (to see exactly what is passed and how output comes back) and the real `fpc` on the sample.
+#include "host/Compiler.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A fresh folder removed with everything in it.
+class TTempDir {
+public:
+  explicit TTempDir(const std::string& Tag = "cc") {
+    std::string Pattern = (fs::temp_directory_path() / ("tavrin-" + Tag + "-XXXXXX")).string();
+    if (!mkdtemp(Pattern.data())) throw std::runtime_error("mkdtemp failed");
+    FPath = Pattern;
+  }
+  TTempDir(const TTempDir&) = delete;
+  TTempDir& operator=(const TTempDir&) = delete;
+  ~TTempDir() {
+    std::error_code Ignored;
+    fs::remove_all(FPath, Ignored);
+  }
+  const fs::path& Path() const { return FPath; }
+
+private:
+  fs::path FPath;
+};
+
+// Sets PATH for one test and puts the old value back.
+class TPathGuard {
+public:
+  explicit TPathGuard(const std::string& Value) {
+    if (const char* Old = std::getenv("PATH")) FOld = Old;
+    setenv("PATH", Value.c_str(), 1);
+  }
+  TPathGuard(const TPathGuard&) = delete;
+  TPathGuard& operator=(const TPathGuard&) = delete;
+  ~TPathGuard() {
+    if (FOld)
+      setenv("PATH", FOld->c_str(), 1);
+    else
+      unsetenv("PATH");
+  }
+
+private:
+  std::optional<std::string> FOld;
+};
+
+void WriteFile(const fs::path& Path, const std::string& Text, fs::perms Mode = fs::perms::owner_read | fs::perms::owner_write) {
+  fs::create_directories(Path.parent_path());
+  std::ofstream(Path, std::ios::binary) << Text;
+  fs::permissions(Path, Mode);
+}
+
+std::string ReadFile(const fs::path& Path) {
+  std::ifstream In(Path, std::ios::binary);
+  std::stringstream S;
+  S << In.rdbuf();
+  return S.str();
+}
+
+constexpr fs::perms Executable = fs::perms::owner_all;
+
+class EStopCompile : public Exception { using Exception::Exception; };
+
+// A stand-in `fpc` in its own folder: Script is the body of a POSIX shell script.
+fs::path MakeFakeCompiler(const fs::path& Dir, const std::string& Script) {
+  const fs::path Program = Dir / "fpc";
+  WriteFile(Program, "#!/bin/sh\n" + Script, Executable);
+  return Dir;
+}
+
+// The folder of the real fpc, whatever the test has done to PATH.
+std::string RealCompilerDir() {
+  const std::string Found = FindOnPath("fpc");
+  return Found.empty() ? std::string() : fs::path(Found).parent_path().string();
+}
+
+// The sample project's sources copied into Dir; the main file's path.
+fs::path CopySample(const fs::path& Dir) {
+  const fs::path Sample = fs::path(TAVRIN_SOURCE_DIR) / "examples" / "hello";
+  fs::create_directories(Dir);
+  for (const char* Name : {"hello.tpr", "salute.pas", "audience.pas", "hostinfo.pas"})
+    fs::copy_file(Sample / Name, Dir / Name, fs::copy_options::overwrite_existing);
+  return Dir / "hello.tpr";
+}
+
+// The warning numbers in a compile's messages ("hello.tpr(8,3) Warning: (5075) Unit ...").
+std::multiset<int> WarningNumbers(const std::vector<std::string>& Messages) {
+  static const std::regex Pattern(R"(Warning: \((\d+)\))");
+  std::multiset<int> Numbers;
+  for (const std::string& Line : Messages) {
+    std::smatch Match;
+    if (std::regex_search(Line, Match, Pattern)) Numbers.insert(std::stoi(Match[1]));
+  }
+  return Numbers;
+}
+
+// Which of the six warnings a compile reported, by catalogue index.
+std::array<bool, 6> ReportedWarnings(const std::vector<std::string>& Messages) {
+  const std::multiset<int> Numbers = WarningNumbers(Messages);
+  std::array<bool, 6> Reported{};
+  for (std::size_t I = 0; I < 6; ++I)
+    for (const int N : WarningMessageNumbers(I))
+      if (Numbers.count(N)) Reported[I] = true;
+  return Reported;
+}
+
+bool Compiled(const std::vector<std::string>& Messages, const std::string& Unit) {
+  return std::any_of(Messages.begin(), Messages.end(), [&](const std::string& Line) {
+    return Line.find("Compiling") != std::string::npos && Line.find(Unit) != std::string::npos;
+  });
+}
+
+std::string Joined(const std::vector<std::string>& Lines) {
+  std::string S;
+  for (const std::string& L : Lines) S += L + "\n";
+  return S;
+}
+
+}  // namespace
+
+// ---- The warning table ---------------------------------------------------------------------
+
+TEST(CompilerWarnings, DirectiveNamesAndMessageNumbersInCatalogueOrder) {
+  const struct {
+    const char* Name;
+    std::vector<int> Numbers;
+  } Expected[] = {
+      {"SYMBOL_DEPRECATED", {5043, 5066}}, {"SYMBOL_LIBRARY", {5065}}, {"SYMBOL_PLATFORM", {5044}},
+      {"UNIT_LIBRARY", {5077}},            {"UNIT_PLATFORM", {5076}},  {"UNIT_DEPRECATED", {5074, 5075}},
+  };
+  for (std::size_t I = 0; I < 6; ++I) {
+    SCOPED_TRACE(I);
+    EXPECT_EQ(WarningDirectiveName(I), Expected[I].Name);
+    const std::span<const int> Numbers = WarningMessageNumbers(I);
+    EXPECT_EQ(std::vector<int>(Numbers.begin(), Numbers.end()), Expected[I].Numbers);
+    EXPECT_EQ(FindWarningDirective(Expected[I].Name), I);
+  }
+}
+
+TEST(CompilerWarnings, DirectiveLookupIgnoresCaseAndRejectsNearMisses) {
+  EXPECT_EQ(FindWarningDirective("unit_deprecated"), 5u);
+  EXPECT_EQ(FindWarningDirective("Symbol_Platform"), 2u);
+  for (const char* Name : {"", "SYMBOL", "SYMBOL_DEPRECATED ", " UNIT_LIBRARY", "UNIT-LIBRARY", "UNIT_DEPRECATEDX"})
+    EXPECT_FALSE(FindWarningDirective(Name).has_value()) << '"' << Name << '"';
+}
+
+TEST(CompilerWarnings, IndexOutOfRangeIsAnError) {
+  EXPECT_THROW(WarningDirectiveName(6), EArgumentError);
+  EXPECT_THROW(WarningMessageNumbers(100), EArgumentError);
+}
+
+// ---- The arguments -------------------------------------------------------------------------
+
+TEST(CompilerArgumentsTest, MakeWithEveryWarningOn) {
+  TCompileRequest Request;
+  Request.MainFile = "/p/hello.tpr";
+  EXPECT_EQ(CompilerArguments(Request), (std::vector<std::string>{"-vwq", "-FE/p/out", "/p/hello.tpr"}));
+}
+
+TEST(CompilerArgumentsTest, SwitchedOffWarningsAreHiddenInCatalogueOrder) {
+  const struct {
+    std::array<bool, 6> Switches;
+    const char* Hidden;  // the -vm argument, or null for none
+  } Cases[] = {
+      {{true, true, true, true, true, true}, nullptr},
+      {{false, true, true, true, true, true}, "-vm5043,5066"},
+      {{true, false, true, true, true, true}, "-vm5065"},
+      {{true, true, false, true, true, true}, "-vm5044"},
+      {{true, true, true, false, true, true}, "-vm5077"},
+      {{true, true, true, true, false, true}, "-vm5076"},
+      {{true, true, true, true, true, false}, "-vm5074,5075"},
+      {{true, false, true, true, false, true}, "-vm5065,5076"},
+      {{false, false, false, false, false, false}, "-vm5043,5066,5065,5044,5077,5076,5074,5075"},
+  };
+  for (const auto& Case : Cases) {
+    TCompileRequest Request;
+    Request.MainFile = "/p/hello.tpr";
+    Request.WarningSwitches = Case.Switches;
+    const std::vector<std::string> Args = CompilerArguments(Request);
+    const auto Vm = std::find_if(Args.begin(), Args.end(), [](const std::string& A) { return A.rfind("-vm", 0) == 0; });
+    SCOPED_TRACE(Joined(Args));
+    if (!Case.Hidden) {
+      EXPECT_EQ(Vm, Args.end());
+    } else {
+      ASSERT_NE(Vm, Args.end());
+      EXPECT_EQ(*Vm, Case.Hidden);
+      EXPECT_EQ(std::count_if(Args.begin(), Args.end(), [](const std::string& A) { return A.rfind("-vm", 0) == 0; }), 1);
+    }
+    EXPECT_EQ(Args.back(), "/p/hello.tpr");
+  }
+}
+
+TEST(CompilerArgumentsTest, BuildAddsRebuildAllAndExtraSwitchesStayWholeAndInOrder) {
+  TCompileRequest Request;
+  Request.MainFile = "/p/hello.tpr";
+  Request.Build = true;
+  Request.ExtraSwitches = {"-Mobjfpc", "-Fu/a folder/with spaces", "-dDEBUG"};
+  Request.OutputDir = "/elsewhere/bin";
+  EXPECT_EQ(CompilerArguments(Request),
+            (std::vector<std::string>{"-vwq", "-FE/elsewhere/bin", "-Mobjfpc", "-Fu/a folder/with spaces", "-dDEBUG", "-B",
+                                      "/p/hello.tpr"}));
+}
+
+TEST(CompilerArgumentsTest, RelativeMainFileThatLooksLikeASwitchIsPassedAbsolute) {
+  TCompileRequest Request;
+  Request.MainFile = "-B.tpr";
+  const std::vector<std::string> Args = CompilerArguments(Request);
+  const fs::path Expected = fs::current_path() / "-B.tpr";
+  EXPECT_EQ(Args.back(), Expected.lexically_normal().string());
+  EXPECT_EQ(Args[1], "-FE" + (fs::current_path() / "out").lexically_normal().string());
+  EXPECT_EQ(std::count(Args.begin(), Args.end(), "-B"), 0);
+}
+
+TEST(CompilerArgumentsTest, NoMainFileIsAnError) {
+  EXPECT_THROW(CompilerArguments(TCompileRequest{}), ECompilerError);
+}
+
+// ---- Finding the compiler -----------------------------------------------------------------
+
+TEST(FindOnPathTest, TakesTheFirstRunnableMatchInPathOrder) {
+  TTempDir Temp;
+  const fs::path A = Temp.Path() / "a", B = Temp.Path() / "b", C = Temp.Path() / "c";
+  WriteFile(A / "tool", "not runnable");                // no execute permission
+  fs::create_directories(B / "tool");                   // a folder of that name
+  WriteFile(C / "tool", "#!/bin/sh\n", Executable);
+  TPathGuard Path(A.string() + ":" + B.string() + ":" + C.string());
+  EXPECT_EQ(FindOnPath("tool"), (C / "tool").string());
+  EXPECT_EQ(FindOnPath("missing-tool"), "");
+  EXPECT_EQ(FindOnPath((C / "tool").string()), (C / "tool").string());
+  EXPECT_EQ(FindOnPath((A / "tool").string()), "");
+}
+
+TEST(FindOnPathTest, EmptyPathEntryMeansTheCurrentFolder) {
+  TTempDir Temp;
+  WriteFile(Temp.Path() / "tool", "#!/bin/sh\n", Executable);
+  const fs::path Old = fs::current_path();
+  fs::current_path(Temp.Path());
+  TPathGuard Path("/nonexistent:");
+  const std::string Found = FindOnPath("tool");
+  fs::current_path(Old);
+  EXPECT_EQ(Found, (Temp.Path() / "tool").string());
+}
+
+TEST(RunCompilerTest, NoCompilerOnThePathSaysHowToInstallIt) {
+  TTempDir Temp;
+  fs::create_directories(Temp.Path() / "empty");
+  const fs::path Main = CopySample(Temp.Path() / "project");
+  for (const std::string& Path : {std::string(), (Temp.Path() / "empty").string()}) {
+    TPathGuard Guard(Path);
+    TCompileRequest Request;
+    Request.MainFile = Main.string();
+    try {
+      RunCompiler(Request, nullptr);
+      ADD_FAILURE() << "no error with PATH=\"" << Path << '"';
+    } catch (const ECompilerNotFound& E) {
+      EXPECT_EQ(E.Message(),
+                "The Free Pascal compiler \"fpc\" is not on the PATH. Install it with \"apt-get install fp-compiler\".");
+    }
+  }
+  EXPECT_FALSE(fs::exists(Temp.Path() / "project" / "out"));
+}
+
+// ---- Running a stand-in compiler -----------------------------------------------------------
+
+class FakeCompilerTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Project = Temp.Path() / "my project";
+    fs::create_directories(Project);
+    WriteFile(Project / "hello.tpr", "program Hello; begin end.\n");
+  }
+  // Installs the stand-in and makes it the only `fpc` on the PATH.
+  void UseCompiler(const std::string& Script) {
+    Path.emplace(MakeFakeCompiler(Temp.Path() / "bin", Script).string() + ":/usr/bin:/bin");
+  }
+  TCompileResult Run(TCompileRequest Request, const std::function<void(const std::string&)>& OnMessage = nullptr) {
+    if (Request.MainFile.empty()) Request.MainFile = (Project / "hello.tpr").string();
+    return RunCompiler(Request, OnMessage);
+  }
+
+  TTempDir Temp{"fake"};
+  fs::path Project;
+  std::optional<TPathGuard> Path;
+};
+
+TEST_F(FakeCompilerTest, EachArgumentArrivesWholeAndTheCompilerRunsInTheProjectFolder) {
+  UseCompiler("pwd\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\"; done\n");
+  TCompileRequest Request;
+  Request.ExtraSwitches = {"-Fu../shared units", "-dA B", "-k-L\"x\""};
+  Request.WarningSwitches[3] = false;
+  const TCompileResult Result = Run(Request);
+  EXPECT_TRUE(Result.Succeeded);
+  EXPECT_EQ(Result.ExitCode, 0);
+  EXPECT_EQ(Result.Messages,
+            (std::vector<std::string>{Project.string(), "[-vwq]", "[-FE" + (Project / "out").string() + "]",
+                                      "[-Fu../shared units]", "[-dA B]", "[-k-L\"x\"]", "[-vm5077]",
+                                      "[" + (Project / "hello.tpr").string() + "]"}));
+  EXPECT_TRUE(fs::is_directory(Project / "out"));
+}
+
+TEST_F(FakeCompilerTest, StandardOutputAndErrorComeAsLinesInOrder) {
+  // A CRLF line, a line on stderr, a blank line and a last line without a line end.
+  UseCompiler("printf 'one\\r\\n'; printf 'two\\n' >&2; printf '\\nthree'\n");
+  std::vector<std::string> Seen;
+  const TCompileResult Result = Run({}, [&](const std::string& Line) { Seen.push_back(Line); });
+  EXPECT_EQ(Result.Messages, (std::vector<std::string>{"one", "two", "", "three"}));
+  EXPECT_EQ(Seen, Result.Messages);
+}
+
+TEST_F(FakeCompilerTest, LinesArriveWhileTheCompilerStillRuns) {
+  // The stand-in waits (up to 20 s) for the handler to answer its first line before it prints
+  // the second; a bridge that collected the output first would see "no answer".
+  const fs::path Answer = Temp.Path() / "answer";
+  UseCompiler("echo first\ni=0\nwhile [ ! -e '" + Answer.string() +
+              "' ] && [ $i -lt 200 ]; do sleep 0.1; i=$((i+1)); done\n"
+              "if [ -e '" + Answer.string() + "' ]; then echo answered; else echo 'no answer'; fi\n");
+  const TCompileResult Result = Run({}, [&](const std::string& Line) {
+    if (Line == "first") WriteFile(Answer, "");
+  });
+  EXPECT_EQ(Result.Messages, (std::vector<std::string>{"first", "answered"}));
+}
+
+TEST_F(FakeCompilerTest, ExitStatusAndSignalAreReported) {
+  const struct {
+    const char* Script;
+    int ExitCode;
+  } Cases[] = {{"exit 0\n", 0}, {"echo Fatal; exit 1\n", 1}, {"exit 3\n", 3}, {"kill -9 $$\n", 128 + SIGKILL}};
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Script);
+    UseCompiler(Case.Script);
+    const TCompileResult Result = Run({});
+    EXPECT_EQ(Result.ExitCode, Case.ExitCode);
+    EXPECT_EQ(Result.Succeeded, Case.ExitCode == 0);
+  }
+}
+
+TEST_F(FakeCompilerTest, HandlerErrorStopsTheCompilerAndPassesOn) {
+  const fs::path PidFile = Temp.Path() / "pid";
+  const fs::path Finished = Temp.Path() / "finished";
+  UseCompiler("echo $$ > '" + PidFile.string() + "'\necho first\nsleep 5\necho > '" + Finished.string() + "'\n");
+  EXPECT_THROW(Run({}, [](const std::string&) { throw EStopCompile("stop"); }), EStopCompile);
+  const pid_t Pid = std::stoi(ReadFile(PidFile));
+  // Stopped, not waited for, and reaped: the process is gone and never reached its end.
+  EXPECT_NE(kill(Pid, 0), 0);
+  EXPECT_EQ(errno, ESRCH);
+  EXPECT_FALSE(fs::exists(Finished));
+}
+
+TEST_F(FakeCompilerTest, CompilerThatCannotBeStartedIsReported) {
+  // Executable, but not a program the system can start.
+  Path.emplace(MakeFakeCompiler(Temp.Path() / "bin", "").string());
+  WriteFile(Temp.Path() / "bin" / "fpc", "\x7f" "ELF garbage", Executable);
+  try {
+    Run({});
+    FAIL() << "no error";
+  } catch (const ECompilerNotFound& E) {
+    EXPECT_NE(E.Message().find("Cannot start the compiler \"" + (Temp.Path() / "bin" / "fpc").string() + "\""),
+              std::string::npos)
+        << E.Message();
+    EXPECT_NE(E.Message().find(SysErrorMessage(ENOEXEC)), std::string::npos) << E.Message();
+  }
+}
+
+TEST_F(FakeCompilerTest, MissingOrUnreadableMainFileIsAnErrorNamingIt) {
+  UseCompiler("echo ran\n");
+  const struct {
+    fs::path File;
+    int Error;
+  } Cases[] = {{Project / "absent.tpr", ENOENT}, {Project, EISDIR}, {Temp.Path() / "no folder" / "x.tpr", ENOENT}};
+  for (const auto& Case : Cases) {
+    TCompileRequest Request;
+    Request.MainFile = Case.File.string();
+    try {
+      Run(Request);
+      ADD_FAILURE() << "no error for " << Case.File;
+    } catch (const EFOpenError& E) {
+      EXPECT_EQ(E.Message(), "Cannot compile \"" + Case.File.string() + "\". " + SysErrorMessage(Case.Error));
+      EXPECT_EQ(E.ErrorCode(), Case.Error);
+    }
+  }
+}
+
+TEST_F(FakeCompilerTest, OutputFolderThatIsAFileIsAnError) {
+  UseCompiler("echo ran\n");
+  WriteFile(Project / "out", "a file where the folder should be");
+  try {
+    Run({});
+    FAIL() << "no error";
+  } catch (const ECompilerError& E) {
+    EXPECT_NE(E.Message().find("Cannot create the output folder \"" + (Project / "out").string() + "\""),
+              std::string::npos)
+        << E.Message();
+  }
+}
+
+// ---- The real compiler on the sample project -----------------------------------------------
+
+// One build of the sample, shared by the tests that read its result. Needs fpc: CI installs
+// it, so its absence is a failure, not a skip.
+class SampleCompileTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    Temp = std::make_unique<TTempDir>("sample");
+    Main = CopySample(Temp->Path() / "hello").string();
+    if (RealCompilerDir().empty()) return;
+    TCompileRequest Request;
+    Request.MainFile = Main;
+    Request.Build = true;
+    BuildResult = RunCompiler(Request, [](const std::string& Line) { Live.push_back(Line); });
+  }
+  static void TearDownTestSuite() { Temp.reset(); }
+  void SetUp() override { ASSERT_FALSE(RealCompilerDir().empty()) << "fpc is not installed (apt-get install fp-compiler)"; }
+
+  static TCompileResult Make(const std::array<bool, 6>& Switches) {
+    TCompileRequest Request;
+    Request.MainFile = Main;
+    Request.WarningSwitches = Switches;
+    return RunCompiler(Request, nullptr);
+  }
+
+  static inline std::unique_ptr<TTempDir> Temp;
+  static inline std::string Main;
+  static inline TCompileResult BuildResult;
+  static inline std::vector<std::string> Live;
+};
+
+TEST_F(SampleCompileTest, BuildReportsAllSixWarningsAndMakesTheProgram) {
+  SCOPED_TRACE(Joined(BuildResult.Messages));
+  EXPECT_TRUE(BuildResult.Succeeded);
+  EXPECT_EQ(BuildResult.ExitCode, 0);
+  EXPECT_EQ(ReportedWarnings(BuildResult.Messages), (std::array<bool, 6>{true, true, true, true, true, true}));
+  EXPECT_EQ(WarningNumbers(BuildResult.Messages).size(), 6u);
+  EXPECT_EQ(Live, BuildResult.Messages);
+  const fs::path Out = fs::path(Main).parent_path() / "out";
+  EXPECT_TRUE(fs::exists(Out / "hello"));
+  EXPECT_TRUE(fs::exists(Out / "salute.ppu"));
+  EXPECT_FALSE(fs::exists(fs::path(Main).parent_path() / "salute.ppu"));
+}
+
+TEST_F(SampleCompileTest, EachSwitchOffHidesExactlyItsWarnings) {
+  for (std::size_t Off = 0; Off < 6; ++Off) {
+    std::array<bool, 6> Switches{true, true, true, true, true, true};
+    Switches[Off] = false;
+    const TCompileResult Result = Make(Switches);
+    SCOPED_TRACE(Format("switch %d off:\n%s", {Off, Joined(Result.Messages)}));
+    EXPECT_TRUE(Result.Succeeded);
+    EXPECT_EQ(ReportedWarnings(Result.Messages), Switches);
+    const std::multiset<int> Numbers = WarningNumbers(Result.Messages);
+    for (const int N : WarningMessageNumbers(Off)) EXPECT_EQ(Numbers.count(N), 0u) << N;
+    EXPECT_EQ(Numbers.size(), 5u);
+  }
+}
+
+TEST_F(SampleCompileTest, MakeReusesUnitsButStillReportsEveryWarning) {
+  EXPECT_TRUE(Compiled(BuildResult.Messages, "salute.pas"));
+  const TCompileResult Result = Make({true, true, true, true, true, true});
+  SCOPED_TRACE(Joined(Result.Messages));
+  EXPECT_TRUE(Result.Succeeded);
+  EXPECT_TRUE(Compiled(Result.Messages, "hello.tpr"));
+  EXPECT_FALSE(Compiled(Result.Messages, "salute.pas"));
+  EXPECT_EQ(ReportedWarnings(Result.Messages), (std::array<bool, 6>{true, true, true, true, true, true}));
+}
+
+TEST_F(SampleCompileTest, EverySwitchOffReportsNone) {
+  const TCompileResult Result = Make({false, false, false, false, false, false});
+  SCOPED_TRACE(Joined(Result.Messages));
+  EXPECT_TRUE(Result.Succeeded);
+  EXPECT_TRUE(WarningNumbers(Result.Messages).empty());
+}
+
+TEST(RealCompilerTest, MainFileWithSpacesAndADashInItsPath) {
+  ASSERT_FALSE(RealCompilerDir().empty()) << "fpc is not installed (apt-get install fp-compiler)";
+  TTempDir Temp("space");
+  const fs::path Main = CopySample(Temp.Path() / "my projects" / "-v0 hello");
+  TCompileRequest Request;
+  Request.MainFile = Main.string();
+  const TCompileResult Result = RunCompiler(Request, nullptr);
+  SCOPED_TRACE(Joined(Result.Messages));
+  EXPECT_TRUE(Result.Succeeded);
+  EXPECT_EQ(ReportedWarnings(Result.Messages), (std::array<bool, 6>{true, true, true, true, true, true}));
+  EXPECT_TRUE(fs::exists(Main.parent_path() / "out" / "hello"));
+}
+
+TEST(RealCompilerTest, SourceErrorFailsWithTheCompilersStatusAndMessage) {
+  ASSERT_FALSE(RealCompilerDir().empty()) << "fpc is not installed (apt-get install fp-compiler)";
+  TTempDir Temp("broken");
+  WriteFile(Temp.Path() / "broken.tpr", "program Broken;\nbegin\n  NoSuchRoutine;\nend.\n");
+  TCompileRequest Request;
+  Request.MainFile = (Temp.Path() / "broken.tpr").string();
+  const TCompileResult Result = RunCompiler(Request, nullptr);
+  SCOPED_TRACE(Joined(Result.Messages));
+  EXPECT_FALSE(Result.Succeeded);
+  EXPECT_NE(Result.ExitCode, 0);
+  EXPECT_TRUE(std::any_of(Result.Messages.begin(), Result.Messages.end(), [](const std::string& L) {
+    return L.find("broken.tpr(3,") != std::string::npos && L.find("NoSuchRoutine") != std::string::npos;
+  }));
+}
