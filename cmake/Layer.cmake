@@ -1,3 +1,5 @@
+include(${CMAKE_CURRENT_LIST_DIR}/EmbedLayout.cmake)
+
 # One test program per layer: every tests/*.cpp beside the layer, registered test by test with CTest.
 function(tavrin_layer_tests layer)
   if(NOT TAVRIN_TESTS)
