@@ -153,7 +153,6 @@ TActionList::TActionList(TComponent* AOwner) : TComponent(AOwner) {
 }
 
 TActionList::~TActionList() {
-  *FAlive = false;
   Application->OnIdle.Remove(Bind(this, &TActionList::IdleHandler));
   for (TAction* A : FActions) A->FActionList = nullptr;
   FActions.clear();
@@ -173,11 +172,10 @@ int TActionList::IndexOf(const TAction* Action) const noexcept {
 
 template <class TCall>
 void TActionList::ForEachAction(TCall&& Call) {
-  const std::weak_ptr<bool> Alive = FAlive;
+  const std::weak_ptr<char> Alive = FAlive;
   const std::vector<TAction*> Snapshot = FActions;
   for (TAction* A : Snapshot) {
-    const std::shared_ptr<bool> Live = Alive.lock();
-    if (!Live || !*Live) return;
+    if (Alive.expired()) return;
     if (IndexOf(A) >= 0) Call(A);
   }
 }

@@ -119,5 +119,5 @@ private:
 
   std::vector<TAction*> FActions;
   // Lets a round of updates notice that a handler freed the list.
-  std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
+  std::shared_ptr<char> FAlive = std::make_shared<char>();
 };
