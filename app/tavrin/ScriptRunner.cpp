@@ -1,0 +1,178 @@
+#include "app/tavrin/ScriptRunner.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "host/Compiler.h"
+#include "host/HostErrors.h"
+#include "host/Ide.h"
+#include "rtl/Application.h"
+#include "rtl/drivers/ScriptedDriver.h"
+
+namespace {
+
+// How the IDE names the compiler's six warning switches.
+const char* const WarningCaptions[CompilerWarningCount] = {
+    "Deprecated symbol", "Library symbol", "Platform symbol", "Library unit", "Platform unit", "Deprecated unit",
+};
+const char* WarningCaption(size_t K) { return WarningCaptions[K]; }
+
+bool IsBlank(char C) { return C == ' ' || C == '\t' || C == '\r'; }
+
+void NoArguments(const std::string& Command, const std::string& Rest) {
+  if (!Rest.empty()) throw EArgumentError("\"" + Command + "\" takes no arguments, got \"" + Rest + "\"");
+}
+
+std::string NeedArgument(const std::string& Command, const std::string& Rest, const char* What) {
+  if (Rest.empty()) throw EArgumentError("\"" + Command + "\" needs " + What);
+  return Rest;
+}
+
+}  // namespace
+
+void SplitScriptLine(const std::string& Line, std::string& Command, std::string& Rest) {
+  // "#" begins a comment at the start of a word, so a path may still hold one.
+  std::string Text;
+  for (size_t I = 0; I < Line.size(); ++I) {
+    if (Line[I] == '#' && (I == 0 || IsBlank(Line[I - 1]))) break;
+    Text += Line[I];
+  }
+  const std::string_view T = Trim(Text);
+  const size_t Space = T.find_first_of(" \t");
+  Command = std::string(T.substr(0, Space));
+  Rest = Space == std::string_view::npos ? std::string() : std::string(Trim(T.substr(Space)));
+}
+
+TScriptRunner::TScriptRunner(TIde& Ide, TScriptedDriver& Driver, std::ostream& Out, std::ostream& Err)
+    : FIde(Ide), FDriver(Driver), FOut(Out), FErr(Err) {}
+
+std::string TScriptRunner::Where() const { return FScriptName + ":" + std::to_string(FLine); }
+
+void TScriptRunner::ReportIdeError(const std::string& Title, const std::string& Message) {
+  ++FFailures;
+  FErr << Where() << ": " << Title << ": " << Message << std::endl;
+}
+
+int TScriptRunner::Run(std::istream& Script, const std::string& ScriptName) {
+  FScriptName = ScriptName;
+  std::string Line;
+  while (!FQuit && std::getline(Script, Line)) {
+    ++FLine;
+    std::string Command, Rest;
+    SplitScriptLine(Line, Command, Rest);
+    if (Command.empty()) continue;
+    Application->Idle();  // between commands the IDE is idle: action states refresh
+    try {
+      Execute(Command, Rest);
+    } catch (...) {
+      ++FFailures;
+      FErr << Where() << ": " << Command << ": " << DescribeException(std::current_exception()) << std::endl;
+    }
+  }
+  if (Script.bad()) {
+    ++FFailures;
+    FErr << FScriptName << ": cannot read the script" << std::endl;
+  }
+  const std::vector<std::string> Left = FDriver.Remaining();
+  if (!Left.empty()) {
+    ++FFailures;
+    std::string List;
+    for (const std::string& K : Left) List += " " + K;
+    FErr << FScriptName << ": queued input was never used:" << List << std::endl;
+  }
+  return FFailures;
+}
+
+void TScriptRunner::Execute(const std::string& Command, const std::string& Rest) {
+  if (Command == "new") {
+    FIde.NewProject(NeedArgument(Command, Rest, "a project path"));
+  } else if (Command == "open") {
+    FIde.OpenProject(NeedArgument(Command, Rest, "a project path"));
+  } else if (Command == "close") {
+    NoArguments(Command, Rest);
+    FIde.CloseProject();
+  } else if (Command == "save") {
+    NoArguments(Command, Rest);
+    FIde.SaveProject();
+  } else if (Command == "compile" || Command == "build") {
+    NoArguments(Command, Rest);
+    FIde.Compile(Command == "build" ? ctBuild : ctMake);
+  } else if (Command == "menu") {
+    const std::string Path = NeedArgument(Command, Rest, "a menu path such as Project/Compile");
+    TMenuItem* Item = FIde.MainWindow()->FindMenuItem(Path);
+    if (!Item) throw EArgumentError("No menu item \"" + Path + "\"");
+    if (!Item->Visible()) throw EArgumentError("Menu item \"" + Path + "\" is hidden");
+    if (!Item->Enabled()) throw EArgumentError("Menu item \"" + Path + "\" is disabled");
+    Item->Click();
+  } else if (Command == "keys") {
+    FDriver.Queue(NeedArgument(Command, Rest, "keys to queue"));
+  } else if (Command == "warnings") {
+    NoArguments(Command, Rest);
+    PrintWarnings();
+  } else if (Command == "switches") {
+    NoArguments(Command, Rest);
+    PrintSwitches();
+  } else if (Command == "show") {
+    PrintFile(NeedArgument(Command, Rest, "tof, cfg or menu"));
+  } else if (Command == "say") {
+    FOut << "== " << Rest << std::endl;
+  } else if (Command == "unload") {
+    NoArguments(Command, Rest);
+    FIde.UnloadPackages();
+    FOut << "Packages unloaded" << std::endl;
+  } else if (Command == "quit") {
+    NoArguments(Command, Rest);
+    FQuit = true;
+  } else {
+    throw EArgumentError("Unknown command \"" + Command + "\"");
+  }
+}
+
+void TScriptRunner::PrintWarnings() {
+  TProject* Project = FIde.ActiveProject();
+  if (!Project) throw EHostError("No project is open");
+  const TWarningSet& Set = Project->Values().WarningSet;
+  FOut << "Warnings of " << Project->DisplayName() << ":" << std::endl;
+  for (size_t K = 0; K < CompilerWarningCount; ++K) {
+    const bool On = (Set.Bytes[0] >> K) & 1;
+    FOut << "  [" << (On ? 'x' : ' ') << "] " << WarningCaption(K) << " (" << WarningDirectiveName(K) << ")"
+         << std::endl;
+  }
+}
+
+void TScriptRunner::PrintSwitches() {
+  FOut << "Compiler warning switches:" << std::endl;
+  for (size_t K = 0; K < CompilerWarningCount; ++K)
+    FOut << "  " << (DefOptions.WarningSwitches[K] ? "on " : "off") << " " << WarningCaption(K) << std::endl;
+}
+
+void TScriptRunner::PrintFile(const std::string& Which) {
+  if (Which == "menu") {
+    TMenuItem* Root = FIde.MainWindow()->MainMenu()->Items();
+    for (int I = 0; I < Root->Count(); ++I) {
+      TMenuItem* Menu = Root->Items(I);
+      FOut << StripHotkey(Menu->Caption()) << ":";
+      for (int J = 0; J < Menu->Count(); ++J) {
+        TMenuItem* Item = Menu->Items(J);
+        FOut << (J ? ", " : " ") << StripHotkey(Item->Caption()) << (Item->Enabled() ? "" : " (disabled)");
+      }
+      FOut << std::endl;
+    }
+    return;
+  }
+  TProject* Project = FIde.ActiveProject();
+  if (!Project) throw EHostError("No project is open");
+  std::string Name;
+  if (Which == "tof") Name = Project->OptionsFileName();
+  else if (Which == "cfg") Name = Project->ConfigFileName();
+  else throw EArgumentError("\"show\" takes tof, cfg or menu, not \"" + Which + "\"");
+  std::ifstream In(Name, std::ios::binary);
+  if (!In) throw EFOpenError("Cannot open file \"" + Name + "\". " + SysErrorMessage(errno), errno);
+  FOut << "--- " << ExtractFileName(Name) << std::endl;
+  std::string Line;
+  while (std::getline(In, Line)) {
+    if (!Line.empty() && Line.back() == '\r') Line.pop_back();
+    FOut << Line << std::endl;
+  }
+  FOut << "---" << std::endl;
+}

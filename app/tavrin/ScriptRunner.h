@@ -1,0 +1,42 @@
+// Session scripts: one command a line, "#" begins a comment.
+#pragma once
+
+#include <istream>
+#include <ostream>
+#include <string>
+
+class TIde;
+class TScriptedDriver;
+
+class TScriptRunner {
+public:
+  TScriptRunner(TIde& Ide, TScriptedDriver& Driver, std::ostream& Out, std::ostream& Err);
+
+  // Runs every line; a failing command is reported with the script's name and line, and the
+  // script goes on. Returns the number of failures (commands and event errors).
+  int Run(std::istream& Script, const std::string& ScriptName);
+  bool QuitRequested() const noexcept { return FQuit; }
+
+  // Reports an error raised inside the IDE (an event handler's) at the current line.
+  void ReportIdeError(const std::string& Title, const std::string& Message);
+
+private:
+  void Execute(const std::string& Command, const std::string& Rest);
+  void PrintWarnings();
+  void PrintSwitches();
+  void PrintFile(const std::string& Which);
+  std::string Where() const;
+
+  TIde& FIde;
+  TScriptedDriver& FDriver;
+  std::ostream& FOut;
+  std::ostream& FErr;
+  std::string FScriptName;
+  int FLine = 0;
+  int FFailures = 0;
+  bool FQuit = false;
+};
+
+// Splits a script line into its command and the rest, without the comment; empty command for
+// a blank or comment line.
+void SplitScriptLine(const std::string& Line, std::string& Command, std::string& Rest);

@@ -1,0 +1,76 @@
+// tavrin: the IDE, on the terminal or running a session script.
+#include <fstream>
+#include <iostream>
+
+#include "app/tavrin/CommandLine.h"
+#include "app/tavrin/PackageLocator.h"
+#include "app/tavrin/ScriptRunner.h"
+#include "host/Ide.h"
+#include "rtl/Application.h"
+#include "rtl/drivers/FormDriver.h"
+#include "rtl/drivers/ScriptedDriver.h"
+
+namespace {
+
+int RunScript(TIde& Ide, const std::string& ScriptPath) {
+  TScriptedDriver Driver;
+  TFormDriverScope DriverScope(&Driver);
+  TScriptRunner Runner(Ide, Driver, std::cout, std::cerr);
+  Application->SetReporter(
+      [&Runner](const std::string& Title, const std::string& Message) { Runner.ReportIdeError(Title, Message); });
+  Ide.OnMessage = [](const std::string& Line) { std::cout << Line << std::endl; };
+  int Failures = 0;
+  if (ScriptPath == "-") {
+    Failures = Runner.Run(std::cin, "<stdin>");
+  } else {
+    std::ifstream In(ScriptPath);
+    if (!In) {
+      std::cerr << "tavrin: cannot open script \"" << ScriptPath << "\". " << SysErrorMessage(errno) << std::endl;
+      return 1;
+    }
+    Failures = Runner.Run(In, ScriptPath);
+  }
+  try {
+    Ide.Shutdown();
+  } catch (...) {
+    ++Failures;
+    std::cerr << "tavrin: " << DescribeException(std::current_exception()) << std::endl;
+  }
+  Application->SetReporter(nullptr);
+  return Failures == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  TTavrinOptions Options;
+  try {
+    Options = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const Exception& E) {
+    std::cerr << "tavrin: " << E.Message() << "\n" << UsageText();
+    return 2;
+  }
+  if (Options.Help) {
+    std::cout << UsageText();
+    return 0;
+  }
+  if (Options.Version) {
+    std::cout << "tavrin " << TAVRIN_VERSION << std::endl;
+    return 0;
+  }
+  if (Options.HexPrefix) HexDisplayPrefix = *Options.HexPrefix;
+  try {
+    TIdeOptions IdeOptions;
+    IdeOptions.WithOptionsItem = !Options.NoOptionsItem;
+    if (!Options.NoPackage) IdeOptions.Packages.push_back(Options.Package ? *Options.Package : DefaultPackagePath());
+    TIde Ide(IdeOptions);
+    Ide.Start();
+    if (Options.Project) Ide.OpenProject(*Options.Project);
+    if (Options.Script) return RunScript(Ide, *Options.Script);
+    std::cerr << "tavrin: the terminal IDE is not part of this build yet; run a session with --script FILE" << std::endl;
+    return 2;
+  } catch (...) {
+    std::cerr << "tavrin: " << DescribeException(std::current_exception()) << std::endl;
+    return 1;
+  }
+}

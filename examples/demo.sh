@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# The demo: a narrated session on a copy of the sample project in a temporary folder.
+# Usage: examples/demo.sh [BIN_DIR]   (default: build/bin beside this folder)
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+bin=$(cd "${1:-$here/../build/bin}" && pwd)
+work=$(mktemp -d "${TMPDIR:-/tmp}/tavrin-demo-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+cp "$here"/hello/*.tpr "$here"/hello/*.pas "$here"/hello/*.tof "$here"/hello/*.cfg "$work"/
+cd "$work"
+
+say() { printf '\n\033[1m## %s\033[0m\n' "$*"; }
+
+say "The IDE opens the sample project. Its options file stores no choice yet, so all six warnings are on."
+"$bin/tavrin" --script "$here/demo.tvs"
+
+say "The command-line compiler reads hello.cfg: the two warnings switched off in the IDE stay off."
+"$bin/tavrin-cc" hello.tpr
+
+say "In an IDE that shows hexadecimal numbers as 0x..., the package stays idle: no Warnings... command, all six warnings."
+"$bin/tavrin" --hex-prefix 0x --script - <<'SCRIPT'
+open hello.tpr
+show menu
+build
+SCRIPT

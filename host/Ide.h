@@ -1,0 +1,83 @@
+// The IDE session: main window, packages, the open project, and the commands of the menu.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/MainWindow.h"
+#include "host/Package.h"
+#include "host/Project.h"
+#include "rtl/Application.h"
+
+struct TIdeOptions {
+  std::vector<std::string> Packages;
+  // False builds a Project menu without "ProjectOptionsItem".
+  bool WithOptionsItem = true;
+};
+
+class TIde final : public TComponent {
+public:
+  // One IDE at a time: it is what TWorkspace and VantorIDE answer for.
+  explicit TIde(const TIdeOptions& Options = {});
+  ~TIde() override;
+
+  // Loads the packages (each registers), then announces the main window. A package that
+  // does not load is an error; an error from an event handler is reported and start-up
+  // goes on.
+  void Start();
+  // Unloads every package (their teardown runs) and frees what the application owns.
+  void Shutdown();
+  void UnloadPackages();
+  const std::vector<std::unique_ptr<TPackage>>& Packages() const noexcept { return FPackages; }
+
+  TMainWindow* MainWindow() const noexcept { return FMainWindow; }
+  TProject* ActiveProject() const noexcept { return FProject.Get(); }
+  static TProject* ActiveIdeProject() noexcept;
+
+  void NewProject(const std::string& Path);
+  void OpenProject(const std::string& Path);
+  void CloseProject();
+  void SaveProject();
+  // True when the compiler succeeded. No project, or no compiler, is an error.
+  bool Compile(TCompileType Kind);
+  const std::vector<std::string>& CompilerMessages() const noexcept { return FCompilerMessages; }
+
+  // The user interface around the IDE.
+  std::function<void(const std::string& Line)> OnMessage;            // compiler output and notices
+  std::function<std::string(const std::string& Prompt)> OnPromptPath;  // File > New and Open
+  std::function<void()> OnExit;                                       // File > Exit
+
+  // Menu commands.
+  void FileNewCmdExecute(TObject* Sender);
+  void FileOpenCmdExecute(TObject* Sender);
+  void FileSaveCmdExecute(TObject* Sender);
+  void FileCloseCmdExecute(TObject* Sender);
+  void FileExitCmdExecute(TObject* Sender);
+  void ProjectOptionsCmdExecute(TObject* Sender);
+  void ProjectCompileCmdExecute(TObject* Sender);
+  void ProjectBuildCmdExecute(TObject* Sender);
+  void HelpAboutCmdExecute(TObject* Sender);
+
+private:
+  void Message(const std::string& Line);
+  std::string PromptPath(const std::string& Prompt);
+  void ProjectCreated();
+
+  TIdeOptions FOptions;
+  TMainWindow* FMainWindow = nullptr;
+  std::vector<std::unique_ptr<TPackage>> FPackages;
+  TInterfacePtr<TProject> FProject;
+  std::vector<std::string> FCompilerMessages;
+  bool FStarted = false;
+  bool FShutDown = false;
+};
+
+// Raises an IDE event; an exception from a handler is reported, naming the event, and the
+// remaining handlers still run.
+template <typename... Args, typename... TActual>
+void RaiseReporting(TEventOf<Args...>& Event, const std::string& EventName, TActual&&... A) {
+  Event.Dispatch([&](std::exception_ptr E) { Application->ShowException("Error in " + EventName + " handler", E); },
+                 std::forward<TActual>(A)...);
+}

@@ -1,0 +1,29 @@
+// A package loaded into the IDE: a shared library exporting IDERegister.
+#pragma once
+
+#include <string>
+
+class TPackage {
+public:
+  // Loads the library and finds its entry point; a library that does not load, lacks
+  // IDERegister or was built for another host version is an EPackageError naming it.
+  explicit TPackage(const std::string& Path);
+  ~TPackage();
+  TPackage(const TPackage&) = delete;
+  TPackage& operator=(const TPackage&) = delete;
+
+  // Calls IDERegister; once.
+  void Register();
+  // Unloads the library, which runs its teardown. Raises EPackageError when the library
+  // stayed resident, since its teardown then did not run.
+  void Unload();
+
+  const std::string& Path() const noexcept { return FPath; }
+  bool Loaded() const noexcept { return FHandle != nullptr; }
+
+private:
+  std::string FPath;
+  void* FHandle = nullptr;
+  void (*FRegister)() = nullptr;
+  bool FRegistered = false;
+};

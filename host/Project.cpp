@@ -1,0 +1,194 @@
+#include "host/Project.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+
+#include "host/HostErrors.h"
+#include "rtl/AtomicFile.h"
+#include "rtl/IniFiles.h"
+
+namespace {
+
+const char* const CompilerSection = "Compiler";
+
+// What a new project's main file holds.
+const char* const MainFileTemplate =
+    "program %s;\r\n"
+    "\r\n"
+    "begin\r\n"
+    "  WriteLn('Hello from %s');\r\n"
+    "end.\r\n";
+
+// Elements 0 to 5 belong to packages; a project starts with them clear and every host
+// element present.
+constexpr std::uint8_t PackageBits = 0x3F;
+
+std::string HexOf(const TWarningSet& Set) {
+  static const char Digits[] = "0123456789ABCDEF";
+  std::string S;
+  for (std::uint8_t B : Set.Bytes) {
+    S += Digits[B >> 4];
+    S += Digits[B & 15];
+  }
+  return S;
+}
+
+bool SetFromHex(std::string_view Hex, TWarningSet& Set) {
+  if (Hex.size() != 2 * Set.Bytes.size()) return false;
+  auto Nibble = [](char C) -> int {
+    if (C >= '0' && C <= '9') return C - '0';
+    if (C >= 'A' && C <= 'F') return C - 'A' + 10;
+    if (C >= 'a' && C <= 'f') return C - 'a' + 10;
+    return -1;
+  };
+  for (size_t I = 0; I < Set.Bytes.size(); ++I) {
+    const int Hi = Nibble(Hex[2 * I]), Lo = Nibble(Hex[2 * I + 1]);
+    if (Hi < 0 || Lo < 0) return false;
+    Set.Bytes[I] = static_cast<std::uint8_t>(Hi * 16 + Lo);
+  }
+  return true;
+}
+
+TWarningSet DefaultHostWarnings() {
+  TWarningSet S;
+  S.Bytes.fill(0xFF);
+  S.Bytes[0] = static_cast<std::uint8_t>(~PackageBits);
+  return S;
+}
+
+class TProjectOptionsRef final : public IProjectOptions {
+public:
+  explicit TProjectOptionsRef(TProject* Project) : FProject(Project) {}
+  void AddRef() noexcept override { ++FRefCount; }
+  void Release() noexcept override {
+    if (--FRefCount == 0) delete this;
+  }
+  TOptionValues& Values() { return FProject->Values(); }
+
+private:
+  ~TProjectOptionsRef() = default;
+  std::atomic<int> FRefCount{0};
+  TInterfacePtr<TProject> FProject;  // the options keep their project alive
+};
+
+[[noreturn]] void OptionError(const std::string& File, const std::string& Key, const std::string& Value) {
+  throw EProjectError("Invalid value \"" + Value + "\" for " + Key + " in section [" + CompilerSection +
+                      "] of \"" + File + "\"");
+}
+
+}  // namespace
+
+std::string ProjectPath(const std::string& Path) {
+  if (Path.empty()) throw EProjectError("No project file name given");
+  std::string Name = ExtractFileName(Path);
+  if (Name.empty()) throw EProjectError("\"" + Path + "\" names a folder, not a project file");
+  if (ExtractFileExt(Name).empty()) Name += ".tpr";
+  std::string Dir = ExtractFilePath(Path);
+  if (Dir.empty()) Dir = ".";
+  char Resolved[PATH_MAX];
+  if (!realpath(Dir.c_str(), Resolved))
+    throw EProjectError("Cannot open folder \"" + Dir + "\". " + SysErrorMessage(errno));
+  std::string Full(Resolved);
+  if (Full.back() != '/') Full += '/';
+  return Full + Name;
+}
+
+TProject::TProject(std::string MainFile) : FFileName(std::move(MainFile)) {}
+
+TInterfacePtr<TProject> TProject::Open(const std::string& MainFile) {
+  const std::string Path = ProjectPath(MainFile);
+  struct stat St;
+  if (stat(Path.c_str(), &St) != 0)
+    throw EProjectError("Cannot open project \"" + Path + "\". " + SysErrorMessage(errno));
+  if (S_ISDIR(St.st_mode)) throw EProjectError("Cannot open project \"" + Path + "\". " + SysErrorMessage(EISDIR));
+  if (access(Path.c_str(), R_OK) != 0)
+    throw EProjectError("Cannot open project \"" + Path + "\". " + SysErrorMessage(errno));
+  TInterfacePtr<TProject> P(new TProject(Path));
+  P->ReadHostOptions();
+  P->FState.UpToDate = false;
+  return P;
+}
+
+TInterfacePtr<TProject> TProject::New(const std::string& MainFile) {
+  const std::string Path = ProjectPath(MainFile);
+  struct stat St;
+  if (lstat(Path.c_str(), &St) == 0)
+    throw EProjectError("Cannot create project \"" + Path + "\". The file exists already; open it instead");
+  TInterfacePtr<TProject> P(new TProject(Path));
+  P->FValues.WarningSet = DefaultHostWarnings();
+  P->FState.Modified = true;
+  return P;
+}
+
+std::string TProject::OptionsFileName() const { return ChangeFileExt(FFileName, ".tof"); }
+
+std::string TProject::ConfigFileName() const { return ChangeFileExt(OptionsFileName(), ".cfg"); }
+
+std::string TProject::DisplayName() const { return ExtractFileName(FFileName); }
+
+TInterfacePtr<IProjectOptions> TProject::Options() { return TInterfacePtr<IProjectOptions>(new TProjectOptionsRef(this)); }
+
+void TProject::ReadHostOptions() {
+  TIniFile Ini(OptionsFileName());
+  const std::string File = OptionsFileName();
+  const int Opt = Ini.ReadInteger(CompilerSection, "Optimization", FValues.Optimization);
+  if (Opt < 0 || Opt > 3) OptionError(File, "Optimization", std::to_string(Opt));
+  FValues.Optimization = Opt;
+  FValues.RangeChecks = Ini.ReadBool(CompilerSection, "RangeChecks", FValues.RangeChecks);
+  FValues.Assertions = Ini.ReadBool(CompilerSection, "Assertions", FValues.Assertions);
+  const std::string Mode = Ini.ReadString(CompilerSection, "SyntaxMode", FValues.SyntaxMode);
+  if (!IsValidIdent(Mode)) OptionError(File, "SyntaxMode", Mode);
+  FValues.SyntaxMode = Mode;
+  TWarningSet Set = DefaultHostWarnings();
+  const std::string Hex = Ini.ReadString(CompilerSection, "HostWarnings", "");
+  if (!Hex.empty() && !SetFromHex(Hex, Set)) OptionError(File, "HostWarnings", Hex);
+  Set.Bytes[0] &= static_cast<std::uint8_t>(~PackageBits);
+  FValues.WarningSet = Set;
+}
+
+void TProject::WriteHostOptions() const {
+  TIniFile Ini(OptionsFileName());
+  Ini.WriteInteger(CompilerSection, "Optimization", FValues.Optimization);
+  Ini.WriteBool(CompilerSection, "RangeChecks", FValues.RangeChecks);
+  Ini.WriteBool(CompilerSection, "Assertions", FValues.Assertions);
+  Ini.WriteString(CompilerSection, "SyntaxMode", FValues.SyntaxMode);
+  TWarningSet HostOnly = FValues.WarningSet;
+  HostOnly.Bytes[0] &= static_cast<std::uint8_t>(~PackageBits);
+  Ini.WriteString(CompilerSection, "HostWarnings", HexOf(HostOnly));
+  Ini.UpdateFile();
+}
+
+std::vector<std::string> TProject::ConfigSwitches() const {
+  std::vector<std::string> S;
+  S.push_back("-M" + FValues.SyntaxMode);
+  S.push_back("-O" + std::to_string(FValues.Optimization));
+  if (FValues.RangeChecks) S.push_back("-Cr");
+  if (FValues.Assertions) S.push_back("-Sa");
+  return S;
+}
+
+void TProject::Save() {
+  if (access(FFileName.c_str(), F_OK) != 0) {
+    std::string Name = ChangeFileExt(DisplayName(), "");
+    for (char& C : Name)
+      if (!IsValidIdent(std::string("_") + C)) C = '_';
+    if (!IsValidIdent(Name)) Name = "P" + Name;
+    AtomicWriteFile(FFileName, Format(MainFileTemplate, {Name, Name}));
+  }
+  WriteHostOptions();
+  std::string Cfg;
+  for (const std::string& Line : ConfigSwitches()) Cfg += Line + "\r\n";
+  AtomicWriteFile(ConfigFileName(), Cfg);
+  FState.Modified = false;
+}
+
+TOptionValues& OptionValues(IProjectOptions* Options) {
+  if (!Options) throw EProjectError("No project options given");
+  return static_cast<TProjectOptionsRef*>(Options)->Values();
+}

@@ -1,0 +1,60 @@
+// The IDE's project: its main file, option values and state, and its files on disk.
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+
+class TProject final : public IProject {
+public:
+  // Opens an existing project; its main file must exist and be readable. Elements 0 to 5 of
+  // the warning set start clear so the stored choice decides; 6 to 103 come from the .tof.
+  static TInterfacePtr<TProject> Open(const std::string& MainFile);
+  // A new project whose main file does not exist yet; nothing is written until it is saved.
+  static TInterfacePtr<TProject> New(const std::string& MainFile);
+
+  void AddRef() noexcept override { ++FRefCount; }
+  void Release() noexcept override {
+    if (--FRefCount == 0) delete this;
+  }
+
+  const std::string& FileName() const noexcept { return FFileName; }
+  std::string OptionsFileName() const;  // <project>.tof
+  std::string ConfigFileName() const;   // <project>.cfg
+  std::string DisplayName() const;
+
+  TOptionValues& Values() noexcept { return FValues; }
+  TInterfacePtr<IProjectOptions> Options();
+
+  // The two adjacent flags behind MarkProjectModified: changed since the last save, and
+  // compiled output current with the options.
+  struct TState {
+    bool Modified = false;
+    bool UpToDate = false;
+  };
+  TState& State() noexcept { return FState; }
+
+  // Writes the main file (when it does not exist yet), the IDE's sections of the .tof and the
+  // .cfg anew; each file is replaced whole or not at all. The saved event is the caller's.
+  void Save();
+
+  // The compiler switches of the IDE's options, one per line of the .cfg.
+  std::vector<std::string> ConfigSwitches() const;
+
+private:
+  explicit TProject(std::string MainFile);
+  ~TProject() = default;
+  void ReadHostOptions();
+  void WriteHostOptions() const;
+
+  std::atomic<int> FRefCount{0};
+  std::string FFileName;
+  TOptionValues FValues;
+  TState FState;
+};
+
+// Canonical absolute form of a project path (the folder must exist); ".tpr" added when the
+// name has no extension.
+std::string ProjectPath(const std::string& Path);

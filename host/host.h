@@ -1,0 +1,126 @@
+// The IDE services a package sees. A package reaches the IDE only through what this header
+// declares, always on the IDE's user-interface thread.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "rtl/Classes.h"
+
+class TActionList;
+
+// Bumped when a change here breaks packages built against an older header.
+constexpr int HostApiVersion = 1;
+
+// Reference counting of host interfaces.
+class IInterface {
+public:
+  virtual void AddRef() noexcept = 0;
+  virtual void Release() noexcept = 0;
+
+protected:
+  ~IInterface() = default;
+};
+
+// Holds one reference to a host interface and releases it on every exit.
+template <class T>
+class TInterfacePtr {
+public:
+  TInterfacePtr() noexcept = default;
+  TInterfacePtr(T* P) noexcept : FPtr(P) {  // takes a new reference
+    if (FPtr) FPtr->AddRef();
+  }
+  TInterfacePtr(const TInterfacePtr& O) noexcept : TInterfacePtr(O.FPtr) {}
+  TInterfacePtr(TInterfacePtr&& O) noexcept : FPtr(std::exchange(O.FPtr, nullptr)) {}
+  TInterfacePtr& operator=(TInterfacePtr O) noexcept {
+    std::swap(FPtr, O.FPtr);
+    return *this;
+  }
+  ~TInterfacePtr() {
+    if (FPtr) FPtr->Release();
+  }
+  T* Get() const noexcept { return FPtr; }
+  T* operator->() const noexcept { return FPtr; }
+  explicit operator bool() const noexcept { return FPtr != nullptr; }
+
+private:
+  T* FPtr = nullptr;
+};
+
+// The compiler's warning set in a project's option values: elements 0 to 103, element k being
+// bit k mod 8 of byte k div 8. Element k present means warning k is reported.
+struct TWarningSet {
+  std::array<std::uint8_t, 13> Bytes{};
+  friend bool operator==(const TWarningSet&, const TWarningSet&) = default;
+};
+
+// A project's option values, read and written in place.
+struct TOptionValues {
+  TWarningSet WarningSet;
+  int Optimization = 1;        // 0 to 3
+  bool RangeChecks = false;
+  bool Assertions = false;
+  std::string SyntaxMode = "objfpc";
+};
+
+class IProjectOptions : public IInterface {};
+class IProject : public IInterface {};
+
+// The IDE's project object; packages hold it only as a pointer and pass it back.
+class TProject;
+
+enum TCompileType { ctMake, ctBuild };
+
+// Operations on projects.
+std::string ProjectFileName(IProject* Project);
+TInterfacePtr<IProjectOptions> ProjectOptions(IProject* Project);
+TInterfacePtr<IProjectOptions> ProjectOptions(TProject* Project);
+TOptionValues& OptionValues(IProjectOptions* Options);
+// The project has changed: clears its "up to date" flag, then sets its "modified" flag.
+void MarkProjectModified(TProject* Project);
+
+class TWorkspace {
+public:
+  // The project open in the IDE, or null.
+  static TProject* ActiveProject();
+};
+
+// The default project (what the IDE compiles when it is given none), or null.
+extern TProject* DefProject;
+
+// The compiler's default options, read at each compile in the IDE.
+struct TCompilerDefaults {
+  // Deprecated, library and platform symbol; library, platform and deprecated unit. True:
+  // the warning is reported.
+  std::array<bool, 6> WarningSwitches{true, true, true, true, true, true};
+};
+extern TCompilerDefaults DefOptions;
+
+// The IDE's main window as packages see it.
+class TVantorIDE {
+public:
+  virtual ~TVantorIDE() = default;
+  // A component of the main window by name (menu items, actions), or null.
+  virtual TComponent* FindIDEComponent(const std::string& Name) = 0;
+  // May own menu items a package adds; frees them with itself.
+  virtual TComponent* IDEMenuOwner() = 0;
+  virtual TActionList* IDEActionList() = 0;
+};
+extern TVantorIDE* VantorIDE;
+
+// Events. Handlers are bound methods; Remove ends the subscription made with the same
+// object and method.
+using TBeforeCompileEvent = TEventOf<TObject*, IProject*, TCompileType, bool&>;
+using TProjectEvent = TEventOf<TObject*, IProject*>;
+
+extern TEventOf<TObject*> MainFormCreated;  // once, when the main window, menu and actions exist
+extern TBeforeCompileEvent EvBeforeCompile; // before each compile; the compiler then reads DefOptions
+extern TProjectEvent EvProjectCreated;      // a project was created or opened
+extern TProjectEvent EvProjectSaved;        // a project and its options and configuration files were saved
+
+// A package exports these with C linkage:
+//   void IDERegister();                 called once after loading, before MainFormCreated
+//   extern const int PackageApiVersion; optional; must equal HostApiVersion when present
+#define PACKAGE_EXPORT extern "C" __attribute__((visibility("default")))
