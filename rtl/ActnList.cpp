@@ -12,10 +12,9 @@ std::string Described(const TComponent* C) {
   return C->Name().empty() ? C->ClassName() : C->Name();
 }
 
-int IntProperty(const TComponent* C, const std::string& PropName, const TLayoutValue& Value) {
+int IntProperty(const TLayoutValue& Value) {
   const long long V = Value.AsInteger();
-  if (V < INT_MIN || V > INT_MAX)
-    throw EConvertError(Format("%s of %s is out of range (%s)", {PropName, Described(C), IntToStr(V)}));
+  if (V < INT_MIN || V > INT_MAX) throw EConvertError(Format("%s is out of range", {IntToStr(V)}));
   return static_cast<int>(V);
 }
 
@@ -126,9 +125,9 @@ bool TAction::ReadProperty(const std::string& PropName, const TLayoutValue& Valu
   } else if (SameText(PropName, "Hint")) {
     SetHint(Value.AsString());
   } else if (SameText(PropName, "ImageIndex")) {
-    SetImageIndex(IntProperty(this, PropName, Value));
+    SetImageIndex(IntProperty(Value));
   } else if (SameText(PropName, "ShortCut")) {
-    SetShortCut(LayoutShortCut(Value, PropName + " of " + Described(this)));
+    SetShortCut(LayoutShortCut(Value));
   } else if (SameText(PropName, "Enabled")) {
     SetEnabled(Value.AsBoolean());
   } else if (SameText(PropName, "Visible")) {

@@ -179,9 +179,8 @@ bool TMenuItem::ReadProperty(const std::string& PropName, const TLayoutValue& Va
     Context.ResolveComponent(Value.AsIdent(), [this](TComponent* C) {
       auto* A = dynamic_cast<TAction*>(C);
       if (!A)
-        throw EComponentError(Format("Action of %s: %s is a %s, not an action",
-                                     {Describe(), C ? C->Name() : std::string("null"),
-                                      C ? C->ClassName() : std::string("null")}));
+        throw EComponentError(Format("%s is a %s, not an action",
+                                     {C ? C->Name() : std::string("null"), C ? C->ClassName() : std::string("null")}));
       SetAction(A);
     });
   } else if (SameText(PropName, "Caption")) {
@@ -191,7 +190,7 @@ bool TMenuItem::ReadProperty(const std::string& PropName, const TLayoutValue& Va
   } else if (SameText(PropName, "ImageIndex")) {
     const long long V = Value.AsInteger();
     if (V < INT_MIN || V > INT_MAX)
-      throw EConvertError(Format("ImageIndex of %s is out of range (%s)", {Describe(), IntToStr(V)}));
+      throw EConvertError(Format("%s is out of range", {IntToStr(V)}));
     SetImageIndex(static_cast<int>(V));
   } else if (SameText(PropName, "Enabled")) {
     SetEnabled(Value.AsBoolean());
@@ -200,7 +199,7 @@ bool TMenuItem::ReadProperty(const std::string& PropName, const TLayoutValue& Va
   } else if (SameText(PropName, "Checked")) {
     SetChecked(Value.AsBoolean());
   } else if (SameText(PropName, "ShortCut")) {
-    SetShortCut(LayoutShortCut(Value, "ShortCut of " + Describe()));
+    SetShortCut(LayoutShortCut(Value));
   } else if (SameText(PropName, "OnClick")) {
     OnClick = Context.ResolveMethod(Value.AsIdent());
   } else {

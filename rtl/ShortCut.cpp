@@ -84,14 +84,14 @@ int TextToShortCut(std::string_view Text) {
   return Key == 0 ? 0 : ShortCut(Key, Modifiers);
 }
 
-int LayoutShortCut(const TLayoutValue& Value, const std::string& Where) {
+int LayoutShortCut(const TLayoutValue& Value) {
   if (Value.Kind == TLayoutValue::lvString) {
     const int Key = TextToShortCut(Value.Text);
     if (Key == 0 && !Trim(Value.Text).empty())
-      throw EConvertError(Format("%s: '%s' is not a shortcut", {Where, Value.Text}));
+      throw EConvertError(Format("'%s' is not a shortcut; write it as 'Ctrl+Shift+F9'", {Value.Text}));
     return Key;
   }
   const long long V = Value.AsInteger();
-  if (V < 0 || V > 0xFFFF) throw EConvertError(Format("%s: %s is not a shortcut", {Where, IntToStr(V)}));
+  if (V < 0 || V > 0xFFFF) throw EConvertError(Format("%s is not a shortcut", {IntToStr(V)}));
   return static_cast<int>(V);
 }

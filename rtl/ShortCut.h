@@ -38,6 +38,6 @@ std::string ShortCutToText(int ShortCut);
 // The reverse, ignoring case and blanks around the parts; 0 when the text names no shortcut.
 int TextToShortCut(std::string_view Text);
 
-// A shortcut property of a stored layout, a number or text ('Ctrl+F9'). Where names the
-// property for the error raised when the text names no shortcut.
-int LayoutShortCut(const TLayoutValue& Value, const std::string& Where);
+// A shortcut property of a stored layout, a number or text ('Ctrl+F9'); anything else raises
+// EConvertError.
+int LayoutShortCut(const TLayoutValue& Value);

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "rtl/ActnList.h"
+#include "rtl/Application.h"
+#include "rtl/Layout.h"
 #include "rtl/Menus.h"
 #include "rtl/ShortCut.h"
 #include "rtl/tests/TestLayoutContext.h"
@@ -506,6 +508,115 @@ TEST(MenuLayout, UnknownNamesAndWrongValuesAreRefused) {
   EXPECT_THROW(Context.Finish(), EComponentError);
   EXPECT_EQ(Item->Action(), nullptr);
   EXPECT_EQ(Item->Caption(), "Item");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Through the layout reader: a command module whose menu item names its action before the
+// action is written.
+
+struct TCmdModule : TComponent {
+  using TComponent::TComponent;
+  TActionList* ActionList1 = nullptr;
+  TAction* RunCmd = nullptr;
+  TPopupMenu* PopupMenu1 = nullptr;
+  TMenuItem* RunItem = nullptr;
+  int Runs = 0;
+  bool ProjectOpen = false;
+
+  void RunCmdExecute(TObject*) { ++Runs; }
+  void RunCmdUpdate(TObject*) { RunCmd->SetEnabled(ProjectOpen); }
+
+  bool BindField(const std::string& FieldName, TComponent* C) override {
+    return BindLayoutField(FieldName, "ActionList1", ActionList1, C) || BindLayoutField(FieldName, "RunCmd", RunCmd, C) ||
+           BindLayoutField(FieldName, "PopupMenu1", PopupMenu1, C) || BindLayoutField(FieldName, "RunItem", RunItem, C);
+  }
+  TNotifyEvent FindMethod(const std::string& Name) override {
+    if (SameText(Name, "RunCmdExecute")) return Bind(this, &TCmdModule::RunCmdExecute);
+    if (SameText(Name, "RunCmdUpdate")) return Bind(this, &TCmdModule::RunCmdUpdate);
+    return {};
+  }
+};
+
+constexpr const char* CmdLayout = R"(object CmdModule: TCmdModule
+  object PopupMenu1: TPopupMenu
+    object RunItem: TMenuItem
+      Action = RunCmd
+    end
+  end
+  object ActionList1: TActionList
+    object RunCmd: TAction
+      Category = 'Project'
+      Caption = '&Run'
+      Hint = 'Runs the program'
+      ShortCut = 'Ctrl+F9'
+      OnExecute = RunCmdExecute
+      OnUpdate = RunCmdUpdate
+    end
+  end
+end
+)";
+
+TEST(MenuLayout, ReaderBuildsModuleWithItemLinkedToItsAction) {
+  TComponent Owner(nullptr);
+  auto* Module = new TCmdModule(&Owner);
+  ReadLayout(Module, "CmdModule.layout", CmdLayout);
+  ASSERT_NE(Module->RunItem, nullptr);
+  ASSERT_NE(Module->RunCmd, nullptr);
+  EXPECT_EQ(Module->RunItem->Action(), Module->RunCmd);
+  EXPECT_EQ(Module->RunItem->Parent(), Module->PopupMenu1->Items());
+  EXPECT_EQ(Module->RunItem->Owner(), Module);
+  EXPECT_EQ(Module->RunCmd->ActionList(), Module->ActionList1);
+  EXPECT_EQ(Module->RunCmd->Owner(), Module);
+  EXPECT_EQ(Module->RunItem->Caption(), "&Run");
+  EXPECT_EQ(Module->RunItem->Hint(), "Runs the program");
+  EXPECT_EQ(Module->RunItem->ShortCut(), scCtrl | (vkF1 + 8));
+
+  Application->Idle();  // no project: the update handler greys the item
+  EXPECT_FALSE(Module->RunItem->Enabled());
+  Module->RunItem->Click();
+  EXPECT_EQ(Module->Runs, 0);
+  Module->ProjectOpen = true;
+  Application->Idle();
+  EXPECT_TRUE(Module->RunItem->Enabled());
+  Module->RunItem->Click();
+  EXPECT_EQ(Module->Runs, 1);
+  delete Module;
+  EXPECT_EQ(Owner.ComponentCount(), 0);
+}
+
+TEST(MenuLayout, ReaderReportsMisplacedObjectsAndWrongReferences) {
+  struct TCase {
+    const char* Name;
+    const char* Layout;
+    const char* Expected;
+  };
+  const TCase Cases[] = {
+      {"item inside an action list",
+       "object CmdModule: TCmdModule\n  object ActionList1: TActionList\n    object RunItem: TMenuItem\n    end\n"
+       "  end\nend\n",
+       "CmdModule.layout(3): Cannot put RunItem (TMenuItem) into action list ActionList1: only actions belong there"},
+      {"action inside a menu",
+       "object CmdModule: TCmdModule\n  object PopupMenu1: TPopupMenu\n    object RunCmd: TAction\n    end\n"
+       "  end\nend\n",
+       "CmdModule.layout(3): Cannot put RunCmd (TAction) into menu PopupMenu1: only menu items belong there"},
+      {"action property naming a list",
+       "object CmdModule: TCmdModule\n  object ActionList1: TActionList\n  end\n  object RunItem: TMenuItem\n"
+       "    Action = ActionList1\n  end\nend\n",
+       "CmdModule.layout(5): cannot set Action to ActionList1: ActionList1 is a TActionList, not an action"},
+      {"shortcut text naming no key",
+       "object CmdModule: TCmdModule\n  object RunCmd: TAction\n    ShortCut = 'Ctrl+Nowhere'\n  end\nend\n",
+       "CmdModule.layout(3): bad value for ShortCut of TAction: 'Ctrl+Nowhere' is not a shortcut"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TCmdModule Module(nullptr);
+    try {
+      ReadLayout(&Module, "CmdModule.layout", C.Layout);
+      ADD_FAILURE() << "the layout was accepted";
+    } catch (const ELayoutError& E) {
+      EXPECT_EQ(E.Message().rfind(C.Expected, 0), 0u) << E.Message();
+    }
+  }
 }
 
 }  // namespace

@@ -60,16 +60,16 @@ TEST(ShortCut, LayoutValueNumberOrText) {
   using testlayout::Ident;
   using testlayout::Int;
   using testlayout::Str;
-  EXPECT_EQ(LayoutShortCut(Int(scCtrl | 'W'), "ShortCut of A"), scCtrl | 'W');
-  EXPECT_EQ(LayoutShortCut(Str("Ctrl+W"), "ShortCut of A"), scCtrl | 'W');
-  EXPECT_EQ(LayoutShortCut(Str(""), "ShortCut of A"), 0);
-  EXPECT_THROW(LayoutShortCut(Int(0x10000), "ShortCut of A"), EConvertError);
-  EXPECT_THROW(LayoutShortCut(Ident("CtrlW"), "ShortCut of A"), EConvertError);
+  EXPECT_EQ(LayoutShortCut(Int(scCtrl | 'W')), scCtrl | 'W');
+  EXPECT_EQ(LayoutShortCut(Str("Ctrl+W")), scCtrl | 'W');
+  EXPECT_EQ(LayoutShortCut(Str("")), 0);
+  EXPECT_THROW(LayoutShortCut(Int(0x10000)), EConvertError);
+  EXPECT_THROW(LayoutShortCut(Ident("CtrlW")), EConvertError);
   try {
-    LayoutShortCut(Str("Ctrl+Nope"), "ShortCut of WarningsItem");
+    LayoutShortCut(Str("Ctrl+Nope"));
     FAIL() << "unknown key text accepted";
   } catch (const EConvertError& E) {
-    EXPECT_EQ(E.Message(), "ShortCut of WarningsItem: 'Ctrl+Nope' is not a shortcut");
+    EXPECT_EQ(E.Message(), "'Ctrl+Nope' is not a shortcut; write it as 'Ctrl+Shift+F9'");
   }
 }
 
