@@ -1,0 +1,100 @@
+// A running IDE without packages, a project in a temporary folder, and the package's
+// start-up object created as IDERegister creates it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "expert/NoWarnCmd.h"
+#include "host/Ide.h"
+#include "rtl/Application.h"
+
+class TTempFolder {
+public:
+  TTempFolder() {
+    std::string Pattern = (std::filesystem::temp_directory_path() / "tavrin-test-XXXXXX").string();
+    if (!mkdtemp(Pattern.data())) throw std::runtime_error("mkdtemp failed");
+    FPath = Pattern;
+  }
+  ~TTempFolder() {
+    std::error_code Ignored;
+    std::filesystem::remove_all(FPath, Ignored);
+  }
+  std::string operator/(const std::string& Name) const { return (FPath / Name).string(); }
+  const std::filesystem::path& Path() const { return FPath; }
+
+private:
+  std::filesystem::path FPath;
+};
+
+inline void WriteBytes(const std::string& File, const std::string& Bytes) {
+  std::ofstream Out(File, std::ios::binary | std::ios::trunc);
+  Out << Bytes;
+  if (!Out) throw std::runtime_error("cannot write " + File);
+}
+
+inline std::string ReadBytes(const std::string& File) {
+  std::ifstream In(File, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(In), {});
+}
+
+// Counts what the IDE reports, as its message box would show it.
+class TReportLog {
+public:
+  TReportLog() {
+    Application->SetReporter([this](const std::string& Title, const std::string& Message) {
+      Titles.push_back(Title);
+      Messages.push_back(Message);
+    });
+  }
+  ~TReportLog() { Application->SetReporter(nullptr); }
+  std::vector<std::string> Titles, Messages;
+};
+
+class TExpertTest : public ::testing::Test {
+protected:
+  void SetUp() override { HexDisplayPrefix = "$"; }
+  void TearDown() override {
+    StopStartup();
+    Ide.reset();
+    Application->Terminate();
+    HexDisplayPrefix = "$";
+    DefOptions = TCompilerDefaults();
+    DefProject = nullptr;
+  }
+
+  void StartIde(bool WithOptionsItem = true) {
+    TIdeOptions O;
+    O.WithOptionsItem = WithOptionsItem;
+    Ide = std::make_unique<TIde>(O);
+    Ide->Start();
+  }
+
+  // What IDERegister and the main window's announcement do.
+  void StartPackage(bool WithOptionsItem = true) {
+    StartIde(WithOptionsItem);
+    IDERegister();
+    RaiseReporting(MainFormCreated, "MainFormCreated", static_cast<TObject*>(Ide->MainWindow()));
+  }
+
+  // What unloading the package does.
+  void StopStartup() { FreeAndNil(ProductStartup); }
+
+  // A project on disk with the given .tof and .cfg, opened in the IDE.
+  TProject* OpenProject(const std::string& Tof, const std::string& Cfg = "-Mobjfpc\r\n") {
+    const std::string Main = Folder / "hello.tpr";
+    WriteBytes(Main, "program hello;\nbegin\nend.\n");
+    if (!Tof.empty()) WriteBytes(Folder / "hello.tof", Tof);
+    if (!Cfg.empty()) WriteBytes(Folder / "hello.cfg", Cfg);
+    Ide->OpenProject(Main);
+    return Ide->ActiveProject();
+  }
+
+  TTempFolder Folder;
+  std::unique_ptr<TIde> Ide;
+  TReportLog Reports;
+};
