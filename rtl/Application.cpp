@@ -10,7 +10,8 @@ TApplication* Application = &TheApplication;
 
 TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) { SetName("Application"); }
 
-TApplication::~TApplication() = default;
+// Owned components go while the idle event they may be subscribed to still exists.
+TApplication::~TApplication() { DestroyComponents(); }
 
 void TApplication::Idle() { OnIdle.Raise(this); }
 
