@@ -1,0 +1,230 @@
+#include "rtl/AtomicFile.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <random>
+
+#include "rtl/SysUtils.h"
+
+namespace {
+
+TFileFaultHook GFaultHook;
+
+constexpr size_t BufferSize = 64 * 1024;
+// As many links as the kernel follows before it says ELOOP.
+constexpr int MaxLinkHops = 40;
+
+std::string DirectoryOf(const std::string& Path) {
+  const size_t Slash = Path.rfind('/');
+  return Slash == std::string::npos ? std::string() : Path.substr(0, Slash + 1);
+}
+
+std::string NameOf(const std::string& Path) {
+  const size_t Slash = Path.rfind('/');
+  return Slash == std::string::npos ? Path : Path.substr(Slash + 1);
+}
+
+[[noreturn]] void RaiseWrite(const std::string& FileName, int ErrorCode) {
+  throw EWriteError(Format("Cannot write file \"%s\". %s", {FileName, SysErrorMessage(ErrorCode)}), ErrorCode);
+}
+
+[[noreturn]] void RaiseCreate(const std::string& FileName, int ErrorCode) {
+  throw EFCreateError(Format("Cannot create file \"%s\". %s", {FileName, SysErrorMessage(ErrorCode)}), ErrorCode);
+}
+
+// Follows symbolic links to the file that is really replaced. Exists tells whether it is there;
+// Info holds its status when it is.
+std::string ResolveTarget(const std::string& FileName, bool& Exists, struct stat& Info) {
+  std::string Path = FileName;
+  for (int Hops = 0;; ++Hops) {
+    if (lstat(Path.c_str(), &Info) != 0) {
+      if (errno != ENOENT) RaiseWrite(FileName, errno);
+      Exists = false;
+      return Path;
+    }
+    if (!S_ISLNK(Info.st_mode)) {
+      Exists = true;
+      return Path;
+    }
+    if (Hops == MaxLinkHops) RaiseWrite(FileName, ELOOP);
+    std::string Link(Info.st_size > 0 ? static_cast<size_t>(Info.st_size) : PATH_MAX, '\0');
+    const ssize_t N = readlink(Path.c_str(), Link.data(), Link.size());
+    if (N < 0) RaiseWrite(FileName, errno);
+    Link.resize(static_cast<size_t>(N));
+    Path = Link.starts_with('/') ? Link : DirectoryOf(Path) + Link;
+  }
+}
+
+std::string TempSuffix() {
+  static const char Chars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  thread_local std::mt19937_64 Random(std::random_device{}() ^ (static_cast<uint64_t>(getpid()) << 32));
+  std::string S(6, 'X');
+  for (char& C : S) C = Chars[Random() % (sizeof Chars - 1)];
+  return S;
+}
+
+// ".<name>.XXXXXX" beside the target, the name shortened if the whole would be too long for the folder.
+std::string TempName(const std::string& Target, const std::string& Suffix) {
+  std::string Name = NameOf(Target);
+  constexpr size_t Extra = 2 + 6;  // the two periods and the suffix
+  if (Name.size() + Extra > NAME_MAX) Name.resize(NAME_MAX - Extra);
+  return DirectoryOf(Target) + "." + Name + "." + Suffix;
+}
+
+}  // namespace
+
+void SetFileFaultInjection(TFileFaultHook Hook) { GFaultHook = std::move(Hook); }
+
+void SetFileFaultInjection(std::function<int(TFileStep Step)> Hook) {
+  if (!Hook) {
+    GFaultHook = nullptr;
+    return;
+  }
+  GFaultHook = [Hook = std::move(Hook)](TFileStep Step, const std::string&, int64_t&) { return Hook(Step); };
+}
+
+void SetFileFaultInjection(std::nullptr_t) { GFaultHook = nullptr; }
+
+int FileFault(TFileStep Step, const std::string& FileName, int64_t& Count) {
+  return GFaultHook ? GFaultHook(Step, FileName, Count) : 0;
+}
+
+int FileFault(TFileStep Step, const std::string& FileName) {
+  int64_t Count = 0;
+  return FileFault(Step, FileName, Count);
+}
+
+TAtomicFile::TAtomicFile(std::string FileName) : FFileName(std::move(FileName)) {
+  bool Exists = false;
+  struct stat Info {};
+  FTargetName = ResolveTarget(FFileName, Exists, Info);
+  if (Exists) {
+    if (S_ISDIR(Info.st_mode)) RaiseWrite(FFileName, EISDIR);
+    // Renaming would replace a read-only file in a writable folder; a read-only file is not ours to change.
+    if (faccessat(AT_FDCWD, FTargetName.c_str(), W_OK, AT_EACCESS) != 0) RaiseWrite(FFileName, errno);
+  }
+  auto RaiseNoTemp = [&](int ErrorCode) {
+    if (Exists) RaiseWrite(FFileName, ErrorCode);
+    RaiseCreate(FFileName, ErrorCode);
+  };
+  if (const int Fault = FileFault(fsCreateTemp, FFileName)) RaiseNoTemp(Fault);
+
+  // An existing file's mode is set below; starting private keeps the content from showing meanwhile.
+  const mode_t CreateMode = Exists ? 0600 : 0666;
+  for (int Attempt = 0; FHandle < 0; ++Attempt) {
+    std::string Name = TempName(FTargetName, TempSuffix());
+    FHandle = open(Name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, CreateMode);
+    if (FHandle >= 0) {
+      FTempName = std::move(Name);
+    } else if (errno != EINTR && (errno != EEXIST || Attempt == 100)) {
+      RaiseNoTemp(errno);
+    }
+  }
+  if (Exists) {
+    // Keeping the owner works only for root or within one's own groups; a file that then belongs to
+    // the writer is what any editor's save would give, so a refusal here is no failure.
+    if ((Info.st_uid != geteuid() || Info.st_gid != getegid()) && fchown(FHandle, Info.st_uid, Info.st_gid) != 0) {
+    }
+    if (fchmod(FHandle, Info.st_mode & 07777) != 0) {
+      const int Error = errno;
+      Discard();
+      RaiseWrite(FFileName, Error);
+    }
+  }
+  FBuffer = std::make_unique_for_overwrite<char[]>(BufferSize);
+}
+
+TAtomicFile::~TAtomicFile() { Discard(); }
+
+void TAtomicFile::Discard() noexcept {
+  if (FHandle >= 0) {
+    close(FHandle);
+    FHandle = -1;
+  }
+  if (!FTempName.empty()) {
+    unlink(FTempName.c_str());
+    FTempName.clear();
+  }
+}
+
+void TAtomicFile::Fail(int ErrorCode) {
+  Discard();
+  RaiseWrite(FFileName, ErrorCode);
+}
+
+void TAtomicFile::Write(const void* Buffer, size_t Count) {
+  if (FHandle < 0) Fail(EBADF);
+  const char* Data = static_cast<const char*>(Buffer);
+  if (FBuffered + Count <= BufferSize) {
+    std::memcpy(FBuffer.get() + FBuffered, Data, Count);
+    FBuffered += Count;
+    return;
+  }
+  Flush();
+  if (Count >= BufferSize) {
+    WriteOut(Data, Count);
+  } else {
+    std::memcpy(FBuffer.get(), Data, Count);
+    FBuffered = Count;
+  }
+}
+
+void TAtomicFile::Flush() {
+  const size_t Count = FBuffered;
+  FBuffered = 0;
+  WriteOut(FBuffer.get(), Count);
+}
+
+void TAtomicFile::WriteOut(const char* Data, size_t Count) {
+  while (Count > 0) {
+    int64_t Piece = static_cast<int64_t>(Count);
+    const int Fault = FileFault(fsWrite, FFileName, Piece);
+    if (Fault == EINTR) continue;
+    if (Fault) Fail(Fault);
+    const size_t Size = Piece < 0 ? 0 : std::min(static_cast<size_t>(Piece), Count);
+    const ssize_t Written = write(FHandle, Data, Size);
+    if (Written < 0) {
+      if (errno == EINTR) continue;
+      Fail(errno);
+    }
+    // A write that stores nothing would never end; the disk has no room for it.
+    if (Written == 0) Fail(ENOSPC);
+    Data += Written;
+    Count -= static_cast<size_t>(Written);
+  }
+}
+
+void TAtomicFile::Commit() {
+  if (FHandle < 0) Fail(EBADF);
+  Flush();
+  if (const int Fault = FileFault(fsSync, FFileName)) Fail(Fault);
+  while (fsync(FHandle) != 0)
+    if (errno != EINTR) Fail(errno);
+  // close reports a delayed write error on some file systems; the descriptor is gone either way.
+  const int Handle = FHandle;
+  FHandle = -1;
+  if (close(Handle) != 0 && errno != EINTR) Fail(errno);
+  if (const int Fault = FileFault(fsRename, FFileName)) Fail(Fault);
+  if (rename(FTempName.c_str(), FTargetName.c_str()) != 0) Fail(errno);
+  FTempName.clear();
+  // The new name lasts a crash only once the folder is on disk too. The file is already replaced, so
+  // a folder that refuses to sync changes nothing the caller could act on.
+  std::string Folder = DirectoryOf(FTargetName);
+  const int Dir = open(Folder.empty() ? "." : Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (Dir >= 0) {
+    fsync(Dir);
+    close(Dir);
+  }
+}
+
+void AtomicWriteFile(const std::string& FileName, std::string_view Bytes) {
+  TAtomicFile File(FileName);
+  File.Write(Bytes);
+  File.Commit();
+}

@@ -1,0 +1,89 @@
+// Replacing a file's content atomically, and the test seam that lets tests fail any step of file access.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+// The steps of file access that the runtime's file code goes through.
+enum TFileStep {
+  fsOpen,        // opening an existing file (reading, or a stream's open modes)
+  fsCreate,      // creating or truncating a file (a stream's fmCreate)
+  fsCreateTemp,  // preparing the replacement: checking the file may be written, creating the temporary
+  fsRead,        // each read(2)
+  fsWrite,       // each write(2)
+  fsSync,        // fsync(2) and close(2) of the temporary
+  fsRename       // renaming the temporary over the file
+};
+
+// Test seam, for tests only: the hook is asked before every step and answers 0 to let it run or an
+// errno value that the step then fails with, as if the OS had said so (EINTR makes a read or write be
+// retried). FileName is the file as the caller named it, also for the steps on its temporary. For
+// fsRead and fsWrite, Count holds the bytes the call is about to move; lowering it makes the call
+// short (a disk filling up: one short write, then ENOSPC). Not thread-safe; production code never sets it.
+using TFileFaultHook = std::function<int(TFileStep Step, const std::string& FileName, int64_t& Count)>;
+void SetFileFaultInjection(TFileFaultHook Hook);
+void SetFileFaultInjection(std::function<int(TFileStep Step)> Hook);
+void SetFileFaultInjection(std::nullptr_t);
+
+// Sets a hook for the lifetime of a scope and removes it again, also when a test fails.
+class TFileFaultScope {
+public:
+  explicit TFileFaultScope(TFileFaultHook Hook) { SetFileFaultInjection(std::move(Hook)); }
+  explicit TFileFaultScope(std::function<int(TFileStep Step)> Hook) { SetFileFaultInjection(std::move(Hook)); }
+  ~TFileFaultScope() { SetFileFaultInjection(nullptr); }
+  TFileFaultScope(const TFileFaultScope&) = delete;
+  TFileFaultScope& operator=(const TFileFaultScope&) = delete;
+};
+
+// What the hook says about a step; 0 when no hook is set. Used by the runtime's file code.
+int FileFault(TFileStep Step, const std::string& FileName, int64_t& Count);
+int FileFault(TFileStep Step, const std::string& FileName);
+
+// Writes a new content for a file so that the file holds either its old content or the whole new
+// one, never a part: the bytes go to a temporary file in the same folder, which is flushed to disk
+// and then renamed over the file. A symbolic link (or a chain of them) is followed and its final
+// target replaced, so the link stays a link; a dangling link gets its target created. The old file's
+// permission bits are kept; a new file gets 0666 less the umask. If any step fails, the file stays
+// as it was, the temporary is removed, and the error names the file and the OS's reason.
+//
+// Hard links to the old file keep the old content: the replacement is a new file.
+class TAtomicFile {
+public:
+  // Prepares the temporary. EWriteError when the file exists but may not be written, EFCreateError
+  // when the temporary cannot be created.
+  explicit TAtomicFile(std::string FileName);
+  // Without Commit, the temporary is removed and the file left alone.
+  ~TAtomicFile();
+  TAtomicFile(const TAtomicFile&) = delete;
+  TAtomicFile& operator=(const TAtomicFile&) = delete;
+
+  // Appends bytes to the new content; small pieces are gathered before they go out. EWriteError.
+  void Write(const void* Buffer, size_t Count);
+  void Write(std::string_view Bytes) { Write(Bytes.data(), Bytes.size()); }
+  // Writes what is gathered, flushes the temporary to disk and puts it in the file's place. EWriteError.
+  void Commit();
+
+  // The file as the caller named it, and the file that is replaced after following links.
+  const std::string& FileName() const noexcept { return FFileName; }
+  const std::string& TargetName() const noexcept { return FTargetName; }
+
+private:
+  void Flush();
+  void WriteOut(const char* Data, size_t Count);
+  [[noreturn]] void Fail(int ErrorCode);
+  void Discard() noexcept;
+
+  std::string FFileName;
+  std::string FTargetName;
+  std::string FTempName;
+  int FHandle = -1;
+  std::unique_ptr<char[]> FBuffer;
+  size_t FBuffered = 0;
+};
+
+// The whole of a new content in one go, through TAtomicFile.
+void AtomicWriteFile(const std::string& FileName, std::string_view Bytes);

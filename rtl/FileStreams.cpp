@@ -1,0 +1,211 @@
+#include "rtl/FileStreams.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "rtl/AtomicFile.h"
+#include "rtl/SysUtils.h"
+
+namespace {
+
+constexpr unsigned AccessMask = 0x0003;
+constexpr unsigned ShareMask = 0x00F0;
+
+std::string Describe(const char* What, const std::string& FileName, int ErrorCode) {
+  return Format("%s \"%s\". %s", {What, FileName, SysErrorMessage(ErrorCode)});
+}
+
+[[noreturn]] void RaiseOpen(const std::string& FileName, int ErrorCode) {
+  throw EFOpenError(Describe("Cannot open file", FileName, ErrorCode), ErrorCode);
+}
+
+[[noreturn]] void RaiseRead(const std::string& FileName, int ErrorCode) {
+  throw EReadError(Describe("Cannot read file", FileName, ErrorCode), ErrorCode);
+}
+
+// open(2), asking the test seam first and retrying when a signal interrupts it; -1 with errno set.
+int OpenFile(const std::string& FileName, TFileStep Step, int Flags, mode_t Mode) {
+  for (;;) {
+    const int Fault = FileFault(Step, FileName);
+    if (Fault == EINTR) continue;
+    if (Fault) {
+      errno = Fault;
+      return -1;
+    }
+    const int Handle = open(FileName.c_str(), Flags | O_CLOEXEC, Mode);
+    if (Handle >= 0 || errno != EINTR) return Handle;
+  }
+}
+
+// read(2) of up to Count bytes through the test seam; 0 at the end, -1 with errno set.
+ssize_t ReadSome(int Handle, const std::string& FileName, char* Buffer, size_t Count) {
+  for (;;) {
+    int64_t Piece = static_cast<int64_t>(Count);
+    const int Fault = FileFault(fsRead, FileName, Piece);
+    if (Fault == EINTR) continue;
+    if (Fault) {
+      errno = Fault;
+      return -1;
+    }
+    const size_t Size = Piece < 0 ? 0 : std::min(static_cast<size_t>(Piece), Count);
+    const ssize_t N = read(Handle, Buffer, Size);
+    if (N >= 0 || errno != EINTR) return N;
+  }
+}
+
+}  // namespace
+
+TFileStream::TFileStream(const std::string& FileName, unsigned Mode) : FFileName(FileName) {
+  const bool Create = (Mode & fmCreate) == fmCreate;
+  const unsigned Access = Mode & AccessMask;
+  if ((Mode & ~(fmCreate | AccessMask | ShareMask)) != 0 || (Mode & ShareMask) > fmShareDenyNone ||
+      (!Create && ((Mode & fmCreate) != 0 || Access == AccessMask)))
+    throw EArgumentError(Format("Invalid mode %x for file \"%s\"", {Mode, FileName}));
+
+  if (Create) {
+    FHandle = OpenFile(FFileName, fsCreate, O_RDWR | O_CREAT | O_TRUNC, 0666);
+    if (FHandle < 0) {
+      const int Error = errno;
+      throw EFCreateError(Describe("Cannot create file", FFileName, Error), Error);
+    }
+    return;
+  }
+  const int Flags = Access == fmOpenWrite ? O_WRONLY : Access == fmOpenReadWrite ? O_RDWR : O_RDONLY;
+  FHandle = OpenFile(FFileName, fsOpen, Flags, 0);
+  if (FHandle < 0) RaiseOpen(FFileName, errno);
+  // Opening a folder for reading succeeds; it is no file to stream all the same.
+  struct stat Info {};
+  if (fstat(FHandle, &Info) == 0 && S_ISDIR(Info.st_mode)) {
+    close(FHandle);
+    FHandle = -1;
+    RaiseOpen(FFileName, EISDIR);
+  }
+}
+
+TFileStream::~TFileStream() {
+  if (FHandle >= 0) close(FHandle);
+}
+
+void TFileStream::Raise(const char* What, int ErrorCode) const {
+  throw EStreamError(Describe(What, FFileName, ErrorCode), ErrorCode);
+}
+
+int64_t TFileStream::Read(void* Buffer, int64_t Count) {
+  char* Data = static_cast<char*>(Buffer);
+  int64_t Done = 0;
+  while (Done < Count) {
+    const ssize_t N = ReadSome(FHandle, FFileName, Data + Done, static_cast<size_t>(Count - Done));
+    if (N <= 0) break;
+    Done += N;
+  }
+  return Done;
+}
+
+int64_t TFileStream::Write(const void* Buffer, int64_t Count) {
+  const char* Data = static_cast<const char*>(Buffer);
+  int64_t Done = 0;
+  while (Done < Count) {
+    int64_t Piece = Count - Done;
+    const int Fault = FileFault(fsWrite, FFileName, Piece);
+    if (Fault == EINTR) continue;
+    if (Fault) {
+      errno = Fault;
+      break;
+    }
+    const ssize_t N = write(FHandle, Data + Done, static_cast<size_t>(std::clamp<int64_t>(Piece, 0, Count - Done)));
+    if (N < 0 && errno == EINTR) continue;
+    if (N <= 0) break;
+    Done += N;
+  }
+  return Done;
+}
+
+void TFileStream::ReadBuffer(void* Buffer, int64_t Count) {
+  errno = 0;
+  if (Read(Buffer, Count) == Count) return;
+  const int Error = errno;
+  if (Error != 0) throw EReadError(Describe("Cannot read file", FFileName, Error), Error);
+  throw EReadError(Format("Cannot read file \"%s\". It ends before the %d bytes asked for", {FFileName, Count}), 0);
+}
+
+void TFileStream::WriteBuffer(const void* Buffer, int64_t Count) {
+  errno = 0;
+  if (Write(Buffer, Count) == Count) return;
+  // A write that stores nothing and names no error has met a full device.
+  const int Error = errno != 0 ? errno : ENOSPC;
+  throw EWriteError(Describe("Cannot write file", FFileName, Error), Error);
+}
+
+int64_t TFileStream::Seek(int64_t Offset, TSeekOrigin Origin) {
+  int Whence = SEEK_SET;
+  switch (Origin) {
+    case soBeginning:
+      Whence = SEEK_SET;
+      break;
+    case soCurrent:
+      Whence = SEEK_CUR;
+      break;
+    case soEnd:
+      Whence = SEEK_END;
+      break;
+  }
+  const off_t Result = lseek(FHandle, static_cast<off_t>(Offset), Whence);
+  if (Result < 0) Raise("Cannot seek in file", errno);
+  return Result;
+}
+
+int64_t TFileStream::Position() { return Seek(0, soCurrent); }
+
+int64_t TFileStream::Size() {
+  struct stat Info {};
+  if (fstat(FHandle, &Info) != 0) Raise("Cannot read the size of file", errno);
+  return Info.st_size;
+}
+
+void TFileStream::SetSize(int64_t NewSize) {
+  if (NewSize < 0) Raise("Cannot set the size of file", EINVAL);
+  while (ftruncate(FHandle, static_cast<off_t>(NewSize)) != 0)
+    if (errno != EINTR) Raise("Cannot set the size of file", errno);
+  Seek(NewSize, soBeginning);
+}
+
+TFileContent ReadFileContent(const std::string& FileName) {
+  TFileContent Content;
+  const int Handle = OpenFile(FileName, fsOpen, O_RDONLY, 0);
+  if (Handle < 0) {
+    if (errno == ENOENT) return Content;
+    RaiseOpen(FileName, errno);
+  }
+  struct THandleGuard {
+    int Handle;
+    ~THandleGuard() { close(Handle); }
+  } Guard{Handle};
+
+  struct stat Info {};
+  if (fstat(Handle, &Info) != 0) RaiseRead(FileName, errno);
+  if (S_ISDIR(Info.st_mode)) RaiseOpen(FileName, EISDIR);
+  Content.Exists = true;
+  // One byte more than the file's size sees the end in the first pass; a file that grows, or
+  // one whose size the system does not know, gets more room as it goes.
+  size_t Capacity = (Info.st_size > 0 ? static_cast<size_t>(Info.st_size) : 4096) + 1;
+  Content.Data = std::make_unique_for_overwrite<char[]>(Capacity);
+  for (;;) {
+    if (Content.Size == Capacity) {
+      const size_t Larger = Capacity * 2;
+      auto Grown = std::make_unique_for_overwrite<char[]>(Larger);
+      std::memcpy(Grown.get(), Content.Data.get(), Content.Size);
+      Content.Data = std::move(Grown);
+      Capacity = Larger;
+    }
+    const ssize_t N = ReadSome(Handle, FileName, Content.Data.get() + Content.Size, Capacity - Content.Size);
+    if (N < 0) RaiseRead(FileName, errno);
+    if (N == 0) break;
+    Content.Size += static_cast<size_t>(N);
+  }
+  return Content;
+}

@@ -1,0 +1,349 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "rtl/AtomicFile.h"
+#include "rtl/IniFiles.h"
+#include "rtl/tests/FileTestSupport.h"
+
+namespace {
+
+using filetest::IsLink;
+using filetest::ModeOf;
+using filetest::ReadBytes;
+using filetest::TTempFolder;
+using filetest::WriteBytes;
+
+// Fails every call of one step with an errno value.
+TFileFaultHook FailStep(TFileStep Failing, int Error) {
+  return [=](TFileStep Step, const std::string&, int64_t&) { return Step == Failing ? Error : 0; };
+}
+
+// A disk that fills up: the first write stores only a few bytes, the next one finds no room.
+TFileFaultHook DiskFillsUp() {
+  auto Writes = std::make_shared<int>(0);
+  return [=](TFileStep Step, const std::string&, int64_t& Count) {
+    if (Step != fsWrite) return 0;
+    if ((*Writes)++ > 0) return ENOSPC;
+    Count = 3;
+    return 0;
+  };
+}
+
+struct TFaultCase {
+  const char* Name;
+  std::function<TFileFaultHook()> Hook;
+  TFileStep Step;
+  int Error;
+};
+
+const std::vector<TFaultCase>& FaultCases() {
+  static const std::vector<TFaultCase> Cases = {
+      // What a read-only folder or a read-only file does to a user without root's rights.
+      {"NoRightToCreateTheTemporary", [] { return FailStep(fsCreateTemp, EACCES); }, fsCreateTemp, EACCES},
+      {"FolderOutOfInodes", [] { return FailStep(fsCreateTemp, ENOSPC); }, fsCreateTemp, ENOSPC},
+      {"DiskFullOnWrite", [] { return FailStep(fsWrite, ENOSPC); }, fsWrite, ENOSPC},
+      {"DiskFillsUpDuringTheWrite", DiskFillsUp, fsWrite, ENOSPC},
+      {"IoErrorOnWrite", [] { return FailStep(fsWrite, EIO); }, fsWrite, EIO},
+      {"IoErrorOnSync", [] { return FailStep(fsSync, EIO); }, fsSync, EIO},
+      {"QuotaOnSync", [] { return FailStep(fsSync, EDQUOT); }, fsSync, EDQUOT},
+      {"RenameRefused", [] { return FailStep(fsRename, EACCES); }, fsRename, EACCES},
+      {"RenameAcrossDevices", [] { return FailStep(fsRename, EXDEV); }, fsRename, EXDEV},
+  };
+  return Cases;
+}
+
+const std::string OldContent = "[Host]\r\nPath=/p\r\n[Warnings]\r\nSymbolLibrary=1\r\n; \xE9t\xE9\r\n";
+
+class AtomicFault : public testing::TestWithParam<TFaultCase> {
+protected:
+  // The text an error must carry: the file as named, and the reason in the OS's words.
+  void ExpectError(const EOSError& E, const std::string& File, bool Existed) {
+    const TFaultCase& C = GetParam();
+    const bool Creating = C.Step == fsCreateTemp && !Existed;
+    EXPECT_EQ(E.ClassName(), Creating ? "EFCreateError" : "EWriteError");
+    EXPECT_EQ(E.ErrorCode(), C.Error);
+    EXPECT_EQ(E.Message(), (Creating ? "Cannot create file \"" : "Cannot write file \"") + File + "\". " +
+                               SysErrorMessage(C.Error));
+  }
+};
+
+TEST_P(AtomicFault, IniSaveLeavesTheOldFileAndNoTemporary) {
+  TTempFolder Temp;
+  const std::string File = Temp / "hello.tof";
+  WriteBytes(File, OldContent);
+  ASSERT_EQ(chmod(File.c_str(), 0640), 0);
+  TIniFile Ini(File);
+  Ini.WriteBool("Warnings", "SymbolLibrary", false);
+  Ini.WriteBool("Warnings", "UnitPlatform", false);
+  {
+    TFileFaultScope Fault(GetParam().Hook());
+    try {
+      Ini.UpdateFile();
+      ADD_FAILURE() << "the save succeeded";
+    } catch (const EOSError& E) {
+      ExpectError(E, File, true);
+    }
+  }
+  EXPECT_EQ(ReadBytes(File), OldContent);
+  EXPECT_EQ(ModeOf(File), 0640u);
+  EXPECT_EQ(Temp.Names(), std::vector<std::string>{"hello.tof"});
+
+  // The changes stay pending: once the disk is fine, the same save goes through.
+  Ini.UpdateFile();
+  EXPECT_EQ(ReadBytes(File), "[Host]\r\nPath=/p\r\n[Warnings]\r\nSymbolLibrary=0\r\nUnitPlatform=0\r\n; \xE9t\xE9\r\n");
+  EXPECT_EQ(ModeOf(File), 0640u);
+}
+
+TEST_P(AtomicFault, NewFileIsNotLeftHalfMade) {
+  TTempFolder Temp;
+  const std::string File = Temp / "new.tof";
+  {
+    TFileFaultScope Fault(GetParam().Hook());
+    try {
+      AtomicWriteFile(File, std::string(100000, 'n'));
+      ADD_FAILURE() << "the write succeeded";
+    } catch (const EOSError& E) {
+      ExpectError(E, File, false);
+    }
+  }
+  EXPECT_TRUE(Temp.Names().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, AtomicFault, testing::ValuesIn(FaultCases()),
+                         [](const testing::TestParamInfo<TFaultCase>& I) { return std::string(I.param.Name); });
+
+TEST(AtomicFile, StepsRunInOrderWithTheTemporaryBesideTheTarget) {
+  TTempFolder Temp;
+  const std::string File = Temp / "hello.tof";
+  WriteBytes(File, "old");
+  std::vector<TFileStep> Steps;
+  std::vector<std::string> AtSync;
+  {
+    TFileFaultScope Record([&](TFileStep Step, const std::string& Name, int64_t&) {
+      EXPECT_EQ(Name, File);
+      if (Steps.empty() || Steps.back() != Step) Steps.push_back(Step);
+      if (Step == fsSync) AtSync = Temp.Names();
+      return 0;
+    });
+    AtomicWriteFile(File, "new");
+  }
+  EXPECT_EQ(Steps, (std::vector<TFileStep>{fsCreateTemp, fsWrite, fsSync, fsRename}));
+  ASSERT_EQ(AtSync.size(), 2u);
+  EXPECT_EQ(AtSync[0].substr(0, 11), ".hello.tof.");
+  EXPECT_EQ(AtSync[0].size(), 17u);
+  EXPECT_EQ(AtSync[1], "hello.tof");
+  EXPECT_EQ(ReadBytes(File), "new");
+  EXPECT_EQ(Temp.Names(), std::vector<std::string>{"hello.tof"});
+}
+
+TEST(AtomicFile, ShortWritesAndInterruptionsAreCarriedThrough) {
+  TTempFolder Temp;
+  const std::string File = Temp / "big.bin";
+  std::string Content;
+  for (int I = 0; I < 300000; ++I) Content += static_cast<char>(I * 7);
+  struct {
+    const char* Name;
+    TFileFaultHook Hook;
+  } Cases[] = {
+      {"OneByteAtATime", [](TFileStep S, const std::string&, int64_t& Count) {
+         if (S == fsWrite) Count = 1;
+         return 0;
+       }},
+      {"EveryOtherWriteInterrupted", [Odd = false](TFileStep S, const std::string&, int64_t& Count) mutable {
+         if (S != fsWrite) return 0;
+         Odd = !Odd;
+         if (Odd) return EINTR;
+         Count = Count / 2 + 1;
+         return 0;
+       }},
+  };
+  for (auto& C : Cases) {
+    {
+      TFileFaultScope Fault(C.Hook);
+      AtomicWriteFile(File, Content);
+    }
+    EXPECT_EQ(ReadBytes(File), Content) << C.Name;
+  }
+}
+
+TEST(AtomicFile, PiecesSmallAndLargeArriveInOrder) {
+  TTempFolder Temp;
+  const std::string File = Temp / "pieces";
+  std::string Expected;
+  {
+    TAtomicFile Out(File);
+    EXPECT_EQ(Out.FileName(), File);
+    for (int I = 0; I < 5000; ++I) {
+      const std::string Piece = I % 1000 == 999 ? std::string(100000, static_cast<char>('a' + I % 26))
+                                                : std::to_string(I) + ";";
+      Out.Write(Piece);
+      Expected += Piece;
+    }
+    Out.Commit();
+  }
+  EXPECT_EQ(ReadBytes(File), Expected);
+}
+
+TEST(AtomicFile, WithoutCommitNothingChanges) {
+  TTempFolder Temp;
+  const std::string File = Temp / "f";
+  WriteBytes(File, "old");
+  {
+    TAtomicFile Out(File);
+    Out.Write(std::string(200000, 'x'));
+  }
+  EXPECT_EQ(ReadBytes(File), "old");
+  EXPECT_EQ(Temp.Names(), std::vector<std::string>{"f"});
+
+  // A failed write ends the replacement; what follows cannot bring a half file in.
+  TAtomicFile Out(File);
+  {
+    TFileFaultScope Fault(FailStep(fsWrite, ENOSPC));
+    EXPECT_THROW(Out.Write(std::string(100000, 'y')), EWriteError);
+  }
+  EXPECT_THROW(Out.Write("z"), EWriteError);
+  EXPECT_THROW(Out.Commit(), EWriteError);
+  EXPECT_EQ(ReadBytes(File), "old");
+  EXPECT_EQ(Temp.Names(), std::vector<std::string>{"f"});
+}
+
+TEST(AtomicFile, ModeOfTheOldFileIsKept) {
+  TTempFolder Temp;
+  const std::string File = Temp / "f";
+  for (mode_t Mode : {0600, 0640, 0604, 0755, 0444 | 0200}) {
+    WriteBytes(File, "old");
+    ASSERT_EQ(chmod(File.c_str(), Mode), 0);
+    AtomicWriteFile(File, "new");
+    EXPECT_EQ(ModeOf(File), Mode) << std::oct << Mode;
+    EXPECT_EQ(ReadBytes(File), "new");
+  }
+}
+
+TEST(AtomicFile, NewFileGetsTheUmasksMode) {
+  TTempFolder Temp;
+  for (mode_t Mask : {022, 027, 077}) {
+    const mode_t Old = umask(Mask);
+    const std::string File = Temp / ("f" + std::to_string(Mask));
+    AtomicWriteFile(File, "new");
+    umask(Old);
+    EXPECT_EQ(ModeOf(File), 0666u & ~Mask) << std::oct << Mask;
+  }
+}
+
+TEST(AtomicFile, OwnerIsKeptWhereTheWriterMayKeepIt) {
+  if (!filetest::RunningAsRoot()) GTEST_SKIP() << "only root may give a file to another user";
+  TTempFolder Temp;
+  const std::string File = Temp / "f";
+  WriteBytes(File, "old");
+  ASSERT_EQ(chown(File.c_str(), 4321, 4322), 0);
+  AtomicWriteFile(File, "new");
+  struct stat Info {};
+  ASSERT_EQ(stat(File.c_str(), &Info), 0);
+  EXPECT_EQ(Info.st_uid, 4321u);
+  EXPECT_EQ(Info.st_gid, 4322u);
+}
+
+TEST(AtomicFile, SymbolicLinksAreFollowedAndStayLinks) {
+  TTempFolder Temp;
+  ASSERT_EQ(mkdir((Temp / "sub").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((Temp / "other").c_str(), 0700), 0);
+  WriteBytes(Temp / "other/real.tof", "old");
+  ASSERT_EQ(chmod((Temp / "other/real.tof").c_str(), 0604), 0);
+  // A chain: relative, into a subfolder, then absolute.
+  ASSERT_EQ(symlink("sub/mid", (Temp / "p.tof").c_str()), 0);
+  ASSERT_EQ(symlink((Temp / "other/real.tof").c_str(), (Temp / "sub/mid").c_str()), 0);
+
+  TIniFile Ini(Temp / "p.tof");
+  Ini.WriteBool("Warnings", "UnitLibrary", false);
+  Ini.UpdateFile();
+  EXPECT_TRUE(IsLink(Temp / "p.tof"));
+  EXPECT_TRUE(IsLink(Temp / "sub/mid"));
+  EXPECT_EQ(ReadBytes(Temp / "other/real.tof"), "old\r\n[Warnings]\r\nUnitLibrary=0\r\n");
+  EXPECT_EQ(ModeOf(Temp / "other/real.tof"), 0604u);
+  EXPECT_EQ(Temp.Names(), (std::vector<std::string>{"other", "p.tof", "sub"}));
+  EXPECT_EQ(Temp.Names("sub"), std::vector<std::string>{"mid"});
+  EXPECT_EQ(Temp.Names("other"), std::vector<std::string>{"real.tof"});
+
+  TAtomicFile Out(Temp / "p.tof");
+  EXPECT_EQ(Out.TargetName(), Temp / "other/real.tof");
+}
+
+TEST(AtomicFile, DanglingLinkGetsItsTargetCreated) {
+  TTempFolder Temp;
+  ASSERT_EQ(symlink("target.tof", (Temp / "p.tof").c_str()), 0);
+  TIniFile Ini(Temp / "p.tof");
+  EXPECT_TRUE(Ini.ReadBool("Warnings", "UnitLibrary", true));  // a dangling link reads as a missing file
+  Ini.WriteBool("Warnings", "UnitLibrary", false);
+  Ini.UpdateFile();
+  EXPECT_TRUE(IsLink(Temp / "p.tof"));
+  EXPECT_EQ(ReadBytes(Temp / "target.tof"), "[Warnings]\r\nUnitLibrary=0\r\n");
+}
+
+TEST(AtomicFile, LinkLoopIsAnError) {
+  TTempFolder Temp;
+  ASSERT_EQ(symlink("b", (Temp / "a").c_str()), 0);
+  ASSERT_EQ(symlink("a", (Temp / "b").c_str()), 0);
+  try {
+    AtomicWriteFile(Temp / "a", "x");
+    ADD_FAILURE() << "wrote through a loop of links";
+  } catch (const EWriteError& E) {
+    EXPECT_EQ(E.Message(), "Cannot write file \"" + Temp / "a" + "\". " + SysErrorMessage(ELOOP));
+  }
+  EXPECT_EQ(Temp.Names(), (std::vector<std::string>{"a", "b"}));
+}
+
+TEST(AtomicFile, FolderInPlaceOfTheFileIsAnError) {
+  TTempFolder Temp;
+  ASSERT_EQ(mkdir((Temp / "d").c_str(), 0700), 0);
+  EXPECT_THROW(AtomicWriteFile(Temp / "d", "x"), EWriteError);
+  EXPECT_EQ(Temp.Names("d"), std::vector<std::string>{});
+  try {
+    AtomicWriteFile(Temp / "missing/f", "x");
+    ADD_FAILURE() << "created a file in a missing folder";
+  } catch (const EFCreateError& E) {
+    EXPECT_EQ(E.Message(), "Cannot create file \"" + Temp / "missing/f" + "\". " + SysErrorMessage(ENOENT));
+  }
+}
+
+TEST(AtomicFile, LongNameStillFindsRoomForItsTemporary) {
+  TTempFolder Temp;
+  const std::string File = Temp / std::string(250, 'n');
+  AtomicWriteFile(File, "one");
+  AtomicWriteFile(File, "two");
+  EXPECT_EQ(ReadBytes(File), "two");
+  EXPECT_EQ(Temp.Names().size(), 1u);
+}
+
+// The real thing where the user is not root; the injected cases above stand for it under root.
+TEST(AtomicFile, ReadOnlyFolderAndReadOnlyFile) {
+  if (filetest::RunningAsRoot()) GTEST_SKIP() << "root writes into read-only folders and files";
+  TTempFolder Temp;
+  ASSERT_EQ(mkdir((Temp / "ro").c_str(), 0700), 0);
+  const std::string InFolder = Temp / "ro/p.tof", ReadOnly = Temp / "p.tof";
+  WriteBytes(InFolder, OldContent);
+  WriteBytes(ReadOnly, OldContent);
+  ASSERT_EQ(chmod((Temp / "ro").c_str(), 0500), 0);
+  ASSERT_EQ(chmod(ReadOnly.c_str(), 0444), 0);
+  for (const std::string& File : {InFolder, ReadOnly}) {
+    TIniFile Ini(File);
+    Ini.WriteBool("Warnings", "SymbolLibrary", false);
+    try {
+      Ini.UpdateFile();
+      ADD_FAILURE() << "wrote " << File;
+    } catch (const EWriteError& E) {
+      EXPECT_EQ(E.Message(), "Cannot write file \"" + File + "\". " + SysErrorMessage(EACCES));
+    }
+    EXPECT_EQ(ReadBytes(File), OldContent);
+  }
+  EXPECT_EQ(Temp.Names("ro"), std::vector<std::string>{"p.tof"});
+  EXPECT_EQ(Temp.Names(), (std::vector<std::string>{"p.tof", "ro"}));
+}
+
+}  // namespace

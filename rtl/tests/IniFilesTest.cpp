@@ -1,0 +1,453 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "rtl/AtomicFile.h"
+#include "rtl/IniFiles.h"
+#include "rtl/tests/FileTestSupport.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+using filetest::ReadBytes;
+using filetest::TTempFolder;
+using filetest::WriteBytes;
+
+const char* const WarningKeys[] = {"SymbolDeprecated", "SymbolLibrary", "SymbolPlatform",
+                                   "UnitLibrary",      "UnitPlatform",  "UnitDeprecated"};
+
+void WriteSixWarnings(TIniFile& Ini, const bool (&Values)[6]) {
+  for (int K = 0; K < 6; ++K) Ini.WriteBool("Warnings", WarningKeys[K], Values[K]);
+}
+
+struct TEditCase {
+  const char* Name;
+  std::optional<std::string> Before;  // no value: the file does not exist
+  std::function<void(TIniFile&)> Edit;
+  std::string After;
+};
+
+// Each case: the file's bytes before, what is written, the file's bytes after UpdateFile.
+const std::vector<TEditCase>& EditCases() {
+  static const std::vector<TEditCase> Cases = {
+      {"MissingFileGetsTheSectionWithCrLf", std::nullopt,
+       [](TIniFile& I) { WriteSixWarnings(I, {true, false, true, true, false, true}); },
+       "[Warnings]\r\nSymbolDeprecated=1\r\nSymbolLibrary=0\r\nSymbolPlatform=1\r\n"
+       "UnitLibrary=1\r\nUnitPlatform=0\r\nUnitDeprecated=1\r\n"},
+      {"EmptyFileGetsNoLeadingBreak", ""s, [](TIniFile& I) { I.WriteBool("Warnings", "UnitLibrary", false); },
+       "[Warnings]\r\nUnitLibrary=0\r\n"},
+      {"FileWithoutLineEndUsesCrLf", "; just a comment"s, [](TIniFile& I) { I.WriteBool("W", "A", true); },
+       "; just a comment\r\n[W]\r\nA=1\r\n"},
+      {"NewSectionAfterLfFile", "[Main]\nA=1\n"s, [](TIniFile& I) { I.WriteBool("Warnings", "UnitPlatform", true); },
+       "[Main]\nA=1\n[Warnings]\nUnitPlatform=1\n"},
+      {"NewSectionAfterCrFile", "[Main]\rA=1\r"s, [](TIniFile& I) { I.WriteBool("Warnings", "UnitPlatform", true); },
+       "[Main]\rA=1\r[Warnings]\rUnitPlatform=1\r"},
+      {"NewSectionAfterLastLineWithoutBreak", "[Main]\nA=1"s, [](TIniFile& I) { I.WriteBool("W", "X", false); },
+       "[Main]\nA=1\n[W]\nX=0\n"},
+      {"NewSectionAfterBlankLinesStaysAfterThem", "[Main]\r\nA=1\r\n\r\n"s,
+       [](TIniFile& I) { I.WriteBool("W", "X", false); }, "[Main]\r\nA=1\r\n\r\n[W]\r\nX=0\r\n"},
+      {"NewKeyAfterLastLineWithoutBreak", "[W]\r\nA=1"s, [](TIniFile& I) { I.WriteBool("W", "B", true); },
+       "[W]\r\nA=1\r\nB=1\r\n"},
+      {"NewKeyUnderHeaderWithoutBreak", "[W]"s, [](TIniFile& I) { I.WriteBool("W", "K", true); }, "[W]\r\nK=1\r\n"},
+      {"ChangedLastValueWithoutBreakStaysWithoutBreak", "[W]\nA=0"s, [](TIniFile& I) { I.WriteBool("W", "A", true); },
+       "[W]\nA=1"},
+      {"ChangedValueAndNewKeyOnLastLineWithoutBreak", "[W]\nA=0"s,
+       [](TIniFile& I) {
+         I.WriteBool("W", "A", true);
+         I.WriteBool("W", "B", true);
+       },
+       "[W]\nA=1\nB=1\n"},
+      {"MixedEndingsKeptNewLinesUseTheFirst", "[W]\rA=0\r\nB=0\n[X]\r\n"s,
+       [](TIniFile& I) {
+         I.WriteBool("W", "A", true);
+         I.WriteBool("W", "B", true);
+         I.WriteBool("W", "C", true);
+         I.WriteBool("Y", "D", false);
+       },
+       "[W]\rA=1\r\nB=1\nC=1\r[X]\r\n[Y]\rD=0\r"},
+      {"SpacingAroundNamesAndValuesKept", "  [ Warnings ]  \r\n  SymbolLibrary \t=  0  \r\n"s,
+       [](TIniFile& I) { I.WriteBool("Warnings", "SymbolLibrary", true); },
+       "  [ Warnings ]  \r\n  SymbolLibrary \t=  1  \r\n"},
+      {"CaseOfSectionAndKeyIgnoredAndKept", "[warnings]\r\nSYMBOLLIBRARY=0\r\n"s,
+       [](TIniFile& I) { I.WriteBool("Warnings", "SymbolLibrary", true); }, "[warnings]\r\nSYMBOLLIBRARY=1\r\n"},
+      {"FirstOfDuplicateSectionsCounts", "[W]\nA=0\n[X]\n[w]\nA=0\nB=0\n"s,
+       [](TIniFile& I) {
+         I.WriteBool("W", "A", true);
+         I.WriteBool("W", "B", true);
+       },
+       "[W]\nA=1\nB=1\n[X]\n[w]\nA=0\nB=0\n"},
+      {"FirstOfDuplicateKeysCounts", "[W]\nA=0\na=0\n"s, [](TIniFile& I) { I.WriteBool("W", "A", true); },
+       "[W]\nA=1\na=0\n"},
+      {"NewKeyBeforeTrailingBlankAndComment", "[W]\r\nA=1\r\n\r\n; about X\r\n[X]\r\nB=2\r\n"s,
+       [](TIniFile& I) { I.WriteBool("W", "B", false); }, "[W]\r\nA=1\r\nB=0\r\n\r\n; about X\r\n[X]\r\nB=2\r\n"},
+      {"NewKeyDirectlyUnderHeaderOfKeylessSection", "[W]\n; note\n\n[X]\n"s,
+       [](TIniFile& I) { I.WriteBool("W", "K", true); }, "[W]\nK=1\n; note\n\n[X]\n"},
+      {"NewKeysInOrderOfWriting", "[W]\nA=1\n"s,
+       [](TIniFile& I) {
+         I.WriteString("W", "C", "3");
+         I.WriteString("W", "B", "2");
+       },
+       "[W]\nA=1\nC=3\nB=2\n"},
+      {"CommentThatLooksLikeTheKeyIsNoKey", "[W]\n;A=0\n  ; A=0\n"s, [](TIniFile& I) { I.WriteBool("W", "A", true); },
+       "[W]\nA=1\n;A=0\n  ; A=0\n"},
+      {"LineWithoutEqualsIsNoKey", "[W]\nA\nB=0\n"s, [](TIniFile& I) { I.WriteBool("W", "A", true); },
+       "[W]\nA\nB=0\nA=1\n"},
+      {"KeyBeforeAnySectionBelongsToNone", "A=0\n[W]\nB=0\n"s, [](TIniFile& I) { I.WriteBool("W", "A", true); },
+       "A=0\n[W]\nB=0\nA=1\n"},
+      {"BracketInsideAValueIsNoHeader", "[W]\nA=x [y]\nB=0\n"s, [](TIniFile& I) { I.WriteBool("W", "B", true); },
+       "[W]\nA=x [y]\nB=1\n"},
+      {"ValueWithEqualsReplacedWhole", "[W]\nA=x=y\n"s, [](TIniFile& I) { I.WriteString("W", "A", "p=q"); },
+       "[W]\nA=p=q\n"},
+      {"EmptyValueFilled", "[W]\nA =\nB=\n"s,
+       [](TIniFile& I) {
+         I.WriteBool("W", "A", true);
+         I.WriteBool("W", "B", false);
+       },
+       "[W]\nA =1\nB=0\n"},
+      {"BytesAbove127AndNulKept", "[Gr\xC3\xB6\xC3\x9F" "e]\n\xE9t\xE9=\xFF\x00\x01\n[W]\nA=0\n"s,
+       [](TIniFile& I) { I.WriteBool("W", "A", true); },
+       "[Gr\xC3\xB6\xC3\x9F" "e]\n\xE9t\xE9=\xFF\x00\x01\n[W]\nA=1\n"s},
+      {"UnknownKeysAndOtherSectionsKept", "[Host]\nPath=/p\n[Warnings]\nOwn=7\nSymbolLibrary=1\n[Tail]\nZ=1\n"s,
+       [](TIniFile& I) { WriteSixWarnings(I, {true, false, true, true, true, true}); },
+       "[Host]\nPath=/p\n[Warnings]\nOwn=7\nSymbolLibrary=0\nSymbolDeprecated=1\nSymbolPlatform=1\n"
+       "UnitLibrary=1\nUnitPlatform=1\nUnitDeprecated=1\n[Tail]\nZ=1\n"},
+      {"EditsInSeveralSectionsAtOnce", "[A]\nx=0\n\n[B]\ny=0\n[C]\nz=0"s,
+       [](TIniFile& I) {
+         I.WriteString("C", "z", "3");
+         I.WriteString("A", "new", "1");
+         I.WriteString("D", "d", "4");
+         I.WriteString("B", "y", "2");
+         I.WriteString("A", "x", "1");
+         I.WriteString("C", "w", "5");
+       },
+       "[A]\nx=1\nnew=1\n\n[B]\ny=2\n[C]\nz=3\nw=5\n[D]\nd=4\n"},
+      {"NewKeyWrittenTwiceIsOneLine", ""s,
+       [](TIniFile& I) {
+         I.WriteBool("W", "A", true);
+         I.WriteBool("W", "a", false);
+         I.WriteInteger("W", "N", -12);
+       },
+       "[W]\r\nA=0\r\nN=-12\r\n"},
+      {"BlanksAroundGivenNamesAreNoPartOfThem", "[W]\nA=0\n"s,
+       [](TIniFile& I) {
+         I.WriteBool(" W\t", " A ", true);
+         I.WriteBool(" X ", " B ", true);
+       },
+       "[W]\nA=1\n[X]\nB=1\n"},
+      {"HeaderWithTextAfterTheBracket", "[W] ; the warnings\nA=0\n"s, [](TIniFile& I) { I.WriteBool("W", "A", true); },
+       "[W] ; the warnings\nA=1\n"},
+  };
+  return Cases;
+}
+
+class IniEdit : public testing::TestWithParam<TEditCase> {};
+
+TEST_P(IniEdit, WritesOnlyWhatChanged) {
+  const TEditCase& C = GetParam();
+  TTempFolder Temp;
+  const std::string File = Temp / "p.tof";
+  if (C.Before) WriteBytes(File, *C.Before);
+  TIniFile Ini(File);
+  C.Edit(Ini);
+  Ini.UpdateFile();
+  EXPECT_EQ(ReadBytes(File), C.After);
+  EXPECT_EQ(Temp.Names(), std::vector<std::string>{"p.tof"});
+  // What was written reads back through a fresh object, as the next open of the project does.
+  TIniFile Again(File);
+  EXPECT_EQ(Again.ReadBool("W", "A", false), Ini.ReadBool("W", "A", false));
+  EXPECT_EQ(Again.ReadString("Warnings", "SymbolLibrary", "-"), Ini.ReadString("Warnings", "SymbolLibrary", "-"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, IniEdit, testing::ValuesIn(EditCases()),
+                         [](const testing::TestParamInfo<TEditCase>& I) { return std::string(I.param.Name); });
+
+TEST(IniFile, ReadBoolTakesIntegersAndOtherwiseTheDefault) {
+  struct {
+    const char* Stored;  // the line under [Warnings]; null for none
+    std::optional<bool> Value;  // no value: not an integer, the default counts
+  } Cases[] = {
+      {"UnitLibrary=0", false},       {"UnitLibrary=1", true},         {"UnitLibrary=2", true},
+      {"UnitLibrary=-1", true},       {"UnitLibrary= 0 ", false},      {"unitlibrary=0", false},
+      {"UnitLibrary=$0", false},      {"UnitLibrary=0x10", true},      {"UnitLibrary=-0", false},
+      {"UnitLibrary=", std::nullopt}, {"UnitLibrary=yes", std::nullopt}, {"UnitLibrary=false", std::nullopt},
+      {"UnitLibrary=true", std::nullopt}, {"UnitLibrary=1 2", std::nullopt}, {"UnitLibrary=0;off", std::nullopt},
+      {"UnitLibrary=99999999999", std::nullopt}, {"UnitLibrary", std::nullopt}, {";UnitLibrary=0", std::nullopt},
+      {"UnitPlatform=0", std::nullopt}, {nullptr, std::nullopt},
+  };
+  TTempFolder Temp;
+  const std::string File = Temp / "p.tof";
+  for (const auto& C : Cases) {
+    WriteBytes(File, C.Stored ? "[Other]\r\nUnitLibrary=0\r\n[Warnings]\r\n"s + C.Stored + "\r\n" : "[Other]\r\n"s);
+    for (bool Default : {false, true}) {
+      TIniFile Ini(File);
+      EXPECT_EQ(Ini.ReadBool("Warnings", "UnitLibrary", Default), C.Value.value_or(Default))
+          << (C.Stored ? C.Stored : "(no section)") << ", default " << Default;
+    }
+  }
+}
+
+TEST(IniFile, MissingFileReadsAsEmptyAndIsNotCreated) {
+  TTempFolder Temp;
+  const std::string File = Temp / "none.tof";
+  {
+    TIniFile Ini(File);
+    EXPECT_EQ(Ini.FileName(), File);
+    for (const char* Key : WarningKeys) EXPECT_TRUE(Ini.ReadBool("Warnings", Key, true));
+    EXPECT_FALSE(Ini.ReadBool("Warnings", "UnitLibrary", false));
+    EXPECT_EQ(Ini.ReadString("Warnings", "UnitLibrary", "dflt"), "dflt");
+    EXPECT_EQ(Ini.ReadInteger("Warnings", "UnitLibrary", 42), 42);
+    EXPECT_FALSE(Ini.SectionExists("Warnings"));
+    Ini.UpdateFile();
+  }
+  EXPECT_TRUE(Temp.Names().empty());
+}
+
+TEST(IniFile, ReadsValuesTrimmedAndFirstOccurrenceOnly) {
+  TTempFolder Temp;
+  const std::string File = Temp / "p.tof";
+  WriteBytes(File, "top=1\n[ Host ]\n Path = /a b/c \nN=$1F\nEmpty=\nN=5\n[W]\nA=0\n[host]\nExtra=1\nPath=/x\n"
+                   "[Gr\xC3\xB6\xC3\x9F" "e]\nK=v\n");
+  TIniFile Ini(File);
+  EXPECT_EQ(Ini.ReadString("Host", "Path", ""), "/a b/c");
+  EXPECT_EQ(Ini.ReadInteger("HOST", "n", 0), 31);
+  EXPECT_EQ(Ini.ReadInteger("Host", "Path", -7), -7);
+  EXPECT_EQ(Ini.ReadString("Host", "Empty", "dflt"), "");
+  EXPECT_TRUE(Ini.ValueExists("Host", "Empty"));
+  EXPECT_FALSE(Ini.ValueExists("Host", "Extra"));  // only in the second [host]
+  EXPECT_FALSE(Ini.ValueExists("", "top"));
+  EXPECT_TRUE(Ini.SectionExists("w"));
+  EXPECT_FALSE(Ini.SectionExists("X"));
+  // Case is ASCII only: other bytes must match exactly.
+  EXPECT_TRUE(Ini.SectionExists("gR\xC3\xB6\xC3\x9F" "E"));
+  EXPECT_FALSE(Ini.SectionExists("GR\xC3\x96\xC3\x9F" "E"));
+
+  std::vector<std::string> Names{"stale"};
+  Ini.ReadSection("host", Names);
+  EXPECT_EQ(Names, (std::vector<std::string>{"Path", "N", "Empty"}));
+  Ini.ReadSection("missing", Names);
+  EXPECT_TRUE(Names.empty());
+  Ini.ReadSections(Names);
+  EXPECT_EQ(Names, (std::vector<std::string>{"Host", "W", "Gr\xC3\xB6\xC3\x9F" "e"}));
+
+  // Pending writes read back before UpdateFile, new sections included.
+  Ini.WriteString("W", "A", "9");
+  Ini.WriteString("New", "K", "v");
+  EXPECT_EQ(Ini.ReadInteger("W", "A", 0), 9);
+  EXPECT_EQ(Ini.ReadString("new", "k", ""), "v");
+  Ini.ReadSections(Names);
+  EXPECT_EQ(Names.back(), "New");
+}
+
+TEST(IniFile, UpdateWithoutChangeTouchesNothing) {
+  TTempFolder Temp;
+  const std::string File = Temp / "p.tof";
+  WriteBytes(File, "[Warnings]\r\nSymbolLibrary = 1 \r\nUnitLibrary=0\r\n");
+  struct stat Before {};
+  ASSERT_EQ(stat(File.c_str(), &Before), 0);
+  int Steps = 0;
+  TFileFaultScope Count([&](TFileStep S) {
+    if (S != fsOpen && S != fsRead) ++Steps;
+    return 0;
+  });
+  TIniFile Ini(File);
+  Ini.UpdateFile();
+  Ini.WriteBool("Warnings", "SymbolLibrary", true);  // the value it has
+  Ini.WriteBool("warnings", "unitlibrary", false);
+  Ini.UpdateFile();
+  EXPECT_EQ(Steps, 0);
+  struct stat After {};
+  ASSERT_EQ(stat(File.c_str(), &After), 0);
+  EXPECT_EQ(Before.st_ino, After.st_ino);
+
+  // After one real update, a second one with nothing new writes nothing again.
+  Ini.WriteBool("Warnings", "UnitLibrary", true);
+  Ini.UpdateFile();
+  EXPECT_GT(Steps, 0);
+  const int AfterFirst = Steps;
+  Ini.UpdateFile();
+  EXPECT_EQ(Steps, AfterFirst);
+  EXPECT_EQ(ReadBytes(File), "[Warnings]\r\nSymbolLibrary = 1 \r\nUnitLibrary=1\r\n");
+}
+
+TEST(IniFile, SecondUpdateWritesTheWholeStateAgain) {
+  TTempFolder Temp;
+  const std::string File = Temp / "p.tof";
+  WriteBytes(File, "[W]\nA=0\n[X]\nB=0");
+  TIniFile Ini(File);
+  Ini.WriteBool("W", "A", true);
+  Ini.WriteBool("N", "C", true);
+  Ini.UpdateFile();
+  EXPECT_EQ(ReadBytes(File), "[W]\nA=1\n[X]\nB=0\n[N]\nC=1\n");
+  Ini.WriteBool("X", "B", true);
+  Ini.WriteBool("W", "D", false);
+  Ini.UpdateFile();
+  EXPECT_EQ(ReadBytes(File), "[W]\nA=1\nD=0\n[X]\nB=1\n[N]\nC=1\n");
+}
+
+TEST(IniFile, DestructorWritesNothing) {
+  TTempFolder Temp;
+  const std::string File = Temp / "p.tof";
+  WriteBytes(File, "[W]\nA=0\n");
+  {
+    TIniFile Ini(File);
+    Ini.WriteBool("W", "A", true);
+    Ini.WriteBool("New", "B", true);
+  }
+  EXPECT_EQ(ReadBytes(File), "[W]\nA=0\n");
+  { TIniFile Ini(Temp / "never.tof"); Ini.WriteBool("W", "A", true); }
+  EXPECT_EQ(Temp.Names(), std::vector<std::string>{"p.tof"});
+}
+
+TEST(IniFile, NamesAndValuesThatWouldAddLinesAreRefused) {
+  struct {
+    std::string Section, Key, Value;
+    const char* Reason;
+  } Cases[] = {
+      {"", "A", "1", "section name is empty"},
+      {" \t", "A", "1", "section name is empty"},
+      {"W\n[Evil]", "A", "1", "line break"},
+      {"W\r", "A", "1", "line break"},
+      {"W\0X"s, "A", "1", "NUL"},
+      {"W]x", "A", "1", "\"]\""},
+      {"W", "", "1", "key is empty"},
+      {"W", "  ", "1", "key is empty"},
+      {"W", "A\nB", "1", "line break"},
+      {"W", "A\0"s, "1", "NUL"},
+      {"W", "A=B", "1", "\"=\""},
+      {"W", ";A", "1", "starts with"},
+      {"W", " [A", "1", "starts with"},
+      {"W", "A", "1\r\n[Evil]\r\nK=1", "value holds a line break"},
+      {"W", "A", "1\r", "value holds a line break"},
+      {"W", "A", "1\0"s, "value holds a line break or a NUL"},
+  };
+  TTempFolder Temp;
+  const std::string File = Temp / "p.tof";
+  const std::string Before = "[W]\nA=0\n";
+  WriteBytes(File, Before);
+  for (const auto& C : Cases) {
+    TIniFile Ini(File);
+    try {
+      Ini.WriteString(C.Section, C.Key, C.Value);
+      ADD_FAILURE() << "accepted key \"" << C.Key << "\" of section \"" << C.Section << "\"";
+    } catch (const EIniFileException& E) {
+      EXPECT_NE(E.Message().find(C.Reason), std::string::npos) << E.Message();
+      EXPECT_NE(E.Message().find(File), std::string::npos) << E.Message();
+      EXPECT_EQ(E.Message().find('\n'), std::string::npos) << "line break shown raw: " << E.Message();
+    }
+    Ini.UpdateFile();
+    EXPECT_EQ(ReadBytes(File), Before);
+  }
+  // Values may hold what names may not.
+  TIniFile Ini(File);
+  Ini.WriteString("W", "A", "x=y;z[w]");
+  Ini.UpdateFile();
+  EXPECT_EQ(ReadBytes(File), "[W]\nA=x=y;z[w]\n");
+}
+
+// A file that is there but cannot be read must not pass for an empty one: saving defaults over it
+// would lose the user's settings.
+TEST(IniFile, UnreadableFileIsAnErrorNotAnEmptyFile) {
+  struct {
+    const char* Name;
+    TFileStep Step;
+    int Error;
+    const char* Type;
+  } Cases[] = {
+      {"NoPermission", fsOpen, EACCES, "EFOpenError"},
+      {"IoErrorOnRead", fsRead, EIO, "EReadError"},
+  };
+  TTempFolder Temp;
+  const std::string File = Temp / "p.tof";
+  const std::string Before = "[Warnings]\r\nUnitLibrary=0\r\n";
+  WriteBytes(File, Before);
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TIniFile Ini(File);
+    {
+      TFileFaultScope Fault([&](TFileStep S) { return S == C.Step ? C.Error : 0; });
+      try {
+        Ini.ReadBool("Warnings", "UnitLibrary", true);
+        ADD_FAILURE() << "read succeeded";
+      } catch (const EOSError& E) {
+        EXPECT_EQ(E.ClassName(), C.Type);
+        EXPECT_EQ(E.ErrorCode(), C.Error);
+        EXPECT_NE(E.Message().find("\"" + File + "\". " + SysErrorMessage(C.Error)), std::string::npos) << E.Message();
+      }
+      EXPECT_THROW(Ini.WriteBool("Warnings", "UnitLibrary", true), EOSError);
+      Ini.UpdateFile();
+    }
+    EXPECT_EQ(ReadBytes(File), Before);
+    // Once the file can be read, the same object reads it.
+    EXPECT_FALSE(Ini.ReadBool("Warnings", "UnitLibrary", true));
+  }
+}
+
+TEST(IniFile, FolderInPlaceOfTheFileIsAnError) {
+  TTempFolder Temp;
+  const std::string Folder = Temp / "p.tof";
+  ASSERT_EQ(mkdir(Folder.c_str(), 0700), 0);
+  TIniFile Ini(Folder);
+  try {
+    Ini.ReadBool("Warnings", "UnitLibrary", true);
+    ADD_FAILURE() << "a folder read as a file";
+  } catch (const EFOpenError& E) {
+    EXPECT_EQ(E.Message(), "Cannot open file \"" + Folder + "\". " + SysErrorMessage(EISDIR));
+  }
+}
+
+TEST(IniFile, UnreadableByPermission) {
+  if (filetest::RunningAsRoot()) GTEST_SKIP() << "root reads files without read permission";
+  TTempFolder Temp;
+  const std::string File = Temp / "p.tof";
+  WriteBytes(File, "[Warnings]\nUnitLibrary=0\n");
+  ASSERT_EQ(chmod(File.c_str(), 0200), 0);
+  TIniFile Ini(File);
+  EXPECT_THROW(Ini.ReadBool("Warnings", "UnitLibrary", true), EFOpenError);
+}
+
+// A file of megabytes in one line, and one of many small sections: the edit must come out right and
+// the work stay in proportion to the size.
+TEST(IniFile, HugeLineAndManySections) {
+  TTempFolder Temp;
+  const std::string File = Temp / "p.tof";
+  const std::string Long(8 << 20, 'x');
+  std::string Before = "[Host]\r\nBlob=" + Long + "\r\n";
+  for (int I = 0; I < 50000; ++I) Before += "[S" + std::to_string(I) + "]\r\nK=" + std::to_string(I) + "\r\n";
+  Before += "[Warnings]\r\nUnitLibrary=0";  // the last line, without a break
+  WriteBytes(File, Before);
+  {
+    TIniFile Ini(File);
+    EXPECT_EQ(Ini.ReadString("Host", "Blob", "").size(), Long.size());
+    EXPECT_EQ(Ini.ReadInteger("S49999", "K", -1), 49999);
+    EXPECT_FALSE(Ini.ReadBool("Warnings", "UnitLibrary", true));
+    Ini.WriteBool("Warnings", "UnitLibrary", true);
+    Ini.WriteBool("Warnings", "UnitPlatform", false);
+    Ini.WriteString("S7", "K", "seven");
+    Ini.UpdateFile();
+  }
+  std::string Expected = Before;
+  Expected.replace(Expected.find("[S7]\r\nK=7\r\n"), 11, "[S7]\r\nK=seven\r\n");
+  Expected.back() = '1';
+  Expected += "\r\nUnitPlatform=0\r\n";
+  EXPECT_EQ(ReadBytes(File), Expected);
+
+  // A long line that is all line ends of the rarer kind: lone CRs among LFs.
+  std::string Lines = "[W]\n";
+  for (int I = 0; I < 200000; ++I) Lines += "\r";
+  Lines += "A=0\n";
+  WriteBytes(File, Lines);
+  TIniFile Ini(File);
+  Ini.WriteBool("W", "A", true);
+  Ini.UpdateFile();
+  Lines[Lines.size() - 2] = '1';
+  EXPECT_EQ(ReadBytes(File), Lines);
+}
+
+}  // namespace
