@@ -10,7 +10,7 @@ function(tavrin_layer_tests layer)
     return()
   endif()
   add_executable(${layer}_tests ${test_sources})
-  target_link_libraries(${layer}_tests PRIVATE ${ARGN} GTest::gtest GTest::gtest_main)
+  target_link_libraries(${layer}_tests PRIVATE ${ARGN} testsupport GTest::gtest GTest::gtest_main)
   target_compile_definitions(${layer}_tests PRIVATE
     TAVRIN_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     TAVRIN_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}"

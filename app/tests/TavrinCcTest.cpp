@@ -2,110 +2,32 @@
 // `fpc` that prints what it was given where the arguments matter, and the real one on the sample.
 #include <gtest/gtest.h>
 
+#include "testsupport/TestSupport.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <regex>
 #include <set>
-#include <spawn.h>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
 
-extern char** environ;
 
 namespace {
 
-class TTempDir {
-public:
-  TTempDir() {
-    std::string Pattern = (fs::temp_directory_path() / "tavrin-cc-XXXXXX").string();
-    if (!mkdtemp(Pattern.data())) throw std::runtime_error("mkdtemp failed");
-    FPath = Pattern;
-  }
-  TTempDir(const TTempDir&) = delete;
-  TTempDir& operator=(const TTempDir&) = delete;
-  ~TTempDir() {
-    std::error_code Ignored;
-    fs::remove_all(FPath, Ignored);
-  }
-  const fs::path& Path() const { return FPath; }
-
-private:
-  fs::path FPath;
-};
-
-void WriteFile(const fs::path& Path, const std::string& Text, bool Executable = false) {
-  fs::create_directories(Path.parent_path());
-  std::ofstream(Path, std::ios::binary) << Text;
-  if (Executable) fs::permissions(Path, fs::perms::owner_all);
-}
-
-std::string ReadFile(const fs::path& Path) {
-  std::ifstream In(Path, std::ios::binary);
-  std::stringstream S;
-  S << In.rdbuf();
-  return S.str();
-}
-
-std::vector<std::string> Lines(const std::string& Text) {
-  std::vector<std::string> Result;
-  std::istringstream In(Text);
-  for (std::string Line; std::getline(In, Line);) Result.push_back(Line);
-  return Result;
-}
-
-struct TRun {
-  int ExitCode = -1;
-  std::string Out;
-  std::string Err;
-};
-
 // Runs tavrin-cc with Args in Dir, PATH set to Path; stdout and stderr kept apart.
 TRun RunTavrinCc(const std::vector<std::string>& Args, const fs::path& Dir, const std::string& Path) {
-  const fs::path Program = fs::path(TAVRIN_BIN_DIR) / "tavrin-cc";
-  const fs::path OutFile = Dir / ".stdout", ErrFile = Dir / ".stderr";
-  std::vector<std::string> Owned{Program.string()};
-  Owned.insert(Owned.end(), Args.begin(), Args.end());
-  std::vector<char*> Argv;
-  for (std::string& A : Owned) Argv.push_back(A.data());
-  Argv.push_back(nullptr);
-  std::vector<std::string> EnvOwned{"PATH=" + Path};
-  for (char** E = environ; *E; ++E)
-    if (std::string_view(*E).rfind("PATH=", 0) != 0) EnvOwned.emplace_back(*E);
-  std::vector<char*> Envp;
-  for (std::string& E : EnvOwned) Envp.push_back(E.data());
-  Envp.push_back(nullptr);
-
-  posix_spawn_file_actions_t Actions;
-  posix_spawn_file_actions_init(&Actions);
-  posix_spawn_file_actions_addchdir_np(&Actions, Dir.c_str());
-  posix_spawn_file_actions_addopen(&Actions, 1, OutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&Actions, 2, ErrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_t Pid = 0;
-  const int Error = posix_spawn(&Pid, Program.c_str(), &Actions, nullptr, Argv.data(), Envp.data());
-  posix_spawn_file_actions_destroy(&Actions);
-  TRun Run;
-  if (Error != 0) {
-    ADD_FAILURE() << "cannot start " << Program << ": " << std::strerror(Error);
-    return Run;
-  }
-  int Status = 0;
-  waitpid(Pid, &Status, 0);
-  Run.ExitCode = WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status);
-  Run.Out = ReadFile(OutFile);
-  Run.Err = ReadFile(ErrFile);
-  fs::remove(OutFile);
-  fs::remove(ErrFile);
-  return Run;
+  TRunOptions Options;
+  Options.Dir = Dir;
+  Options.Env["PATH"] = Path;
+  return RunProgram(BuiltProgram("tavrin-cc"), Args, Options);
 }
 
 std::string RealCompilerDir() {
@@ -114,17 +36,6 @@ std::string RealCompilerDir() {
   for (std::string Dir; std::getline(In, Dir, ':');)
     if (!Dir.empty() && access((fs::path(Dir) / "fpc").c_str(), X_OK) == 0) return Dir;
   return {};
-}
-
-// Which of the six warnings (catalogue order) the compiler's output shows.
-std::array<bool, 6> ReportedWarnings(const std::string& Output) {
-  static const std::regex Pattern(R"(Warning: \((\d+)\))");
-  const std::vector<std::set<int>> Groups{{5043, 5066}, {5065}, {5044}, {5077}, {5076}, {5074, 5075}};
-  std::array<bool, 6> Reported{};
-  for (auto It = std::sregex_iterator(Output.begin(), Output.end(), Pattern); It != std::sregex_iterator(); ++It)
-    for (std::size_t I = 0; I < 6; ++I)
-      if (Groups[I].count(std::stoi((*It)[1]))) Reported[I] = true;
-  return Reported;
 }
 
 // A project folder with hello.tpr and a stand-in `fpc` that prints its arguments, one a line,
@@ -146,7 +57,7 @@ protected:
   TRun Run(const std::vector<std::string>& Args) { return RunTavrinCc(Args, Project, FakePath); }
   bool CompilerRan() const { return fs::exists(Temp.Path() / "ran"); }
   // The arguments the stand-in was given.
-  static std::vector<std::string> Passed(const TRun& R) { return Lines(R.Out); }
+  static std::vector<std::string> Passed(const TRun& R) { return SplitLines(R.Out); }
   std::vector<std::string> Expected(const std::vector<std::string>& Middle, const std::string& Main = "hello.tpr") const {
     std::vector<std::string> All{"[-vwq]", "[-FE" + (Project / "out").string() + "]"};
     for (const std::string& M : Middle) All.push_back("[" + M + "]");
@@ -154,7 +65,7 @@ protected:
     return All;
   }
 
-  TTempDir Temp;
+  TTempFolder Temp{"tavrin-cc"};
   fs::path Project;
   std::string FakePath;
 };
@@ -221,7 +132,7 @@ TEST_F(TavrinCcTest, UnknownWarningNameIsReportedAndTheCompileGoesOn) {
   EXPECT_EQ(R.ExitCode, 0) << R.Err;
   EXPECT_TRUE(CompilerRan());
   EXPECT_EQ(Passed(R), Expected({"-Mobjfpc", "-vm5074,5075"}));
-  const std::vector<std::string> Err = Lines(R.Err);
+  const std::vector<std::string> Err = SplitLines(R.Err);
   ASSERT_EQ(Err.size(), 2u) << R.Err;
   EXPECT_EQ(Err[0], "tavrin-cc: warning: " + Cfg +
                         ", line 2: unknown warning \"SYMBOL_EXPERIMENTAL\" ignored; the names are SYMBOL_DEPRECATED, "
@@ -328,7 +239,7 @@ protected:
   }
   void AppendToCfg(const std::string& Text) { std::ofstream(Project / "hello.cfg", std::ios::app | std::ios::binary) << Text; }
 
-  TTempDir Temp;
+  TTempFolder Temp{"tavrin-cc"};
   fs::path Project;
 };
 

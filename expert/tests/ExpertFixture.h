@@ -12,35 +12,10 @@
 #include "expert/NoWarnCmd.h"
 #include "host/Ide.h"
 #include "rtl/Application.h"
+#include "testsupport/TestSupport.h"
 
-class TTempFolder {
-public:
-  TTempFolder() {
-    std::string Pattern = (std::filesystem::temp_directory_path() / "tavrin-test-XXXXXX").string();
-    if (!mkdtemp(Pattern.data())) throw std::runtime_error("mkdtemp failed");
-    FPath = Pattern;
-  }
-  ~TTempFolder() {
-    std::error_code Ignored;
-    std::filesystem::remove_all(FPath, Ignored);
-  }
-  std::string operator/(const std::string& Name) const { return (FPath / Name).string(); }
-  const std::filesystem::path& Path() const { return FPath; }
-
-private:
-  std::filesystem::path FPath;
-};
-
-inline void WriteBytes(const std::string& File, const std::string& Bytes) {
-  std::ofstream Out(File, std::ios::binary | std::ios::trunc);
-  Out << Bytes;
-  if (!Out) throw std::runtime_error("cannot write " + File);
-}
-
-inline std::string ReadBytes(const std::string& File) {
-  std::ifstream In(File, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(In), {});
-}
+inline void WriteBytes(const std::string& File, const std::string& Bytes) { WriteFile(File, Bytes); }
+inline std::string ReadBytes(const std::string& File) { return ReadFile(File); }
 
 // Counts what the IDE reports, as its message box would show it.
 class TReportLog {

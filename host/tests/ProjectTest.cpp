@@ -6,30 +6,14 @@
 
 #include "host/HostErrors.h"
 #include "host/Ide.h"
+#include "testsupport/TestSupport.h"
 
 namespace {
 
-struct TFolder {
-  TFolder() {
-    std::string P = (std::filesystem::temp_directory_path() / "tavrin-host-XXXXXX").string();
-    if (!mkdtemp(P.data())) throw std::runtime_error("mkdtemp");
-    Path = P;
-  }
-  ~TFolder() { std::filesystem::remove_all(Path); }
-  std::string operator/(const std::string& N) const { return (Path / N).string(); }
-  std::filesystem::path Path;
-};
-
-void Write(const std::string& F, const std::string& B) { std::ofstream(F, std::ios::binary) << B; }
-std::string Read(const std::string& F) {
-  std::ifstream In(F, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(In), {});
-}
-
 TEST(Project, OpenStartsThePackageElementsClearAndKeepsTheHostsFromTheOptionsFile) {
-  TFolder F;
-  Write(F / "p.tpr", "program p; begin end.\n");
-  Write(F / "p.tof", "[Compiler]\r\nOptimization=2\r\nRangeChecks=1\r\nHostWarnings=FF0000000000000000000000C0\r\n");
+  TTempFolder F;
+  WriteFile(F / "p.tpr", "program p; begin end.\n");
+  WriteFile(F / "p.tof", "[Compiler]\r\nOptimization=2\r\nRangeChecks=1\r\nHostWarnings=FF0000000000000000000000C0\r\n");
   auto P = TProject::Open(F / "p.tpr");
   const TWarningSet& S = P->Values().WarningSet;
   EXPECT_EQ(S.Bytes[0], 0xC0);  // 0 to 5 clear, the stored host bits 6 and 7 kept
@@ -40,18 +24,18 @@ TEST(Project, OpenStartsThePackageElementsClearAndKeepsTheHostsFromTheOptionsFil
 }
 
 TEST(Project, SaveWritesTheHostsSectionAndTheConfigurationAnew) {
-  TFolder F;
-  Write(F / "p.tpr", "program p; begin end.\n");
-  Write(F / "p.tof", "; kept\r\n[Warnings]\r\nSymbolLibrary=0\r\n");
-  Write(F / "p.cfg", "-w-SYMBOL_LIBRARY\r\n-w-SYMBOL_LIBRARY\r\n");
+  TTempFolder F;
+  WriteFile(F / "p.tpr", "program p; begin end.\n");
+  WriteFile(F / "p.tof", "; kept\r\n[Warnings]\r\nSymbolLibrary=0\r\n");
+  WriteFile(F / "p.cfg", "-w-SYMBOL_LIBRARY\r\n-w-SYMBOL_LIBRARY\r\n");
   auto P = TProject::Open(F / "p.tpr");
   MarkProjectModified(P.Get());
   EXPECT_TRUE(P->State().Modified);
   EXPECT_FALSE(P->State().UpToDate);
   P->Save();
   EXPECT_FALSE(P->State().Modified);
-  EXPECT_EQ(Read(F / "p.cfg"), "-Mobjfpc\r\n-O1\r\n");
-  const std::string Tof = Read(F / "p.tof");
+  EXPECT_EQ(ReadFile(F / "p.cfg"), "-Mobjfpc\r\n-O1\r\n");
+  const std::string Tof = ReadFile(F / "p.tof");
   EXPECT_EQ(Tof.find("; kept\r\n[Warnings]\r\nSymbolLibrary=0\r\n[Compiler]\r\nOptimization=1\r\n"), 0u) << Tof;
   // Saving again and reopening gives the same host elements.
   P->Values().WarningSet.Bytes[5] = 0x5A;
@@ -60,12 +44,12 @@ TEST(Project, SaveWritesTheHostsSectionAndTheConfigurationAnew) {
 }
 
 TEST(Project, BadProjectsAreClearErrorsAndChangeNothing) {
-  TFolder F;
+  TTempFolder F;
   mkdir((F / "dir.tpr").c_str(), 0755);
-  Write(F / "bad.tpr", "program bad; begin end.\n");
-  Write(F / "bad.tof", "[Compiler]\r\nOptimization=9\r\n");
-  Write(F / "hex.tpr", "program hex; begin end.\n");
-  Write(F / "hex.tof", "[Compiler]\nHostWarnings=zz\n");
+  WriteFile(F / "bad.tpr", "program bad; begin end.\n");
+  WriteFile(F / "bad.tof", "[Compiler]\r\nOptimization=9\r\n");
+  WriteFile(F / "hex.tpr", "program hex; begin end.\n");
+  WriteFile(F / "hex.tof", "[Compiler]\nHostWarnings=zz\n");
   const struct {
     std::string Path;
     const char* Says;
@@ -84,19 +68,19 @@ TEST(Project, BadProjectsAreClearErrorsAndChangeNothing) {
       EXPECT_NE(E.Message().find(C.Says), std::string::npos) << E.Message();
     }
   }
-  EXPECT_EQ(Read(F / "bad.tof"), "[Compiler]\r\nOptimization=9\r\n");
+  EXPECT_EQ(ReadFile(F / "bad.tof"), "[Compiler]\r\nOptimization=9\r\n");
   EXPECT_FALSE(std::filesystem::exists(F / "missing.tof"));
   EXPECT_THROW(TProject::New(F / "bad.tpr"), EProjectError);  // exists already
-  EXPECT_EQ(Read(F / "bad.tpr"), "program bad; begin end.\n");
+  EXPECT_EQ(ReadFile(F / "bad.tpr"), "program bad; begin end.\n");
 }
 
 TEST(Project, NewProjectIsWrittenOnSaveWithAProgramThatNamesIt) {
-  TFolder F;
+  TTempFolder F;
   auto P = TProject::New(F / "my-app");
   EXPECT_EQ(P->FileName(), F / "my-app.tpr");
   EXPECT_FALSE(std::filesystem::exists(F / "my-app.tpr"));
   P->Save();
-  EXPECT_EQ(Read(F / "my-app.tpr").rfind("program my_app;", 0), 0u);
+  EXPECT_EQ(ReadFile(F / "my-app.tpr").rfind("program my_app;", 0), 0u);
   EXPECT_TRUE(std::filesystem::exists(F / "my-app.tof"));
   EXPECT_TRUE(std::filesystem::exists(F / "my-app.cfg"));
 }

@@ -1,0 +1,125 @@
+// tavrin end to end: the real program, the real package and the real compiler on a copy of the
+// sample project.
+#include <gtest/gtest.h>
+
+#include "testsupport/TestSupport.h"
+
+namespace {
+
+using TWarnings = std::array<bool, 6>;
+constexpr TWarnings AllSix{true, true, true, true, true, true};
+
+class TTavrinScriptTest : public ::testing::Test {
+protected:
+  void SetUp() override { CopySample(Folder); }
+  TRun Tavrin(const std::string& Script, std::vector<std::string> Args = {}) {
+    Args.insert(Args.begin(), {"--script", "-"});
+    TRunOptions O;
+    O.Dir = Folder.Path();
+    O.Input = Script;
+    return RunProgram(BuiltProgram("tavrin"), Args, O);
+  }
+  TTempFolder Folder{"tavrin-script"};
+};
+
+TEST_F(TTavrinScriptTest, CompilesTheSampleWithAllSixWarningsWhateverThePrefix) {
+  for (const char* Prefix : {"$", "0x"}) {
+    SCOPED_TRACE(Prefix);
+    const TRun R = Tavrin("open hello.tpr\nbuild\nswitches\n", {"--hex-prefix", Prefix});
+    EXPECT_EQ(R.ExitCode, 0) << R.Err;
+    EXPECT_EQ(ReportedWarnings(R.Out), AllSix) << R.Out;
+    EXPECT_NE(R.Out.find("Compiled successfully"), std::string::npos);
+  }
+}
+
+TEST_F(TTavrinScriptTest, TwoWarningsOffInTheDialogAreOffInTheIdeAndOnTheCommandLine) {
+  const TRun R = Tavrin(
+      "open hello.tpr\n"
+      "keys Down Down Space Down Down Down Space Enter   # untick rows 1 and 4, OK\n"
+      "menu Project/Warnings...\n"
+      "build\n"
+      "save\n"
+      "close\n"
+      "open hello.tpr\n"
+      "warnings\n");
+  ASSERT_EQ(R.ExitCode, 0) << R.Err;
+  const TWarnings Four{true, false, true, true, false, true};
+  EXPECT_EQ(ReportedWarnings(R.Out), Four) << R.Out;
+  EXPECT_NE(R.Out.find("[ ] Library symbol"), std::string::npos) << R.Out;
+  EXPECT_NE(R.Out.find("[ ] Platform unit"), std::string::npos) << R.Out;
+  EXPECT_NE(ReadFile(Folder / "hello.tof").find("[Warnings]\r\nSymbolDeprecated=1\r\nSymbolLibrary=0\r\n"
+                                               "SymbolPlatform=1\r\nUnitLibrary=1\r\nUnitPlatform=0\r\nUnitDeprecated=1\r\n"),
+            std::string::npos);
+  EXPECT_EQ(ReadFile(Folder / "hello.cfg"), "-Mobjfpc\r\n-O1\r\n-w-SYMBOL_LIBRARY\r\n-w-UNIT_PLATFORM\r\n");
+  TRunOptions O;
+  O.Dir = Folder.Path();
+  const TRun Cc = RunProgram(BuiltProgram("tavrin-cc"), {"hello.tpr"}, O);
+  EXPECT_EQ(Cc.ExitCode, 0) << Cc.Err;
+  EXPECT_EQ(ReportedWarnings(Cc.Out), Four) << Cc.Out;
+}
+
+TEST_F(TTavrinScriptTest, WithThePrefix0xThePackageIsIdleAndTouchesNoFile) {
+  const TRun R = Tavrin("open hello.tpr\nshow menu\nsave\n", {"--hex-prefix", "0x"});
+  EXPECT_EQ(R.ExitCode, 0) << R.Err;
+  EXPECT_NE(R.Out.find("Project: Options..., Compile, Build"), std::string::npos) << R.Out;
+  EXPECT_EQ(ReadFile(Folder / "hello.tof").find("[Warnings]"), std::string::npos);
+  EXPECT_EQ(ReadFile(Folder / "hello.cfg"), "-Mobjfpc\r\n-O1\r\n");
+}
+
+TEST_F(TTavrinScriptTest, ErrorsNameTheLineAndTheRunFails) {
+  const struct {
+    const char* Script;
+    const char* Says;
+  } Cases[] = {
+      {"open hello.tpr\nfrobnicate\n", "<stdin>:2: frobnicate: EArgumentError: Unknown command \"frobnicate\""},
+      {"open missing.tpr\n", "<stdin>:1: open: EProjectError: Cannot open project"},
+      {"# nothing open\nmenu Project/Warnings...\n", "<stdin>:2: menu: EArgumentError: Menu item \"Project/Warnings...\" is disabled"},
+      {"menu Project/Frobnicate\n", "No menu item \"Project/Frobnicate\""},
+      {"open hello.tpr\nmenu Project/Warnings...\n", "is waiting for input"},
+      {"open hello.tpr\nkeys Esc Esc\nmenu Project/Warnings...\n", "queued input was never used: Esc"},
+      {"keys Jump\n", "Jump"},
+      {"save now\n", "\"save\" takes no arguments"},
+  };
+  for (const auto& C : Cases) {
+    const TRun R = Tavrin(C.Script);
+    EXPECT_EQ(R.ExitCode, 1) << C.Script;
+    EXPECT_NE(R.Err.find(C.Says), std::string::npos) << C.Script << "\n" << R.Err;
+  }
+}
+
+TEST_F(TTavrinScriptTest, AnEventErrorIsReportedAndTheSessionGoesOn) {
+  std::filesystem::remove(Folder / "hello.cfg");
+  std::filesystem::create_directory(Folder / "hello.cfg");  // the host cannot write its .cfg
+  const TRun R = Tavrin("open hello.tpr\nsave\nwarnings\n");
+  EXPECT_EQ(R.ExitCode, 1);
+  EXPECT_NE(R.Err.find("<stdin>:2: save:"), std::string::npos) << R.Err;
+  EXPECT_NE(R.Err.find("hello.cfg"), std::string::npos) << R.Err;
+  EXPECT_NE(R.Out.find("Warnings of hello.tpr"), std::string::npos);  // line 3 still ran
+}
+
+TEST_F(TTavrinScriptTest, BadArgumentsAndPackages) {
+  const struct {
+    std::vector<std::string> Args;
+    int Exit;
+    const char* Says;
+  } Cases[] = {
+      {{"--frob"}, 2, "Unknown option \"--frob\""},
+      {{"--script"}, 2, "Option --script needs a value"},
+      {{"--package", Folder / "nothing.so", "--script", "-"}, 1, "Cannot load package"},
+      {{"--package", std::string(TAVRIN_LIB_DIR) + "/librtl.so", "--script", "-"}, 1, "has no entry point IDERegister"},
+      {{"--package", "x.so", "--no-package"}, 2, "exclude each other"},
+      {{"--script", Folder / "missing.tvs"}, 1, "cannot open script"},
+  };
+  for (const auto& C : Cases) {
+    TRunOptions O;
+    O.Dir = Folder.Path();
+    const TRun R = RunProgram(BuiltProgram("tavrin"), C.Args, O);
+    EXPECT_EQ(R.ExitCode, C.Exit) << C.Args[0];
+    EXPECT_NE(R.Err.find(C.Says), std::string::npos) << R.Err;
+  }
+  const TRun Help = RunProgram(BuiltProgram("tavrin"), {"--help"});
+  EXPECT_EQ(Help.ExitCode, 0);
+  EXPECT_NE(Help.Out.find("--script FILE"), std::string::npos);
+}
+
+}  // namespace

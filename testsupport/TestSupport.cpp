@@ -1,0 +1,115 @@
+#include "testsupport/TestSupport.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+extern char** environ;
+
+TTempFolder::TTempFolder(const std::string& Prefix) {
+  std::string Pattern = (fs::temp_directory_path() / (Prefix + "-XXXXXX")).string();
+  if (!mkdtemp(Pattern.data())) throw std::runtime_error("mkdtemp: " + std::string(std::strerror(errno)));
+  FPath = Pattern;
+}
+
+TTempFolder::~TTempFolder() {
+  std::error_code Ignored;
+  fs::permissions(FPath, fs::perms::owner_all, fs::perm_options::add, Ignored);
+  fs::remove_all(FPath, Ignored);
+}
+
+void WriteFile(const fs::path& File, const std::string& Bytes, bool Executable) {
+  if (File.has_parent_path()) fs::create_directories(File.parent_path());
+  std::ofstream Out(File, std::ios::binary | std::ios::trunc);
+  Out << Bytes;
+  Out.close();
+  if (!Out) throw std::runtime_error("cannot write " + File.string());
+  if (Executable) fs::permissions(File, fs::perms::owner_all);
+}
+
+std::string ReadFile(const fs::path& File) {
+  std::ifstream In(File, std::ios::binary);
+  if (!In) throw std::runtime_error("cannot read " + File.string());
+  std::stringstream S;
+  S << In.rdbuf();
+  return S.str();
+}
+
+std::vector<std::string> SplitLines(const std::string& Text) {
+  std::vector<std::string> Result;
+  std::istringstream In(Text);
+  for (std::string Line; std::getline(In, Line);) Result.push_back(Line);
+  return Result;
+}
+
+TRun RunProgram(const std::string& Program, const std::vector<std::string>& Args, const TRunOptions& Options) {
+  TTempFolder Io("tavrin-run");
+  const std::string InFile = Io / "in", OutFile = Io / "out", ErrFile = Io / "err";
+  WriteFile(InFile, Options.Input);
+
+  std::vector<std::string> Owned{Program};
+  Owned.insert(Owned.end(), Args.begin(), Args.end());
+  std::vector<char*> Argv;
+  for (std::string& A : Owned) Argv.push_back(A.data());
+  Argv.push_back(nullptr);
+
+  std::vector<std::string> EnvOwned;
+  for (char** E = environ; *E; ++E) {
+    const std::string Entry(*E);
+    const std::string Name = Entry.substr(0, Entry.find('='));
+    if (!Options.Env.count(Name)) EnvOwned.push_back(Entry);
+  }
+  for (const auto& [Name, Value] : Options.Env)
+    if (Value) EnvOwned.push_back(Name + "=" + *Value);
+  std::vector<char*> Envp;
+  for (std::string& E : EnvOwned) Envp.push_back(E.data());
+  Envp.push_back(nullptr);
+
+  posix_spawn_file_actions_t Actions;
+  posix_spawn_file_actions_init(&Actions);
+  if (!Options.Dir.empty()) posix_spawn_file_actions_addchdir_np(&Actions, Options.Dir.c_str());
+  posix_spawn_file_actions_addopen(&Actions, 0, InFile.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&Actions, 1, OutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&Actions, 2, ErrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t Pid = 0;
+  const int Error = posix_spawn(&Pid, Program.c_str(), &Actions, nullptr, Argv.data(), Envp.data());
+  posix_spawn_file_actions_destroy(&Actions);
+  if (Error != 0) throw std::runtime_error("cannot start " + Program + ": " + std::strerror(Error));
+  int Status = 0;
+  while (waitpid(Pid, &Status, 0) < 0 && errno == EINTR) {
+  }
+  TRun Run;
+  Run.ExitCode = WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status);
+  Run.Out = ReadFile(OutFile);
+  Run.Err = ReadFile(ErrFile);
+  return Run;
+}
+
+std::string BuiltProgram(const std::string& Name) { return (fs::path(TAVRIN_BIN_DIR) / Name).string(); }
+
+std::array<bool, 6> ReportedWarnings(const std::string& Output) {
+  static const std::regex Pattern(R"(Warning: \((\d+)\))");
+  const std::set<int> Groups[6] = {{5043, 5066}, {5065}, {5044}, {5077}, {5076}, {5074, 5075}};
+  std::array<bool, 6> Reported{};
+  for (auto It = std::sregex_iterator(Output.begin(), Output.end(), Pattern); It != std::sregex_iterator(); ++It)
+    for (std::size_t I = 0; I < 6; ++I)
+      if (Groups[I].count(std::stoi((*It)[1]))) Reported[I] = true;
+  return Reported;
+}
+
+std::string CopySample(const TTempFolder& Folder) {
+  for (const auto& Entry : fs::directory_iterator(fs::path(TAVRIN_SOURCE_DIR) / "examples" / "hello"))
+    if (Entry.is_regular_file()) fs::copy_file(Entry.path(), Folder.Path() / Entry.path().filename());
+  return Folder / "hello.tpr";
+}

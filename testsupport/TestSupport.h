@@ -1,0 +1,54 @@
+// What the tests of every layer share: temporary folders, whole files, running programs.
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TTempFolder {
+public:
+  explicit TTempFolder(const std::string& Prefix = "tavrin-test");
+  ~TTempFolder();
+  TTempFolder(const TTempFolder&) = delete;
+  TTempFolder& operator=(const TTempFolder&) = delete;
+
+  const std::filesystem::path& Path() const noexcept { return FPath; }
+  std::string operator/(const std::string& Name) const { return (FPath / Name).string(); }
+
+private:
+  std::filesystem::path FPath;
+};
+
+// Writes Bytes as the whole file (folders made as needed); raises on failure.
+void WriteFile(const std::filesystem::path& File, const std::string& Bytes, bool Executable = false);
+// The whole file; raises when it cannot be read.
+std::string ReadFile(const std::filesystem::path& File);
+std::vector<std::string> SplitLines(const std::string& Text);
+
+struct TRun {
+  int ExitCode = -1;  // 128 + n when signal n ended it
+  std::string Out;
+  std::string Err;
+};
+
+struct TRunOptions {
+  std::filesystem::path Dir;                                // working folder; empty: the current one
+  std::map<std::string, std::optional<std::string>> Env;    // set (or, with no value, unset) these
+  std::string Input;                                         // standard input
+};
+
+// Runs Program (a path) with Args, without a shell, and waits for it.
+TRun RunProgram(const std::string& Program, const std::vector<std::string>& Args, const TRunOptions& Options = {});
+// A program of the build: build/bin/NAME.
+std::string BuiltProgram(const std::string& Name);
+
+// Which of the six warnings (deprecated, library, platform symbol; library, platform,
+// deprecated unit) a compiler output reports, by their message numbers.
+std::array<bool, 6> ReportedWarnings(const std::string& CompilerOutput);
+
+// The sample project copied into Folder; returns the main file.
+std::string CopySample(const TTempFolder& Folder);
