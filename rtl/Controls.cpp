@@ -369,6 +369,8 @@ TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {}
 TWinControl::~TWinControl() {
   // The form must forget a focused control inside us while the parent links still show it.
   if (TCustomForm* Form = GetParentForm(Parent())) Form->ControlLeaving(this);
+  // Past this destructor we are no TWinControl, and RemoveControl could not tell.
+  if (Parent()) std::erase(Parent()->FTabList, this);
   // The children may outlive us (their owner frees them); they must not point back here.
   for (TControl* C : FControls) C->FParent = nullptr;
   FControls.clear();

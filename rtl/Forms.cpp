@@ -230,7 +230,7 @@ void TCustomForm::SelectNext(bool Forward, bool CheckTabStop) {
   SetActiveControl(Order[static_cast<std::size_t>(Next)]);
 }
 
-TButton* TCustomForm::DefaultButton() const noexcept {
+TButton* TCustomForm::FindDefaultButton() const noexcept {
   TButton* Found = nullptr;
   ForEachControl(this, [&](TControl* C) {
     auto* B = dynamic_cast<TButton*>(C);
@@ -240,7 +240,7 @@ TButton* TCustomForm::DefaultButton() const noexcept {
   return Found;
 }
 
-TButton* TCustomForm::CancelButton() const noexcept {
+TButton* TCustomForm::FindCancelButton() const noexcept {
   TButton* Found = nullptr;
   ForEachControl(this, [&](TControl* C) {
     auto* B = dynamic_cast<TButton*>(C);
@@ -252,7 +252,7 @@ TButton* TCustomForm::CancelButton() const noexcept {
 
 TButton* TCustomForm::EnterButton() const noexcept {
   if (auto* Focused = dynamic_cast<TButton*>(FActiveControl)) return Focused->IsUsable() ? Focused : nullptr;
-  TButton* Default = DefaultButton();
+  TButton* Default = FindDefaultButton();
   return Default && Default->IsUsable() ? Default : nullptr;
 }
 
@@ -343,7 +343,7 @@ void TCustomForm::PressKey(int Key, TShiftState Shift) {
     return;
   }
   if (Key == vkEscape && Mods == 0) {
-    if (TButton* B = CancelButton()) {
+    if (TButton* B = FindCancelButton()) {
       if (B->IsUsable()) B->Click();
     } else {
       SetModalResult(mrCancel);

@@ -91,8 +91,8 @@ public:
   void SelectNext(bool Forward, bool CheckTabStop = true);
 
   // The first button marked Default or Cancel, whatever its state; null when none is.
-  TButton* DefaultButton() const noexcept;
-  TButton* CancelButton() const noexcept;
+  TButton* FindDefaultButton() const noexcept;
+  TButton* FindCancelButton() const noexcept;
   // The button Enter presses now: the focused button, else the default one; null when that
   // is not usable.
   TButton* EnterButton() const noexcept;

@@ -1,0 +1,22 @@
+#include "expert/NoWarnAbout.h"
+
+#include <cstddef>
+#include <string_view>
+
+#include "rtl/Layout.h"
+
+extern const char NoWarnAboutLayout[];
+extern const std::size_t NoWarnAboutLayoutSize;
+
+TAboutWarnDlg::TAboutWarnDlg(TComponent* AOwner) : TForm(AOwner) {
+  ReadLayout(this, "NoWarnAbout.layout", std::string_view(NoWarnAboutLayout, NoWarnAboutLayoutSize));
+}
+
+bool TAboutWarnDlg::BindField(const std::string& FieldName, TComponent* Component) {
+  return BindLayoutField(FieldName, "Button1", Button1, Component) ||
+         BindLayoutField(FieldName, "Label1", Label1, Component) ||
+         BindLayoutField(FieldName, "Label2", Label2, Component) ||
+         BindLayoutField(FieldName, "Label3", Label3, Component) ||
+         BindLayoutField(FieldName, "Label4", Label4, Component) ||
+         BindLayoutField(FieldName, "Label5", Label5, Component) || TForm::BindField(FieldName, Component);
+}

@@ -1,0 +1,32 @@
+#include "expert/NoWarnForm.h"
+
+#include <cstddef>
+#include <string_view>
+
+#include "expert/NoWarnAbout.h"
+#include "rtl/Layout.h"
+
+extern const char NoWarnFormLayout[];
+extern const std::size_t NoWarnFormLayoutSize;
+
+TWarnngForm::TWarnngForm(TComponent* AOwner) : TForm(AOwner) {
+  ReadLayout(this, "NoWarnForm.layout", std::string_view(NoWarnFormLayout, NoWarnFormLayoutSize));
+}
+
+void TWarnngForm::FormDblClick(TObject*) {
+  auto* About = new TAboutWarnDlg(this);  // owned by this dialog
+  About->ShowModal();
+}
+
+bool TWarnngForm::BindField(const std::string& FieldName, TComponent* Component) {
+  return BindLayoutField(FieldName, "OKButton", OKButton, Component) ||
+         BindLayoutField(FieldName, "CancelButton", CancelButton, Component) ||
+         BindLayoutField(FieldName, "WarningsList", WarningsList, Component) ||
+         BindLayoutField(FieldName, "Label1", Label1, Component) ||
+         BindLayoutField(FieldName, "AboutButton", AboutButton, Component) || TForm::BindField(FieldName, Component);
+}
+
+TNotifyEvent TWarnngForm::FindMethod(const std::string& MethodName) {
+  if (SameText(MethodName, "FormDblClick")) return Bind(this, &TWarnngForm::FormDblClick);
+  return TForm::FindMethod(MethodName);
+}
