@@ -52,9 +52,7 @@ function(tavrin_embed_layout target layout symbol)
     message(FATAL_ERROR "tavrin_embed_layout: '${symbol}' is not a C++ name")
   endif()
   if(NOT EXISTS "${layout}")
-    # A unit whose layout is still being written: its source cannot link yet either.
-    message(WARNING "tavrin_embed_layout: ${layout} does not exist; ${symbol} is not defined")
-    return()
+    message(FATAL_ERROR "tavrin_embed_layout: ${layout} does not exist")
   endif()
   set(output "${CMAKE_CURRENT_BINARY_DIR}/layouts/${symbol}.cpp")
   add_custom_command(
