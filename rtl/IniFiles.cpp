@@ -78,39 +78,46 @@ void TIniFile::Load() {
   if (FLoaded) return;
   FContent = ReadFileContent(FFileName);
   FLoaded = true;
+}
+
+bool TIniFile::IndexNextHeader() {
   const char* D = FContent.Data.get();
   const size_t N = FContent.Size;
-  TLineEnds Ends(D, N);
   // A header is a "[" with only blanks before it on its line; looking for "[" alone skips the rest.
-  size_t Pos = 0;
-  while (Pos < N) {
-    const void* Found = std::memchr(D + Pos, '[', N - Pos);
+  while (FScanPos < N) {
+    const void* Found = std::memchr(D + FScanPos, '[', N - FScanPos);
     if (!Found) break;
     const size_t At = static_cast<size_t>(static_cast<const char*>(Found) - D);
     size_t LineStart = At;
     while (LineStart > 0 && IsBlank(D[LineStart - 1])) --LineStart;
     if (LineStart > 0 && !IsBreak(D[LineStart - 1])) {
-      Pos = At + 1;
+      FScanPos = At + 1;
       continue;
     }
-    const size_t LineEnd = Ends.Find(At);
-    const void* Close = std::memchr(D + At + 1, ']', LineEnd - At - 1);
-    const size_t NameEnd = Close ? static_cast<size_t>(static_cast<const char*>(Close) - D) : LineEnd;
+    // Header lines are short; one pass finds both the closing bracket and the line end.
+    size_t LineEnd = At + 1, NameEnd = N;
+    for (; LineEnd < N && !IsBreak(D[LineEnd]); ++LineEnd)
+      if (D[LineEnd] == ']' && NameEnd == N) NameEnd = LineEnd;
+    if (NameEnd == N) NameEnd = LineEnd;
     if (!FSections.empty()) FSections.back().BodyEnd = LineStart;
     TSection& S = FSections.emplace_back();
     S.Name = TrimBlanks(std::string_view(D + At + 1, NameEnd - At - 1));
-    S.BodyStart = S.BodyEnd = Ends.After(LineEnd);
-    Pos = S.BodyStart;
+    S.BodyStart = TLineEnds(D, N).After(LineEnd);
+    FScanPos = S.BodyStart;
+    return true;
   }
-  if (!FSections.empty()) FSections.back().BodyEnd = N;
+  FScanPos = N;
+  if (!FSections.empty() && FSections.back().BodyEnd == NoKeys) FSections.back().BodyEnd = N;
+  return false;
 }
 
-void TIniFile::ParseKeys(TSection& S) {
-  if (S.Parsed) return;
-  S.Parsed = true;
+TIniFile::TSectionKeys& TIniFile::ParseKeys(TSection& S) {
+  if (S.Keys != NoKeys) return FKeyTables[S.Keys];
+  S.Keys = FKeyTables.size();
+  TSectionKeys& Keys = FKeyTables.emplace_back();
   const char* D = FContent.Data.get();
   TLineEnds Ends(D, S.BodyEnd);
-  S.InsertAt = S.BodyStart;
+  Keys.InsertAt = S.BodyStart;
   for (size_t P = S.BodyStart; P < S.BodyEnd;) {
     const size_t E = Ends.Find(P);
     const size_t Next = Ends.After(E);
@@ -122,32 +129,41 @@ void TIniFile::ParseKeys(TSection& S) {
       size_t VS = EqAt + 1, VE = E;
       while (VS < VE && IsBlank(D[VS])) ++VS;
       while (VE > VS && IsBlank(D[VE - 1])) --VE;
-      TKey& K = S.Keys.emplace_back();
+      TKey& K = Keys.List.emplace_back();
       K.Name = TrimBlanks(std::string_view(D + Q, EqAt - Q));
       K.Value = std::string_view(D + VS, VE - VS);
       K.ValueStart = VS;
       K.ValueEnd = VE;
-      S.InsertAt = Next;
+      Keys.InsertAt = Next;
     }
     P = Next;
   }
-  S.FirstNew = S.Keys.size();
+  Keys.FirstNew = Keys.List.size();
+  return Keys;
 }
 
 TIniFile::TSection* TIniFile::FindSection(std::string_view Name) {
   Load();
   Name = TrimBlanks(Name);
-  for (TSection& S : FSections)
-    if (SameText(S.Name, Name)) return &S;
+  auto Found = [&](size_t I) {
+    FLastFound = I;
+    // Its body ends where the next header begins.
+    if (FSections[I].BodyEnd == NoKeys) IndexNextHeader();
+    return &FSections[I];
+  };
+  if (FLastFound < FSections.size() && SameText(FSections[FLastFound].Name, Name)) return Found(FLastFound);
+  for (size_t I = 0; I < FSections.size(); ++I)
+    if (SameText(FSections[I].Name, Name)) return Found(I);
+  while (IndexNextHeader())
+    if (SameText(FSections.back().Name, Name)) return Found(FSections.size() - 1);
   return nullptr;
 }
 
 TIniFile::TKey* TIniFile::FindKey(std::string_view Section, std::string_view Ident) {
   TSection* S = FindSection(Section);
   if (!S) return nullptr;
-  ParseKeys(*S);
   Ident = TrimBlanks(Ident);
-  for (TKey& K : S->Keys)
+  for (TKey& K : ParseKeys(*S).List)
     if (SameText(K.Name, Ident)) return &K;
   return nullptr;
 }
@@ -211,9 +227,11 @@ void TIniFile::WriteString(std::string_view Section, std::string_view Ident, std
   if (!S) {
     S = &FSections.emplace_back();
     S->Name = Keep(TrimBlanks(Section));
-    S->IsNew = S->Parsed = true;
+    S->IsNew = true;
+    S->Keys = FKeyTables.size();
+    FKeyTables.emplace_back();
   }
-  TKey& K = S->Keys.emplace_back();
+  TKey& K = FKeyTables[S->Keys].List.emplace_back();
   K.Name = Keep(TrimBlanks(Ident));
   K.Value = Keep(Value);
   FModified = true;
@@ -254,13 +272,14 @@ void TIniFile::ReadSection(std::string_view Section, std::vector<std::string>& I
   TNameList List(Idents);
   TSection* S = FindSection(Section);
   if (!S) return;
-  ParseKeys(*S);
-  for (const TKey& K : S->Keys) List.Add(K.Name);
+  for (const TKey& K : ParseKeys(*S).List) List.Add(K.Name);
 }
 
 void TIniFile::ReadSections(std::vector<std::string>& Sections) {
   TNameList List(Sections);
   Load();
+  while (IndexNextHeader()) {
+  }
   for (const TSection& S : FSections) List.Add(S.Name);
 }
 
@@ -280,29 +299,30 @@ void TIniFile::UpdateFile() {
     Put(std::string_view(D + Cursor, To - Cursor));
     Cursor = To;
   };
-  auto PutKeys = [&](const TSection& S) {
+  auto PutKeys = [&](const TSectionKeys& Keys) {
     // New lines are whole lines, also after a last line that had no line break.
     if (!AtLineStart) Put(Break);
-    for (size_t I = S.FirstNew; I < S.Keys.size(); ++I) {
-      Put(S.Keys[I].Name);
+    for (size_t I = Keys.FirstNew; I < Keys.List.size(); ++I) {
+      Put(Keys.List[I].Name);
       Put("=");
-      Put(S.Keys[I].Value);
+      Put(Keys.List[I].Value);
       Put(Break);
     }
   };
 
   for (const TSection& S : FSections) {
-    if (S.IsNew || !S.Parsed) continue;
-    for (size_t I = 0; I < S.FirstNew; ++I) {
-      const TKey& K = S.Keys[I];
+    if (S.IsNew || S.Keys == NoKeys) continue;
+    const TSectionKeys& Keys = FKeyTables[S.Keys];
+    for (size_t I = 0; I < Keys.FirstNew; ++I) {
+      const TKey& K = Keys.List[I];
       if (!K.Changed) continue;
       CopyTo(K.ValueStart);
       Put(K.Value);
       Cursor = K.ValueEnd;
     }
-    if (S.FirstNew < S.Keys.size()) {
-      CopyTo(S.InsertAt);
-      PutKeys(S);
+    if (Keys.FirstNew < Keys.List.size()) {
+      CopyTo(Keys.InsertAt);
+      PutKeys(Keys);
     }
   }
   CopyTo(FContent.Size);
@@ -313,7 +333,7 @@ void TIniFile::UpdateFile() {
     Put(S.Name);
     Put("]");
     Put(Break);
-    PutKeys(S);
+    PutKeys(FKeyTables[S.Keys]);
   }
   Out.Commit();
   FModified = false;

@@ -69,19 +69,25 @@ private:
     size_t ValueEnd = 0;
     bool Changed = false;
   };
+  // A section's key lines, indexed when the section is first looked at.
+  struct TSectionKeys {
+    std::vector<TKey> List;
+    size_t InsertAt = 0;  // after the last key line, or after the header line
+    size_t FirstNew = 0;  // List from here on holds added keys
+  };
+  static constexpr size_t NoKeys = ~size_t(0);
+  // Kept small and plain: a large file has one of these per section, and most are never looked at.
   struct TSection {
     std::string_view Name;
+    size_t BodyStart = 0;        // after the header line
+    size_t BodyEnd = NoKeys;     // at the next header line or the end; NoKeys until that is found
+    size_t Keys = NoKeys;        // index into FKeyTables once indexed
     bool IsNew = false;
-    bool Parsed = false;   // its key lines are indexed (done when first looked at)
-    size_t BodyStart = 0;  // after the header line
-    size_t BodyEnd = 0;    // at the next header line or the end
-    size_t InsertAt = 0;   // after the last key line, or after the header line
-    std::vector<TKey> Keys;
-    size_t FirstNew = 0;  // Keys from here on are added ones
   };
 
   void Load();
-  void ParseKeys(TSection& Section);
+  bool IndexNextHeader();
+  TSectionKeys& ParseKeys(TSection& Section);
   TSection* FindSection(std::string_view Name);
   TKey* FindKey(std::string_view Section, std::string_view Ident);
   std::string_view Keep(std::string_view Text);
@@ -91,8 +97,12 @@ private:
   std::string FFileName;
   bool FLoaded = false;
   TFileContent FContent;
+  // Headers are indexed from the start as far as a lookup needs; FScanPos is where that stopped.
   std::vector<TSection> FSections;
+  size_t FScanPos = 0;
+  std::deque<TSectionKeys> FKeyTables;
   std::deque<std::string> FOwned;
   std::string_view FLineBreak;
+  size_t FLastFound = 0;  // the section found last, tried first: callers ask one section for key after key
   bool FModified = false;
 };

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <optional>
@@ -243,6 +244,30 @@ TEST(IniFile, ReadsValuesTrimmedAndFirstOccurrenceOnly) {
   EXPECT_EQ(Ini.ReadString("new", "k", ""), "v");
   Ini.ReadSections(Names);
   EXPECT_EQ(Names.back(), "New");
+}
+
+// Headers are indexed only as far as a lookup needs; any order of lookups must see the same file.
+TEST(IniFile, SectionsLookedUpInAnyOrder) {
+  TTempFolder Temp;
+  const std::string File = Temp / "p.tof";
+  WriteBytes(File, "[A]\nx=1\n[B]\ny=2\n; B ends here\n[C]\nz=3\n[b]\ny=9");
+  struct TLookup {
+    std::string Section, Key, Value;  // an empty Value: the section is missing
+  };
+  std::vector<TLookup> Order = {{"A", "x", "1"}, {"b", "y", "2"}, {"C", "z", "3"}, {"Missing", "k", ""}};
+  auto Before = [](const TLookup& L, const TLookup& R) { return L.Section < R.Section; };
+  std::sort(Order.begin(), Order.end(), Before);
+  do {
+    TIniFile Ini(File);
+    for (const TLookup& L : Order) {
+      EXPECT_EQ(Ini.ReadString(L.Section, L.Key, ""), L.Value) << L.Section;
+      EXPECT_EQ(Ini.SectionExists(L.Section), !L.Value.empty()) << L.Section;
+      Ini.WriteString(L.Section, "n", UpperCase(L.Section));
+    }
+    Ini.UpdateFile();
+    EXPECT_EQ(ReadBytes(File), "[A]\nx=1\nn=A\n[B]\ny=2\nn=B\n; B ends here\n[C]\nz=3\nn=C\n[b]\ny=9\n[Missing]\nn=MISSING\n");
+    WriteBytes(File, "[A]\nx=1\n[B]\ny=2\n; B ends here\n[C]\nz=3\n[b]\ny=9");
+  } while (std::next_permutation(Order.begin(), Order.end(), Before));
 }
 
 TEST(IniFile, UpdateWithoutChangeTouchesNothing) {
