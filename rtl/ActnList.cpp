@@ -12,11 +12,6 @@ std::string Described(const TComponent* C) {
   return C->Name().empty() ? C->ClassName() : C->Name();
 }
 
-int IntProperty(const TLayoutValue& Value) {
-  const long long V = Value.AsInteger();
-  if (V < INT_MIN || V > INT_MAX) throw EConvertError(Format("%s is out of range", {IntToStr(V)}));
-  return static_cast<int>(V);
-}
 
 }  // namespace
 
@@ -125,7 +120,7 @@ bool TAction::ReadProperty(const std::string& PropName, const TLayoutValue& Valu
   } else if (SameText(PropName, "Hint")) {
     SetHint(Value.AsString());
   } else if (SameText(PropName, "ImageIndex")) {
-    SetImageIndex(IntProperty(Value));
+    SetImageIndex(Value.AsInt());
   } else if (SameText(PropName, "ShortCut")) {
     SetShortCut(LayoutShortCut(Value));
   } else if (SameText(PropName, "Enabled")) {

@@ -92,11 +92,6 @@ int MulDiv(int A, int B, int C) noexcept {
   return static_cast<int>(P >= 0 ? (P + Half) / C : (P - Half) / C);
 }
 
-int LayoutInt(const TLayoutValue& Value) {
-  const long long V = Value.AsInteger();
-  if (V < INT_MIN || V > INT_MAX) throw EConvertError("Layout value " + std::to_string(V) + " is out of range");
-  return static_cast<int>(V);
-}
 
 }  // namespace
 
@@ -198,14 +193,14 @@ bool TFont::ReadProperty(const std::string& SubName, const TLayoutValue& Value) 
   if (SameText(SubName, "Name")) {
     SetName(Value.AsString());
   } else if (SameText(SubName, "Size")) {
-    SetSize(LayoutInt(Value));
+    SetSize(Value.AsInt());
   } else if (SameText(SubName, "Height")) {
-    SetHeight(LayoutInt(Value));
+    SetHeight(Value.AsInt());
   } else if (SameText(SubName, "Color")) {
     SetColor(LayoutColor(Value));
   } else if (SameText(SubName, "Charset")) {
     if (Value.Kind == TLayoutValue::lvInteger) {
-      const int C = LayoutInt(Value);
+      const int C = Value.AsInt();
       if (C < 0 || C > 255) throw EConvertError("Charset " + std::to_string(C) + " is out of range");
       SetCharset(static_cast<TFontCharset>(C));
       return true;
@@ -330,13 +325,13 @@ bool TControl::ReadProperty(const std::string& PropName, const TLayoutValue& Val
   if (PropName.size() > 5 && SameText(std::string_view(PropName).substr(0, 5), "Font."))
     return FFont.ReadProperty(PropName.substr(5), Value);
   if (SameText(PropName, "Left")) {
-    SetLeft(LayoutInt(Value));
+    SetLeft(Value.AsInt());
   } else if (SameText(PropName, "Top")) {
-    SetTop(LayoutInt(Value));
+    SetTop(Value.AsInt());
   } else if (SameText(PropName, "Width")) {
-    SetWidth(LayoutInt(Value));
+    SetWidth(Value.AsInt());
   } else if (SameText(PropName, "Height")) {
-    SetHeight(LayoutInt(Value));
+    SetHeight(Value.AsInt());
   } else if (SameText(PropName, "Caption")) {
     SetCaption(Value.AsString());
   } else if (SameText(PropName, "Hint")) {
@@ -452,7 +447,7 @@ void TWinControl::ParentColorChanged() {
 
 bool TWinControl::ReadProperty(const std::string& PropName, const TLayoutValue& Value, TLayoutContext& Context) {
   if (SameText(PropName, "TabOrder")) {
-    SetTabOrder(LayoutInt(Value));
+    SetTabOrder(Value.AsInt());
   } else if (SameText(PropName, "TabStop")) {
     SetTabStop(Value.AsBoolean());
   } else {

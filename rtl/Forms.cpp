@@ -26,11 +26,6 @@ int NameIndex(const std::string& Ident, const char* const (&Names)[N], const cha
   throw EConvertError("\"" + Ident + "\" is not " + What);
 }
 
-int LayoutInt(const TLayoutValue& Value) {
-  const long long V = Value.AsInteger();
-  if (V < INT_MIN || V > INT_MAX) throw EConvertError("Layout value " + std::to_string(V) + " is out of range");
-  return static_cast<int>(V);
-}
 
 // Every control of the tree below Parent, parents before their children.
 template <class TVisit>
@@ -430,13 +425,13 @@ bool TCustomForm::ReadProperty(const std::string& PropName, const TLayoutValue& 
   } else if (SameText(PropName, "Position")) {
     SetPosition(static_cast<TPosition>(NameIndex(Value.AsIdent(), PositionNames, "a position")));
   } else if (SameText(PropName, "ClientWidth")) {
-    SetClientWidth(LayoutInt(Value));
+    SetClientWidth(Value.AsInt());
   } else if (SameText(PropName, "ClientHeight")) {
-    SetClientHeight(LayoutInt(Value));
+    SetClientHeight(Value.AsInt());
   } else if (SameText(PropName, "PixelsPerInch")) {
-    FPixelsPerInch = LayoutInt(Value);
+    FPixelsPerInch = Value.AsInt();
   } else if (SameText(PropName, "TextHeight")) {
-    FTextHeight = LayoutInt(Value);
+    FTextHeight = Value.AsInt();
   } else if (SameText(PropName, "ActiveControl")) {
     Context.ResolveComponent(Value.AsIdent(), [this](TComponent* C) { SetActiveControl(As<TWinControl>(C)); });
   } else if (SameText(PropName, "Visible")) {
@@ -455,13 +450,13 @@ TDataModule::TDataModule(TComponent* AOwner) : TComponent(AOwner) {}
 
 bool TDataModule::ReadProperty(const std::string& PropName, const TLayoutValue& Value, TLayoutContext& Context) {
   if (SameText(PropName, "Left")) {
-    FDesignLeft = LayoutInt(Value);
+    FDesignLeft = Value.AsInt();
   } else if (SameText(PropName, "Top")) {
-    FDesignTop = LayoutInt(Value);
+    FDesignTop = Value.AsInt();
   } else if (SameText(PropName, "Width")) {
-    FDesignWidth = LayoutInt(Value);
+    FDesignWidth = Value.AsInt();
   } else if (SameText(PropName, "Height")) {
-    FDesignHeight = LayoutInt(Value);
+    FDesignHeight = Value.AsInt();
   } else {
     return TComponent::ReadProperty(PropName, Value, Context);
   }

@@ -1,5 +1,7 @@
 #include "rtl/LayoutTypes.h"
 
+#include <climits>
+
 #include "rtl/SysUtils.h"
 
 namespace {
@@ -16,6 +18,12 @@ const std::string& TLayoutValue::AsString() const {
 long long TLayoutValue::AsInteger() const {
   if (Kind != lvInteger) WrongKind("an integer");
   return Integer;
+}
+
+int TLayoutValue::AsInt() const {
+  const long long V = AsInteger();
+  if (V < INT_MIN || V > INT_MAX) throw EConvertError("Layout value " + std::to_string(V) + " is out of range");
+  return static_cast<int>(V);
 }
 
 bool TLayoutValue::AsBoolean() const {

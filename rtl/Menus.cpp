@@ -188,10 +188,7 @@ bool TMenuItem::ReadProperty(const std::string& PropName, const TLayoutValue& Va
   } else if (SameText(PropName, "Hint")) {
     SetHint(Value.AsString());
   } else if (SameText(PropName, "ImageIndex")) {
-    const long long V = Value.AsInteger();
-    if (V < INT_MIN || V > INT_MAX)
-      throw EConvertError(Format("%s is out of range", {IntToStr(V)}));
-    SetImageIndex(static_cast<int>(V));
+    SetImageIndex(Value.AsInt());
   } else if (SameText(PropName, "Enabled")) {
     SetEnabled(Value.AsBoolean());
   } else if (SameText(PropName, "Visible")) {

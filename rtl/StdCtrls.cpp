@@ -29,11 +29,7 @@ constexpr TModalResultName ModalResultNames[] = {
 };
 
 int LayoutModalResult(const TLayoutValue& Value) {
-  if (Value.Kind == TLayoutValue::lvInteger) {
-    if (Value.Integer < INT_MIN || Value.Integer > INT_MAX)
-      throw EConvertError("Modal result " + std::to_string(Value.Integer) + " is out of range");
-    return static_cast<int>(Value.Integer);
-  }
+  if (Value.Kind == TLayoutValue::lvInteger) return Value.AsInt();
   for (const TModalResultName& N : ModalResultNames)
     if (SameText(Value.AsIdent(), N.Name)) return N.Result;
   throw EConvertError("\"" + Value.Text + "\" is not a modal result");
