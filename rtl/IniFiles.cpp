@@ -107,12 +107,12 @@ bool TIniFile::IndexNextHeader() {
     return true;
   }
   FScanPos = N;
-  if (!FSections.empty() && FSections.back().BodyEnd == NoKeys) FSections.back().BodyEnd = N;
+  if (!FSections.empty() && FSections.back().BodyEnd == Unset) FSections.back().BodyEnd = N;
   return false;
 }
 
 TIniFile::TSectionKeys& TIniFile::ParseKeys(TSection& S) {
-  if (S.Keys != NoKeys) return FKeyTables[S.Keys];
+  if (S.Keys != Unset) return FKeyTables[S.Keys];
   S.Keys = FKeyTables.size();
   TSectionKeys& Keys = FKeyTables.emplace_back();
   const char* D = FContent.Data.get();
@@ -148,7 +148,7 @@ TIniFile::TSection* TIniFile::FindSection(std::string_view Name) {
   auto Found = [&](size_t I) {
     FLastFound = I;
     // Its body ends where the next header begins.
-    if (FSections[I].BodyEnd == NoKeys) IndexNextHeader();
+    if (FSections[I].BodyEnd == Unset) IndexNextHeader();
     return &FSections[I];
   };
   if (FLastFound < FSections.size() && SameText(FSections[FLastFound].Name, Name)) return Found(FLastFound);
@@ -311,7 +311,7 @@ void TIniFile::UpdateFile() {
   };
 
   for (const TSection& S : FSections) {
-    if (S.IsNew || S.Keys == NoKeys) continue;
+    if (S.IsNew || S.Keys == Unset) continue;
     const TSectionKeys& Keys = FKeyTables[S.Keys];
     for (size_t I = 0; I < Keys.FirstNew; ++I) {
       const TKey& K = Keys.List[I];

@@ -75,13 +75,13 @@ private:
     size_t InsertAt = 0;  // after the last key line, or after the header line
     size_t FirstNew = 0;  // List from here on holds added keys
   };
-  static constexpr size_t NoKeys = ~size_t(0);
+  static constexpr size_t Unset = ~size_t(0);
   // Kept small and plain: a large file has one of these per section, and most are never looked at.
   struct TSection {
     std::string_view Name;
     size_t BodyStart = 0;        // after the header line
-    size_t BodyEnd = NoKeys;     // at the next header line or the end; NoKeys until that is found
-    size_t Keys = NoKeys;        // index into FKeyTables once indexed
+    size_t BodyEnd = Unset;      // at the next header line or the end, once that is found
+    size_t Keys = Unset;         // into FKeyTables, once its key lines are indexed
     bool IsNew = false;
   };
 
