@@ -85,8 +85,14 @@ void TProductStartup::ProjectSavedHandler(TObject*, IProject* Project) {
       First = false;
       AppendText(*Stream, Line);
     }
-  } catch (...) {
-    Stream->SetSize(OldSize);  // all of this save's lines or none
+  } catch (const Exception& Failure) {
+    // All of this save's lines or none. Should cutting back fail too, say both: the file
+    // then holds part of a line.
+    try {
+      Stream->SetSize(OldSize);
+    } catch (const Exception& CutBack) {
+      throw EWriteError(Failure.Message() + " Its old length could not be restored either: " + CutBack.Message(), 0);
+    }
     throw;
   }
 }
