@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -99,12 +98,14 @@ TRun RunProgram(const std::string& Program, const std::vector<std::string>& Args
 std::string BuiltProgram(const std::string& Name) { return (fs::path(TAVRIN_BIN_DIR) / Name).string(); }
 
 std::array<bool, 6> ReportedWarnings(const std::string& Output) {
-  static const std::regex Pattern(R"(Warning: \((\d+)\))");
   const std::set<int> Groups[6] = {{5043, 5066}, {5065}, {5044}, {5077}, {5076}, {5074, 5075}};
+  const std::string Mark = "Warning: (";
   std::array<bool, 6> Reported{};
-  for (auto It = std::sregex_iterator(Output.begin(), Output.end(), Pattern); It != std::sregex_iterator(); ++It)
+  for (size_t At = Output.find(Mark); At != std::string::npos; At = Output.find(Mark, At + 1)) {
+    const int Number = std::atoi(Output.c_str() + At + Mark.size());
     for (std::size_t I = 0; I < 6; ++I)
-      if (Groups[I].count(std::stoi((*It)[1]))) Reported[I] = true;
+      if (Groups[I].count(Number)) Reported[I] = true;
+  }
   return Reported;
 }
 

@@ -32,12 +32,13 @@ public:
 
 class TExpertTest : public ::testing::Test {
 protected:
-  void SetUp() override { HexDisplayPrefix = "$"; }
+  inline static const std::string DefaultHexPrefix = "$";
+  void SetUp() override { HexDisplayPrefix = DefaultHexPrefix; }
   void TearDown() override {
     StopStartup();
     Ide.reset();
     Application->Terminate();
-    HexDisplayPrefix = "$";
+    HexDisplayPrefix = DefaultHexPrefix;
     DefOptions = TCompilerDefaults();
     DefProject = nullptr;
   }
