@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -25,7 +26,16 @@ TTempFolder::TTempFolder(const std::string& Prefix) {
 TTempFolder::~TTempFolder() {
   std::error_code Ignored;
   fs::permissions(FPath, fs::perms::owner_all, fs::perm_options::add, Ignored);
+  for (auto& E : fs::recursive_directory_iterator(FPath, Ignored))
+    if (E.is_directory(Ignored)) fs::permissions(E.path(), fs::perms::owner_all, fs::perm_options::add, Ignored);
   fs::remove_all(FPath, Ignored);
+}
+
+std::vector<std::string> TTempFolder::Names(const std::string& Sub) const {
+  std::vector<std::string> Result;
+  for (auto& E : fs::directory_iterator(Sub.empty() ? FPath : FPath / Sub)) Result.push_back(E.path().filename().string());
+  std::sort(Result.begin(), Result.end());
+  return Result;
 }
 
 void WriteFile(const fs::path& File, const std::string& Bytes, bool Executable) {

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
+// A fresh folder under the system's temporary folder, removed with everything in it, also
+// after a test made parts of it read-only.
 class TTempFolder {
 public:
   explicit TTempFolder(const std::string& Prefix = "tavrin-test");
@@ -18,6 +19,8 @@ public:
 
   const std::filesystem::path& Path() const noexcept { return FPath; }
   std::string operator/(const std::string& Name) const { return (FPath / Name).string(); }
+  // The names in the folder (or its sub-folder Sub), sorted: shows no temporary was left.
+  std::vector<std::string> Names(const std::string& Sub = "") const;
 
 private:
   std::filesystem::path FPath;

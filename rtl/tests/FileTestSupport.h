@@ -1,4 +1,4 @@
-// A private folder per test and plain byte access to files, for the file tests of the runtime.
+// File facts for the file tests of the runtime: existence, mode, links, who runs the tests.
 #pragma once
 
 #include <dirent.h>
@@ -14,53 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/TestSupport.h"
+
 namespace filetest {
 
-// Removed with everything in it, also after a test made parts of it read-only.
-class TTempFolder {
-public:
-  TTempFolder() {
-    std::string Pattern = (std::filesystem::temp_directory_path() / "rtl-files-XXXXXX").string();
-    if (!mkdtemp(Pattern.data())) throw std::runtime_error("mkdtemp failed");
-    FPath = Pattern;
-  }
-  ~TTempFolder() {
-    std::error_code Ignored;
-    for (auto& E : std::filesystem::recursive_directory_iterator(FPath, Ignored))
-      if (E.is_directory(Ignored)) chmod(E.path().c_str(), 0700);
-    chmod(FPath.c_str(), 0700);
-    std::filesystem::remove_all(FPath, Ignored);
-  }
-  TTempFolder(const TTempFolder&) = delete;
-  TTempFolder& operator=(const TTempFolder&) = delete;
-
-  const std::string& Path() const { return FPath; }
-  std::string operator/(const std::string& Name) const { return FPath + "/" + Name; }
-
-  // The names in a folder of it, sorted, to show that no temporary was left behind.
-  std::vector<std::string> Names(const std::string& Sub = "") const {
-    std::vector<std::string> Result;
-    for (auto& E : std::filesystem::directory_iterator(Sub.empty() ? FPath : FPath + "/" + Sub))
-      Result.push_back(E.path().filename().string());
-    std::sort(Result.begin(), Result.end());
-    return Result;
-  }
-
-private:
-  std::string FPath;
-};
-
-inline std::string ReadBytes(const std::string& FileName) {
-  std::ifstream In(FileName, std::ios::binary);
-  if (!In) throw std::runtime_error("cannot read " + FileName);
-  return std::string(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
-}
-
-inline void WriteBytes(const std::string& FileName, const std::string& Bytes) {
-  std::ofstream Out(FileName, std::ios::binary | std::ios::trunc);
-  Out.write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
-  if (!Out) throw std::runtime_error("cannot write " + FileName);
-}
+using ::TTempFolder;
+inline std::string ReadBytes(const std::string& FileName) { return ReadFile(FileName); }
+inline void WriteBytes(const std::string& FileName, const std::string& Bytes) { WriteFile(FileName, Bytes); }
 
 inline bool Exists(const std::string& FileName) {
   struct stat Info {};
