@@ -8,6 +8,12 @@
 extern const char NoWarnAboutLayout[];
 extern const std::size_t NoWarnAboutLayoutSize;
 
+namespace {
+// The dialog can be made by its class name (tavrin --snapshot) while the package is loaded; the
+// registration goes with the package's unit-level teardown.
+const TComponentClassRegistration AboutWarnDlgClass("TAboutWarnDlg", &CreateComponentOf<TAboutWarnDlg>);
+}  // namespace
+
 TAboutWarnDlg::TAboutWarnDlg(TComponent* AOwner) : TForm(AOwner) {
   ReadLayout(this, "NoWarnAbout.layout", std::string_view(NoWarnAboutLayout, NoWarnAboutLayoutSize));
 }

@@ -9,6 +9,12 @@
 extern const char NoWarnFormLayout[];
 extern const std::size_t NoWarnFormLayoutSize;
 
+namespace {
+// The dialog can be made by its class name (tavrin --snapshot) while the package is loaded; the
+// registration goes with the package's unit-level teardown.
+const TComponentClassRegistration WarnngFormClass("TWarnngForm", &CreateComponentOf<TWarnngForm>);
+}  // namespace
+
 TWarnngForm::TWarnngForm(TComponent* AOwner) : TForm(AOwner) {
   ReadLayout(this, "NoWarnForm.layout", std::string_view(NoWarnFormLayout, NoWarnFormLayoutSize));
 }

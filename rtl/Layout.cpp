@@ -451,6 +451,19 @@ TComponentFactory FindComponentClass(const std::string& ClassName) {
   return It == Classes.end() ? nullptr : It->second;
 }
 
+void UnregisterComponentClass(const std::string& ClassName, TComponentFactory Factory) noexcept {
+  TRegistry& Classes = Registry();
+  const auto It = Classes.find(ClassName);
+  if (It != Classes.end() && It->second == Factory) Classes.erase(It);
+}
+
+TComponentClassRegistration::TComponentClassRegistration(std::string ClassName, TComponentFactory Factory)
+    : FClassName(std::move(ClassName)), FFactory(Factory) {
+  RegisterComponentClass(FClassName, FFactory);
+}
+
+TComponentClassRegistration::~TComponentClassRegistration() { UnregisterComponentClass(FClassName, FFactory); }
+
 void ReadLayout(TComponent* Root, const std::string& LayoutName, std::string_view Text) {
   if (!Root) throw ELayoutError(LayoutName + ": no component to read the layout into");
   const std::unique_ptr<TLayoutObject> Tree = TParser(LayoutName, Text).ParseRoot();

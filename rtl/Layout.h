@@ -34,6 +34,23 @@ using TComponentFactory = TComponent* (*)(TComponent* AOwner);
 void RegisterComponentClass(const std::string& ClassName, TComponentFactory Factory);
 // The factory of ClassName, or null when no class of that name is registered.
 TComponentFactory FindComponentClass(const std::string& ClassName);
+// Takes ClassName out of the registry while Factory is still its factory, so a package that is
+// unloaded takes back only what it put in.
+void UnregisterComponentClass(const std::string& ClassName, TComponentFactory Factory) noexcept;
+
+// Registers a class for as long as the object lives. A package makes one a unit-level object,
+// so its factory leaves the registry before the package's code does.
+class TComponentClassRegistration {
+public:
+  TComponentClassRegistration(std::string ClassName, TComponentFactory Factory);
+  ~TComponentClassRegistration();
+  TComponentClassRegistration(const TComponentClassRegistration&) = delete;
+  TComponentClassRegistration& operator=(const TComponentClassRegistration&) = delete;
+
+private:
+  std::string FClassName;
+  TComponentFactory FFactory;
+};
 
 template <class T>
 TComponent* CreateComponentOf(TComponent* AOwner) {

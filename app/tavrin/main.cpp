@@ -5,10 +5,12 @@
 #include "app/tavrin/CommandLine.h"
 #include "app/tavrin/PackageLocator.h"
 #include "app/tavrin/ScriptRunner.h"
+#include "app/tavrin/TerminalIde.h"
 #include "host/Ide.h"
 #include "rtl/Application.h"
 #include "rtl/drivers/FormDriver.h"
 #include "rtl/drivers/ScriptedDriver.h"
+#include "rtl/drivers/SvgSnapshot.h"
 
 namespace {
 
@@ -65,10 +67,16 @@ int main(int argc, char** argv) {
     if (!Options.NoPackage) IdeOptions.Packages.push_back(Options.Package ? *Options.Package : DefaultPackagePath());
     TIde Ide(IdeOptions);
     Ide.Start();
-    if (Options.Project) Ide.OpenProject(*Options.Project);
-    if (Options.Script) return RunScript(Ide, *Options.Script);
-    std::cerr << "tavrin: the terminal IDE is not part of this build yet; run a session with --script FILE" << std::endl;
-    return 2;
+    if (Options.Snapshot) {
+      SaveFormClassSvg(*Options.Snapshot, Options.SnapshotFile);
+      Ide.Shutdown();
+      return 0;
+    }
+    if (Options.Script) {
+      if (Options.Project) Ide.OpenProject(*Options.Project);
+      return RunScript(Ide, *Options.Script);
+    }
+    return RunTerminalIde(Ide, Options.Project, std::cerr);
   } catch (...) {
     std::cerr << "tavrin: " << DescribeException(std::current_exception()) << std::endl;
     return 1;

@@ -1,0 +1,78 @@
+// The IDE on the terminal: the main menu, the active project, the compiler's messages and a
+// status line; dialogs and message boxes through the terminal driver.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "rtl/drivers/TerminalDriver.h"
+
+class TIde;
+class TMenuItem;
+
+class TTerminalIde {
+public:
+  // Takes over the IDE's prompts, messages, exit and the application's error reports until
+  // it is destroyed.
+  TTerminalIde(TIde& Ide, TTerminal& Terminal);
+  ~TTerminalIde();
+  TTerminalIde(const TTerminalIde&) = delete;
+  TTerminalIde& operator=(const TTerminalIde&) = delete;
+
+  // Opens Project (an error is shown, and the IDE starts without it), then handles the
+  // terminal's input until File > Exit or the terminal goes away.
+  void Run(const std::optional<std::string>& Project);
+
+  // The IDE's screen, under any dialog.
+  void Paint(TCellCanvas& Canvas) const;
+
+private:
+  struct TMenuBarEntry {
+    int Index;  // in the main menu's top level
+    int Col;
+    int Width;
+  };
+  std::vector<TMenuBarEntry> MenuBar() const;
+  std::vector<TMenuItem*> MenuEntries(int TopIndex) const;
+  TCellRect MenuBox(int TopIndex) const;
+  void PaintMenuBar(TCellCanvas& Canvas) const;
+  void PaintMenu(TCellCanvas& Canvas) const;
+  void PaintProject(TCellCanvas& Canvas) const;
+  void PaintMessages(TCellCanvas& Canvas) const;
+  void PaintStatus(TCellCanvas& Canvas) const;
+  int MessageRows() const;
+
+  void RefreshActions();
+  void HandleKey(const TTerminalEvent& Event);
+  void HandleMenuKey(const TTerminalEvent& Event);
+  void HandleMouse(const TTerminalEvent& Event);
+  void OpenMenu(int TopIndex);
+  void CloseMenu();
+  void MoveInMenu(int Step);
+  void Choose(TMenuItem* Item);
+  void OpenProjectAtStart(const std::string& Path);
+  void Report(const std::string& Title, const std::string& Message);
+  std::string PromptPath(const std::string& Prompt);
+  void RequestExit();
+  void Redraw();
+
+  TIde& FIde;
+  TTerminal& FTerminal;
+  TTerminalDriver FDriver;
+  std::vector<std::string> FNotices;
+  int FOpenMenu = -1;      // the top-level menu shown open, -1 for none
+  int FMenuSelected = -1;  // the entry selected in it
+  int FScroll = 0;         // the first compiler message shown
+  std::size_t FMessagesSeen = 0;
+  std::optional<std::string> FPrompt;  // the status line's question while a path is typed
+  std::string FLastIdleError;
+  bool FQuit = false;
+  bool FReporting = false;
+};
+
+// Runs the IDE on this process's terminal: the screen, then unloading the packages once it
+// is given back. What goes wrong without a screen to show it goes to Err. Returns the exit
+// status: 0, or 1 when the terminal could not be used or unloading failed.
+int RunTerminalIde(TIde& Ide, const std::optional<std::string>& Project, std::ostream& Err);

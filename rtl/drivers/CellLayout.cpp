@@ -1,0 +1,197 @@
+#include "rtl/drivers/CellLayout.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "rtl/CheckLst.h"
+#include "rtl/Forms.h"
+#include "rtl/Menus.h"
+#include "rtl/StdCtrls.h"
+
+namespace {
+
+int RoundDiv(int Pixels, double Scale) noexcept { return static_cast<int>(std::lround(Pixels / Scale)); }
+
+// Room a button's caption needs besides its letters: brackets and a blank on each side.
+constexpr int ButtonDecoration = 4;
+// A check list item's "[x] " before its text, and the list's frame.
+constexpr int CheckDecoration = 4;
+constexpr int ListFrame = 1;
+
+bool TextsFit(const TWinControl& Parent, const TCellScale& Scale) {
+  for (int I = 0; I < Parent.ControlCount(); ++I) {
+    const TControl* C = Parent.Controls(I);
+    if (!C->Visible()) continue;
+    const TCellRect R = ControlCells(*C, Scale);
+    if (const auto* Label = dynamic_cast<const TLabel*>(C)) {
+      const std::string Text = Label->DisplayText();
+      if (Label->WordWrap()) {
+        if (static_cast<int>(WrapCells(Text, R.Cols).size()) > R.Rows) return false;
+      } else if (CellWidth(Text) > R.Cols) {
+        return false;
+      }
+    } else if (const auto* Button = dynamic_cast<const TButton*>(C)) {
+      if (CellWidth(StripHotkey(Button->Caption())) + ButtonDecoration > R.Cols) return false;
+    } else if (const auto* List = dynamic_cast<const TCheckListBox*>(C)) {
+      for (int Item = 0; Item < List->Items().Count(); ++Item)
+        if (CheckDecoration + CellWidth(List->Items()[Item]) > R.Cols - 2 * ListFrame) return false;
+    }
+    if (const auto* W = dynamic_cast<const TWinControl*>(C))
+      if (!TextsFit(*W, Scale)) return false;
+  }
+  return true;
+}
+
+TCellRect OuterCells(const TCustomForm& Form, const TCellScale& Scale) {
+  return TCellRect{0, 0, Scale.Rows(Form.ClientHeight()) + 2, Scale.Cols(Form.ClientWidth()) + 2};
+}
+
+bool FitsScreen(const TCellRect& Outer, int ScreenRows, int ScreenCols) {
+  return Outer.Rows <= ScreenRows && Outer.Cols <= ScreenCols;
+}
+
+bool IsBlank(char C) noexcept { return C == ' ' || C == '\t'; }
+
+}  // namespace
+
+TCellRect TCellScale::ToCells(int Left, int Top, int Width, int Height) const noexcept {
+  TCellRect R;
+  R.Col = RoundDiv(Left, PixelsPerCol);
+  R.Row = RoundDiv(Top, PixelsPerRow);
+  R.Cols = std::max(1, RoundDiv(Left + Width, PixelsPerCol) - R.Col);
+  R.Rows = std::max(1, RoundDiv(Top + Height, PixelsPerRow) - R.Row);
+  return R;
+}
+
+int TCellScale::Cols(int Pixels) const noexcept { return std::max(1, RoundDiv(Pixels, PixelsPerCol)); }
+
+int TCellScale::Rows(int Pixels) const noexcept { return std::max(1, RoundDiv(Pixels, PixelsPerRow)); }
+
+TCellScale FitCellScale(const TCustomForm& Form, int ScreenRows, int ScreenCols) {
+  const int TextHeight = std::max(1, Form.TextHeight());
+  TCellScale Scale;
+  // Rows: one text line a row, coarser only when the form is too tall for the screen.
+  Scale.PixelsPerRow = TextHeight;
+  while (Scale.PixelsPerRow < 4.0 * TextHeight && OuterCells(Form, Scale).Rows > ScreenRows) Scale.PixelsPerRow += 1;
+
+  bool FoundFit = false;
+  TCellScale FinestOnScreen;
+  for (double PerCol = 8.0; PerCol >= 4.0; PerCol -= 0.5) {
+    TCellScale Try = Scale;
+    Try.PixelsPerCol = PerCol;
+    if (!FitsScreen(OuterCells(Form, Try), ScreenRows, ScreenCols)) continue;
+    if (TextsFit(Form, Try)) return Try;
+    FinestOnScreen = Try;
+    FoundFit = true;
+  }
+  if (FoundFit) return FinestOnScreen;
+  Scale.PixelsPerCol = 8.0;  // nothing fits: the smallest picture loses the least
+  return Scale;
+}
+
+TFormPlacement PlaceForm(const TCustomForm& Form, int ScreenRows, int ScreenCols) {
+  TFormPlacement P;
+  P.Scale = FitCellScale(Form, ScreenRows, ScreenCols);
+  P.Outer = OuterCells(Form, P.Scale);
+  P.Outer.Row = std::max(0, (ScreenRows - P.Outer.Rows) / 2);
+  P.Outer.Col = std::max(0, (ScreenCols - P.Outer.Cols) / 2);
+  P.Client = TCellRect{P.Outer.Row + 1, P.Outer.Col + 1, P.Outer.Rows - 2, P.Outer.Cols - 2};
+  return P;
+}
+
+TCellRect ControlCells(const TControl& Control, const TCellScale& Scale) {
+  int Left = Control.Left();
+  int Top = Control.Top();
+  for (const TWinControl* P = Control.Parent(); P && !dynamic_cast<const TCustomForm*>(P); P = P->Parent()) {
+    Left += P->Left() + (P->Width() - P->ClientWidth()) / 2;
+    Top += P->Top() + (P->Height() - P->ClientHeight()) / 2;
+  }
+  return Scale.ToCells(Left, Top, Control.Width(), Control.Height());
+}
+
+int CellWidth(std::string_view Text) noexcept {
+  int N = 0;
+  for (const char C : Text)
+    if ((static_cast<unsigned char>(C) & 0xC0) != 0x80) ++N;
+  return N;
+}
+
+std::vector<TTextLine> WrapText(std::string_view Text, int MaxWidth,
+                                const std::function<int(std::string_view)>& Measure) {
+  std::vector<TTextLine> Lines;
+  const int Width = std::max(1, MaxWidth);
+  std::size_t Pos = 0;
+  while (true) {
+    const std::size_t End = std::min(Text.find('\n', Pos), Text.size());
+    // One paragraph: words are added while the line still fits.
+    std::size_t LineStart = Pos;
+    std::size_t LineEnd = Pos;  // end of the last word that fits
+    std::size_t I = Pos;
+    bool Any = false;
+    while (I < End) {
+      std::size_t WordStart = I;
+      while (WordStart < End && IsBlank(Text[WordStart])) ++WordStart;
+      if (WordStart == End) break;
+      std::size_t WordEnd = WordStart;
+      while (WordEnd < End && !IsBlank(Text[WordEnd])) ++WordEnd;
+      if (Measure(Text.substr(LineStart, WordEnd - LineStart)) <= Width) {
+        LineEnd = WordEnd;
+        I = WordEnd;
+        continue;
+      }
+      if (LineEnd > LineStart) {
+        // The word goes to the next line.
+        Lines.push_back({LineStart, LineEnd - LineStart});
+        Any = true;
+        LineStart = WordStart;
+        LineEnd = WordStart;
+        I = WordStart;
+        continue;
+      }
+      // A word wider than a line on its own: cut it where it stops fitting.
+      std::size_t Cut = WordStart + 1;
+      while (Cut < WordEnd && (static_cast<unsigned char>(Text[Cut]) & 0xC0) == 0x80) ++Cut;
+      for (std::size_t Next = Cut; Next < WordEnd;) {
+        std::size_t After = Next + 1;
+        while (After < WordEnd && (static_cast<unsigned char>(Text[After]) & 0xC0) == 0x80) ++After;
+        if (Measure(Text.substr(LineStart, After - LineStart)) > Width) break;
+        Cut = After;
+        Next = After;
+      }
+      Lines.push_back({LineStart, Cut - LineStart});
+      Any = true;
+      LineStart = Cut;
+      LineEnd = Cut;
+      I = Cut;
+    }
+    if (LineEnd > LineStart || !Any) Lines.push_back({LineStart, LineEnd - LineStart});
+    if (End >= Text.size()) break;
+    Pos = End + 1;
+  }
+  // Blanks ending a piece are not drawn.
+  for (TTextLine& L : Lines)
+    while (L.Length > 0 && (IsBlank(Text[L.Start + L.Length - 1]) || Text[L.Start + L.Length - 1] == '\r')) --L.Length;
+  return Lines;
+}
+
+std::vector<TTextLine> WrapCells(std::string_view Text, int MaxWidth) {
+  return WrapText(Text, MaxWidth, [](std::string_view S) { return CellWidth(S); });
+}
+
+int HotkeyIndex(std::string_view Caption) noexcept {
+  int Shown = 0;
+  for (std::size_t I = 0; I < Caption.size(); ++I) {
+    if (Caption[I] != '&') {
+      ++Shown;
+      continue;
+    }
+    if (I + 1 >= Caption.size()) return -1;
+    if (Caption[I + 1] == '&') {
+      ++Shown;
+      ++I;
+      continue;
+    }
+    return Shown;
+  }
+  return -1;
+}

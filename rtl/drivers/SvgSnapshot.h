@@ -1,0 +1,34 @@
+// A form drawn as an SVG picture at its layout's pixels.
+//
+// The picture has the form's outer size: the frame, the caption bar with its close box, and
+// the client area with each control at its place and size. Every control is a group
+// <g id="NAME" class="TClass"> whose first element is <rect class="bounds"> with the control's
+// Left, Top, Width and Height in its parent's client pixels; the client area is the group
+// id="client", moved by the frame and the caption. Texts are in the control's font ("MS Sans
+// Serif" with fallbacks, the size from its height), wrapped labels wrapped inside their box,
+// the default button with its darker border.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+class TCustomForm;
+class TFont;
+
+std::string FormToSvg(const TCustomForm& Form);
+// Writes the picture to FileName, replacing it whole or not at all.
+void SaveFormSvg(const TCustomForm& Form, const std::string& FileName);
+// Creates a form of a registered class (rtl/Layout.h: packages register theirs while they are
+// loaded), writes its picture to FileName and frees it. A class that is not registered, or is
+// not a form, is an EArgumentError naming it.
+void SaveFormClassSvg(const std::string& ClassName, const std::string& FileName);
+
+// Text as it may stand in XML content and in attribute values.
+std::string XmlEscape(std::string_view Text);
+// The width in pixels of Text in Font, by the metrics of the 8-point dialog font scaled to the
+// font's height (other fonts are measured as if they were it).
+int TextWidthPixels(std::string_view Text, const TFont& Font);
+// The height of one line of Font: 13 pixels for the dialog font.
+int LineHeightPixels(const TFont& Font);
+// The CSS font-family list for a font name, with fallbacks for systems without it.
+std::string FontFamilyList(const std::string& FontName);
