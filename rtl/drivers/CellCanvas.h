@@ -101,6 +101,7 @@ public:
 
   // A row as text; lines are drawn as '-', '|' and '+', arrows as '^' and 'v'.
   std::string Line(int Row) const;
+  using TCellCanvas::Text;
   // Every row, joined by line ends, trailing blanks removed.
   std::string Text() const;
   const TCellAttr& Attr(int Row, int Col) const;

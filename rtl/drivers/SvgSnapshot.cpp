@@ -49,6 +49,13 @@ std::string Hex(std::uint32_t RGB) {
 
 std::string ColorOf(TColor Color) { return Hex(ColorToRGB(Color)); }
 
+// "TButton", without the namespace a class may be declared in.
+std::string ShortClassName(const TObject& Obj) {
+  const std::string Name = Obj.ClassName();
+  const std::size_t Colons = Name.rfind("::");
+  return Colons == std::string::npos ? Name : Name.substr(Colons + 2);
+}
+
 const std::string White = "#ffffff";
 const std::string Black = "#000000";
 
@@ -80,7 +87,7 @@ public:
          << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << W << "\" height=\"" << H << "\" viewBox=\"0 0 "
          << W << " " << H << "\" font-family=\"" << XmlEscape(FontFamilyList(FForm.Font().Name()))
          << "\" font-size=\"" << EmPixels(FForm.Font()) << "\">\n";
-    FOut << "  <title>" << XmlEscape(FForm.Caption()) << " (" << XmlEscape(FForm.ClassName()) << ")</title>\n";
+    FOut << "  <title>" << XmlEscape(FForm.Caption()) << " (" << XmlEscape(ShortClassName(FForm)) << ")</title>\n";
     WriteFrame(W, H, Frame);
     if (FForm.HasCaption()) WriteCaptionBar(W, Frame, Caption);
     FOut << "  <g id=\"client\" transform=\"translate(" << Frame << "," << Frame + Caption << ")\">\n";
@@ -192,7 +199,7 @@ private:
       if (!C->Visible()) continue;
       FOut << Indent << "<g";
       if (!C->Name().empty()) FOut << " id=\"" << XmlEscape(C->Name()) << "\"";
-      FOut << " class=\"" << XmlEscape(C->ClassName()) << "\">\n";
+      FOut << " class=\"" << XmlEscape(ShortClassName(*C)) << "\">\n";
       const std::string In = Indent + "  ";
       if (const auto* Label = dynamic_cast<const TLabel*>(C)) {
         WriteLabel(*Label, In);

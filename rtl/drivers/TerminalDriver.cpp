@@ -229,6 +229,8 @@ TTerminal::TTerminal() {
   std::setlocale(LC_ALL, "");
   // newterm, unlike initscr, reports an unknown terminal instead of ending the program.
   const char* Term = std::getenv("TERM");
+  // What the signals did before curses put in its own handlers: that is what they do again.
+  for (std::size_t I = 0; I < std::size(HandledSignals); ++I) sigaction(HandledSignals[I], nullptr, &FormerActions[I]);
   SCREEN* S = newterm(nullptr, stdout, stdin);
   if (!S)
     throw ETerminalError("Cannot use the terminal \"" + std::string(Term ? Term : "") +
@@ -242,7 +244,7 @@ TTerminal::TTerminal() {
   keypad(stdscr, TRUE);
   intrflush(stdscr, FALSE);
   set_escdelay(DelayAfterEscape);
-  mousemask(BUTTON1_PRESSED | BUTTON1_RELEASED, nullptr);
+  mousemask(BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON1_CLICKED, nullptr);
   mouseinterval(0);
   // Alt+F4 as xterm sends it, where the terminal type does not know it.
   if (key_defined("\033[1;3S") == 0) define_key("\033[1;3S", KEY_F(52));
@@ -257,11 +259,11 @@ TTerminal::TTerminal() {
     }
   }
   curs_set(0);
-  // After newterm, which puts in curses' own handlers where there were none.
+  // In place of curses' own handlers, which would end the program with status 1.
   struct sigaction Action = {};
   Action.sa_handler = RestoreOnSignal;
   sigemptyset(&Action.sa_mask);
-  for (std::size_t I = 0; I < std::size(HandledSignals); ++I) sigaction(HandledSignals[I], &Action, &FormerActions[I]);
+  for (const int Signal : HandledSignals) sigaction(Signal, &Action, nullptr);
   FormerTerminate = std::set_terminate(RestoreOnTerminate);
 }
 
@@ -339,7 +341,14 @@ TTerminalEvent TTerminal::Read() {
     }
     if (Code == KEY_MOUSE) {
       MEVENT Mouse;
-      if (getmouse(&Mouse) != OK || (Mouse.bstate & BUTTON1_PRESSED) == 0) continue;
+      if (getmouse(&Mouse) != OK) continue;
+      // A press acts at once; a release acts only when its press went unreported, as when a
+      // terminal sends both in one piece and curses keeps the last.
+      const bool Pressed = (Mouse.bstate & (BUTTON1_PRESSED | BUTTON1_CLICKED)) != 0;
+      const bool Released = (Mouse.bstate & BUTTON1_RELEASED) != 0;
+      const bool WasDown = FButtonDown;
+      FButtonDown = Pressed && !Released;
+      if (!Pressed && !(Released && !WasDown)) continue;
       TTerminalEvent E;
       E.Kind = teMouse;
       E.Row = Mouse.y;

@@ -71,6 +71,7 @@ protected:
 private:
   bool FColors = false;
   bool FActive = false;
+  bool FButtonDown = false;
 };
 
 class TTerminalDriver : public TFormDriver {
