@@ -1,0 +1,615 @@
+// The IDE on the terminal as a person uses it: tmux runs a shell in a pane of fixed size, the
+// test types into it, reads the pane back and looks at the project's files afterwards.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testsupport/TestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto WaitLimit = 20s;
+constexpr const char* Prompt = "tavrin-test$";
+
+std::string FindInPath(const std::string& Program) {
+  const char* Path = std::getenv("PATH");
+  std::istringstream In(Path ? Path : "");
+  for (std::string Dir; std::getline(In, Dir, ':');)
+    if (!Dir.empty() && access((fs::path(Dir) / Program).c_str(), X_OK) == 0) return (fs::path(Dir) / Program).string();
+  return {};
+}
+
+std::vector<std::string> Rows(const std::string& Screen) { return SplitLines(Screen); }
+
+// A file's text with its line ends made "\n": the options files are written with CR LF.
+std::string TextOf(const fs::path& File) {
+  std::string S = ReadFile(File);
+  std::erase(S, '\r');
+  return S;
+}
+
+std::string TrimRight(std::string S) {
+  S.erase(S.find_last_not_of(" \t") + 1);
+  return S;
+}
+
+// The attributes (SGR numbers: 1 bold, 2 dim, 4 underline, 7 reverse) in force where Text first
+// shows in a row read with its escape sequences; colours are left out.
+std::set<int> AttributesAt(const std::string& Row, const std::string& Text) {
+  std::set<int> On;
+  std::string Plain;
+  for (std::size_t I = 0; I < Row.size();) {
+    if (Row.compare(I, 2, "\x1b[") == 0) {
+      const std::size_t End = Row.find('m', I);
+      if (End == std::string::npos) break;
+      std::istringstream Codes(Row.substr(I + 2, End - I - 2));
+      std::vector<int> List;
+      for (std::string C; std::getline(Codes, C, ';');) List.push_back(C.empty() ? 0 : std::atoi(C.c_str()));
+      if (List.empty()) List.push_back(0);
+      for (std::size_t K = 0; K < List.size(); ++K) {
+        const int C = List[K];
+        if (C == 38 || C == 48) {
+          K += List.size() > K + 1 && List[K + 1] == 5 ? 2 : 4;  // a 256-colour or true-colour argument
+        } else if (C == 0) {
+          On.clear();
+        } else if (C == 1 || C == 2 || C == 4 || C == 7) {
+          On.insert(C);
+        } else if (C == 22) {
+          On.erase(1);
+          On.erase(2);
+        } else if (C == 24 || C == 27) {
+          On.erase(C - 20);
+        }
+      }
+      I = End + 1;
+      continue;
+    }
+    Plain += Row[I++];
+    if (Plain.size() >= Text.size() && Plain.compare(Plain.size() - Text.size(), Text.size(), Text) == 0) return On;
+  }
+  ADD_FAILURE() << "\"" << Text << "\" is not in the row: " << Row;
+  return {};
+}
+
+// Whether a screen read with escape sequences sets any colour (not just the default one).
+bool SetsColours(const std::string& Screen) {
+  for (std::size_t I = Screen.find("\x1b["); I != std::string::npos; I = Screen.find("\x1b[", I + 2)) {
+    const std::size_t End = Screen.find('m', I);
+    if (End == std::string::npos) break;
+    std::istringstream Codes(Screen.substr(I + 2, End - I - 2));
+    for (std::string C; std::getline(Codes, C, ';');) {
+      const int N = std::atoi(C.c_str());
+      if ((N >= 30 && N <= 37) || (N >= 40 && N <= 47) || (N >= 90 && N <= 97) || (N >= 100 && N <= 107) || N == 38 ||
+          N == 48)
+        return true;
+    }
+  }
+  return false;
+}
+
+// A tmux server of its own with one pane running a shell, 100 by 30, in the project's folder.
+class TTmux {
+public:
+  TTmux(const fs::path& Dir, const std::map<std::string, std::string>& Env) : FTmux(FindInPath("tmux")) {
+    static std::atomic<int> Count{0};
+    FSocket = "tavrin-test-" + std::to_string(getpid()) + "-" + std::to_string(++Count);
+    std::vector<std::string> Args{"-L", FSocket, "-f", "/dev/null", "new-session", "-d", "-x", "100", "-y", "30", "-c", Dir.string()};
+    for (const auto& [Key, Value] : Env) {
+      Args.push_back("-e");
+      Args.push_back(Key + "=" + Value);
+    }
+    Args.push_back("env PS1='" + std::string(Prompt) + " ' sh");
+    const TRun Run = RunProgram(FTmux, Args);
+    if (Run.ExitCode != 0) throw std::runtime_error("tmux did not start: " + Run.Err);
+    WaitForPrompt();
+  }
+  ~TTmux() { RunProgram(FTmux, {"-L", FSocket, "kill-server"}); }
+  TTmux(const TTmux&) = delete;
+  TTmux& operator=(const TTmux&) = delete;
+
+  void Keys(const std::vector<std::string>& Keys) {
+    std::vector<std::string> Args{"-L", FSocket, "send-keys"};
+    Args.insert(Args.end(), Keys.begin(), Keys.end());
+    Tmux(Args);
+  }
+  void Type(const std::string& Text) { Tmux({"-L", FSocket, "send-keys", "-l", Text}); }
+  void Line(const std::string& Text) {
+    Type(Text);
+    Keys({"Enter"});
+  }
+  // A press and a release of the first mouse button on a cell, as an xterm reports them.
+  void Click(int Row, int Col) {
+    for (const int Button : {0, 3}) {
+      char Hex[64];
+      std::snprintf(Hex, sizeof Hex, "1b 5b 4d %02x %02x %02x", 32 + Button, 33 + Col, 33 + Row);
+      std::vector<std::string> Args{"-L", FSocket, "send-keys", "-H"};
+      std::istringstream Bytes(Hex);
+      for (std::string B; Bytes >> B;) Args.push_back(B);
+      Tmux(Args);
+    }
+  }
+  std::string Screen(bool WithAttributes = false) {
+    std::vector<std::string> Args{"-L", FSocket, "capture-pane", "-p"};
+    if (WithAttributes) Args.push_back("-e");
+    return Tmux(Args).Out;
+  }
+  // A tmux format about the pane, "#{alternate_on}", as tmux answers it.
+  std::string Format(const std::string& Format) {
+    const std::string Out = Tmux({"-L", FSocket, "display", "-p", Format}).Out;
+    return TrimRight(Out.substr(0, Out.find('\n')));
+  }
+  void Resize(int Cols, int RowCount) {
+    Tmux({"-L", FSocket, "resize-window", "-x", std::to_string(Cols), "-y", std::to_string(RowCount)});
+  }
+
+  // Polls the pane until Ready says so; fails the test with the last screen when it never does.
+  bool WaitFor(const std::function<bool(const std::string&)>& Ready, const std::string& What) {
+    const auto Deadline = std::chrono::steady_clock::now() + WaitLimit;
+    std::string Last;
+    while (std::chrono::steady_clock::now() < Deadline) {
+      Last = Screen();
+      if (Ready(Last)) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    ADD_FAILURE() << "waited " << WaitLimit.count() << " s for " << What << "; the screen:\n" << Last;
+    return false;
+  }
+  bool WaitForText(const std::string& Text) {
+    return WaitFor([&](const std::string& S) { return S.find(Text) != std::string::npos; }, "\"" + Text + "\"");
+  }
+  bool WaitUntilGone(const std::string& Text) {
+    return WaitFor([&](const std::string& S) { return S.find(Text) == std::string::npos; }, "\"" + Text + "\" to go");
+  }
+  // The shell's prompt is the last line with text: whatever ran in the pane has ended.
+  bool WaitForPrompt() {
+    return WaitFor(
+        [](const std::string& S) {
+          const std::vector<std::string> R = Rows(S);
+          for (auto It = R.rbegin(); It != R.rend(); ++It)
+            if (!TrimRight(*It).empty()) return TrimRight(*It) == Prompt;
+          return false;
+        },
+        "the shell's prompt");
+  }
+  // The exit status of the last command the shell ran.
+  int LastStatus() {
+    Line("echo tavrin-status=$?");
+    int Status = -1;
+    WaitFor(
+        [&](const std::string& S) {
+          // The typed command says "tavrin-status=$?"; its output has the number.
+          const std::string Mark = "tavrin-status=";
+          for (std::size_t At = S.find(Mark); At != std::string::npos; At = S.find(Mark, At + 1))
+            if (std::isdigit(static_cast<unsigned char>(S[At + Mark.size()]))) {
+              Status = std::atoi(S.c_str() + At + Mark.size());
+              return true;
+            }
+          return false;
+        },
+        "the exit status");
+    return Status;
+  }
+  // The first child of the pane's shell: the program it runs.
+  pid_t ProgramPid() {
+    const std::string Shell = Format("#{pane_pid}");
+    std::ifstream Children("/proc/" + Shell + "/task/" + Shell + "/children");
+    pid_t Pid = -1;
+    Children >> Pid;
+    return Pid;
+  }
+
+private:
+  TRun Tmux(const std::vector<std::string>& Args) {
+    TRun Run = RunProgram(FTmux, Args);
+    EXPECT_EQ(Run.ExitCode, 0) << "tmux " << Args[2] << ": " << Run.Err;
+    return Run;
+  }
+
+  std::string FTmux;
+  std::string FSocket;
+};
+
+class TerminalIdeTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (FindInPath("tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+    Main = CopySample(Temp);
+  }
+  // Starts the IDE in a fresh pane; Env adds to (or, empty, blanks) the pane's environment.
+  void Start(const std::string& Args, std::map<std::string, std::string> Env = {}) {
+    Env.emplace("NO_COLOR", "");
+    Pane = std::make_unique<TTmux>(Temp.Path(), Env);
+    Pane->Line("'" + BuiltProgram("tavrin") + "'" + (Args.empty() ? "" : " " + Args));
+    ASSERT_TRUE(Pane->WaitForText("F10 Menu"));
+  }
+  void OpenWarningsDialog() {
+    Pane->Keys({"M-p"});
+    ASSERT_TRUE(Pane->WaitForText("Warnings..."));
+    Pane->Keys({"Down", "Enter"});
+    ASSERT_TRUE(Pane->WaitForText("Compiler Warnings:"));
+  }
+  // The row and column where Text shows; -1, -1 when it does not.
+  std::pair<int, int> Where(const std::string& Text) {
+    const std::vector<std::string> R = Rows(Pane->Screen());
+    for (std::size_t I = 0; I < R.size(); ++I)
+      if (const std::size_t At = R[I].find(Text); At != std::string::npos) return {static_cast<int>(I), static_cast<int>(At)};
+    return {-1, -1};
+  }
+  std::string ScreenRowWith(const std::string& Text, bool WithAttributes) {
+    const std::vector<std::string> Plain = Rows(Pane->Screen());
+    const std::vector<std::string> Rich = Rows(Pane->Screen(WithAttributes));
+    for (std::size_t I = 0; I < Plain.size() && I < Rich.size(); ++I)
+      if (Plain[I].find(Text) != std::string::npos) return Rich[I];
+    ADD_FAILURE() << "\"" << Text << "\" is not on the screen";
+    return {};
+  }
+  void Exit() {
+    Pane->Keys({"M-f"});
+    ASSERT_TRUE(Pane->WaitForText("Exit"));
+    Pane->Keys({"x"});
+    ASSERT_TRUE(Pane->WaitForPrompt());
+  }
+
+  TTempFolder Temp{"terminal"};
+  std::string Main;
+  std::unique_ptr<TTmux> Pane;
+};
+
+const char* const WarningRows[] = {"Deprecated symbol", "Library symbol", "Platform symbol",
+                                   "Library unit",      "Platform unit",  "Depecated unit"};
+
+TEST_F(TerminalIdeTest, UntickingTwoWarningsReachesTheCompileAndBothFiles) {
+  Start("hello.tpr");
+  ASSERT_TRUE(Pane->WaitForText("Project: hello.tpr"));
+  Pane->Keys({"M-p"});
+  ASSERT_TRUE(Pane->WaitForText("Warnings..."));
+  // The package's command sits right after the IDE's project options.
+  EXPECT_EQ(Where("Warnings...").first, Where("Options...").first + 1);
+  Pane->Keys({"Down", "Enter"});
+  ASSERT_TRUE(Pane->WaitForText("Compiler Warnings:"));
+  // With no [Warnings] section yet, all six are reported: six ticked rows in catalogue order.
+  const int First = Where("[x] Deprecated symbol").first;
+  ASSERT_GE(First, 0);
+  for (int I = 0; I < 6; ++I) EXPECT_EQ(Where(std::string("[x] ") + WarningRows[I]).first, First + I) << WarningRows[I];
+  EXPECT_EQ(Where("[ OK ]").first, Where("< Cancel >").first);
+
+  Pane->Keys({"Down", "Down", "Space", "Down", "Down", "Down", "Space"});
+  ASSERT_TRUE(Pane->WaitForText("[ ] Platform unit"));
+  const bool Ticked[] = {true, false, true, true, false, true};
+  for (int I = 0; I < 6; ++I)
+    EXPECT_GE(Where(std::string(Ticked[I] ? "[x] " : "[ ] ") + WarningRows[I]).first, 0) << WarningRows[I];
+  Pane->Keys({"Enter"});
+  ASSERT_TRUE(Pane->WaitUntilGone("Compiler Warnings:"));
+  EXPECT_TRUE(Pane->WaitForText("State:   modified"));
+
+  if (FindInPath("fpc").empty()) {
+    std::cerr << "fpc is not installed: the compile is left out\n";
+  } else {
+    Pane->Keys({"M-p"});
+    ASSERT_TRUE(Pane->WaitForText("Compile"));
+    Pane->Keys({"c"});
+    ASSERT_TRUE(Pane->WaitFor(
+        [](const std::string& S) {
+          return S.find("Compiled successfully") != std::string::npos || S.find("Compile failed") != std::string::npos;
+        },
+        "the compile to end"));
+    const std::string Screen = Pane->Screen();
+    EXPECT_NE(Screen.find("Compiled successfully"), std::string::npos) << Screen;
+    const std::array<bool, 6> Expected{true, false, true, true, false, true};
+    EXPECT_EQ(ReportedWarnings(Screen), Expected) << Screen;
+    std::size_t Warnings = 0;
+    for (std::size_t At = Screen.find("Warning: ("); At != std::string::npos; At = Screen.find("Warning: (", At + 1)) ++Warnings;
+    EXPECT_EQ(Warnings, 4u) << Screen;
+  }
+
+  Pane->Keys({"M-f"});
+  ASSERT_TRUE(Pane->WaitForText("Save"));
+  Pane->Keys({"s"});
+  ASSERT_TRUE(Pane->WaitForText("State:   saved"));
+  Exit();
+  EXPECT_EQ(Pane->LastStatus(), 0);
+
+  const std::string Tof = TextOf(Temp.Path() / "hello.tof");
+  EXPECT_NE(Tof.find("[Warnings]\n"
+                     "SymbolDeprecated=1\n"
+                     "SymbolLibrary=0\n"
+                     "SymbolPlatform=1\n"
+                     "UnitLibrary=1\n"
+                     "UnitPlatform=0\n"
+                     "UnitDeprecated=1\n"),
+            std::string::npos)
+      << Tof;
+  std::vector<std::string> Off;
+  for (const std::string& L : SplitLines(TextOf(Temp.Path() / "hello.cfg")))
+    if (L.rfind("-w-", 0) == 0) Off.push_back(L);
+  EXPECT_EQ(Off, (std::vector<std::string>{"-w-SYMBOL_LIBRARY", "-w-UNIT_PLATFORM"}));
+}
+
+TEST_F(TerminalIdeTest, WithoutAProjectWarningsIsGreyedAndDoesNothing) {
+  Start("");
+  ASSERT_TRUE(Pane->WaitForText("No project open"));
+  Pane->Keys({"M-p"});
+  ASSERT_TRUE(Pane->WaitForText("Warnings..."));
+  for (const char* Item : {"Warnings...", "Options...", "Compile"})
+    EXPECT_TRUE(AttributesAt(ScreenRowWith(Item, true), Item).count(2)) << Item << " is not greyed";
+  Pane->Keys({"Down"});
+  ASSERT_TRUE(Pane->WaitForText("Compiler Warning Options (not available now)"));
+  Pane->Keys({"Enter"});
+  // What comes after is handled after it: once Help > About has answered, Enter was dealt with.
+  Pane->Keys({"M-h"});
+  ASSERT_TRUE(Pane->WaitForText("About..."));
+  Pane->Keys({"Enter"});
+  ASSERT_TRUE(Pane->WaitForText("Tavrin 6 IDE, a host"));
+  const std::string Screen = Pane->Screen();
+  EXPECT_EQ(Screen.find("Compiler Warnings:"), std::string::npos) << Screen;
+  EXPECT_EQ(Screen.find(" Error "), std::string::npos) << Screen;
+  // An item that can run is not greyed.
+  Pane->Keys({"M-f"});
+  ASSERT_TRUE(Pane->WaitForText("New..."));
+  EXPECT_FALSE(AttributesAt(ScreenRowWith("New...", true), "New...").count(2));
+  Pane->Keys({"Escape"});
+  Exit();
+}
+
+TEST_F(TerminalIdeTest, AFailedCommandIsShownInAMessageBoxAndTheIdeCarriesOn) {
+  Start("");
+  ASSERT_TRUE(Pane->WaitForText("No project open"));
+  Pane->Keys({"M-f"});
+  ASSERT_TRUE(Pane->WaitForText("Open..."));
+  Pane->Keys({"o"});
+  ASSERT_TRUE(Pane->WaitForText("project file:"));
+  Pane->Line("nowhere/none.tpr");
+  ASSERT_TRUE(Pane->WaitForText(" Error "));
+  const std::string Box = Pane->Screen();
+  EXPECT_NE(Box.find("File > Open...:"), std::string::npos) << Box;
+  EXPECT_NE(Box.find("nowhere"), std::string::npos) << Box;
+  EXPECT_NE(Box.find("[ OK ]"), std::string::npos) << Box;
+  Pane->Keys({"Enter"});
+  ASSERT_TRUE(Pane->WaitUntilGone(" Error "));
+  // Still running: the next command works.
+  Pane->Keys({"M-f"});
+  ASSERT_TRUE(Pane->WaitForText("Open..."));
+  Pane->Keys({"o"});
+  ASSERT_TRUE(Pane->WaitForText("project file:"));
+  Pane->Line("hello.tpr");
+  ASSERT_TRUE(Pane->WaitForText("Project: hello.tpr"));
+  Exit();
+  EXPECT_EQ(Pane->LastStatus(), 0);
+}
+
+struct TExitCase {
+  const char* Name;
+  std::string Answer;
+  bool Leaves;
+  bool Saved;
+};
+
+class ExitTest : public TerminalIdeTest, public ::testing::WithParamInterface<TExitCase> {};
+
+TEST_P(ExitTest, ExitAsksFirstWhenTheProjectHasUnsavedChanges) {
+  const TExitCase& C = GetParam();
+  Start("hello.tpr");
+  OpenWarningsDialog();
+  Pane->Keys({"Down", "Space", "Enter"});
+  ASSERT_TRUE(Pane->WaitForText("State:   modified"));
+  Pane->Keys({"M-f"});
+  ASSERT_TRUE(Pane->WaitForText("Exit"));
+  Pane->Keys({"x"});
+  ASSERT_TRUE(Pane->WaitForText("Save the changes to hello.tpr before leaving?"));
+  Pane->Keys({C.Answer});
+  if (C.Leaves) {
+    ASSERT_TRUE(Pane->WaitForPrompt());
+    EXPECT_EQ(Pane->LastStatus(), 0);
+  } else {
+    ASSERT_TRUE(Pane->WaitUntilGone("before leaving?"));
+    EXPECT_NE(Pane->Screen().find("State:   modified"), std::string::npos);
+  }
+  const std::string Tof = TextOf(Temp.Path() / "hello.tof");
+  EXPECT_EQ(Tof.find("SymbolDeprecated=0") != std::string::npos, C.Saved) << Tof;
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ExitTest,
+                         ::testing::Values(TExitCase{"No", "n", true, false}, TExitCase{"Yes", "y", true, true},
+                                           TExitCase{"Cancel", "Escape", false, false}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+struct TWayOut {
+  const char* Name;
+  int Status;
+};
+
+class WayOutTest : public TerminalIdeTest, public ::testing::WithParamInterface<TWayOut> {};
+
+TEST_P(WayOutTest, TheTerminalIsGivenBackOnEveryWayOut) {
+  const std::string Way = GetParam().Name;
+  Start("hello.tpr");
+  EXPECT_EQ(Pane->Format("#{alternate_on}"), "1");
+  EXPECT_EQ(Pane->Format("#{mouse_any_flag}"), "1");
+  if (Way == "Exit") {
+    Exit();
+  } else if (Way == "CtrlC") {
+    Pane->Keys({"C-c"});
+  } else {
+    const pid_t Pid = Pane->ProgramPid();
+    ASSERT_GT(Pid, 0);
+    ASSERT_EQ(kill(Pid, SIGTERM), 0);
+  }
+  ASSERT_TRUE(Pane->WaitForPrompt());
+  EXPECT_EQ(Pane->LastStatus(), GetParam().Status);
+  EXPECT_EQ(Pane->Format("#{alternate_on}"), "0");
+  EXPECT_EQ(Pane->Format("#{cursor_flag}"), "1");
+  EXPECT_EQ(Pane->Format("#{mouse_any_flag}"), "0");
+  EXPECT_EQ(Pane->Format("#{keypad_cursor_flag}"), "0");
+  // The shell reads lines again: a command typed now runs.
+  Pane->Line("echo typed-after");
+  EXPECT_TRUE(Pane->WaitForText("\ntyped-after"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, WayOutTest,
+                         ::testing::Values(TWayOut{"Exit", 0}, TWayOut{"CtrlC", 128 + SIGINT}, TWayOut{"SIGTERM", 128 + SIGTERM}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST_F(TerminalIdeTest, ANewSizeDrawsEverythingAgain) {
+  Start("hello.tpr");
+  OpenWarningsDialog();
+  const auto [Row, Col] = Where("Compiler Warnings:");
+  Pane->Resize(120, 40);
+  ASSERT_TRUE(Pane->WaitFor(
+      [](const std::string& S) {
+        const std::vector<std::string> R = Rows(S);
+        return R.size() >= 40 && R[39].find("F10 Menu") != std::string::npos;
+      },
+      "the status line on the last of 40 rows"));
+  EXPECT_EQ(Where("Compiler Warnings:"), std::make_pair(Row + 5, Col + 10));  // centred anew
+  Pane->Keys({"Escape"});
+  ASSERT_TRUE(Pane->WaitUntilGone("Compiler Warnings:"));
+  Exit();
+}
+
+TEST_F(TerminalIdeTest, EveryKeyOfTheDialogsWorks) {
+  Start("hello.tpr", {{"NO_COLOR", "1"}});
+  OpenWarningsDialog();
+  // Tab to About: it shows the focus (reversed without colours); Shift+Tab back to the list.
+  Pane->Keys({"Tab"});
+  ASSERT_TRUE(Pane->WaitFor([&](const std::string&) { return AttributesAt(ScreenRowWith("About...", true), "About...").count(7) > 0; },
+                            "About to have the focus"));
+  Pane->Keys({"BTab"});
+  ASSERT_TRUE(Pane->WaitFor([&](const std::string&) { return AttributesAt(ScreenRowWith("About...", true), "About...").count(7) == 0; },
+                            "About to lose the focus"));
+  // End and Home walk the list; Space ticks the row the selection is on.
+  Pane->Keys({"End", "Space", "Home", "Space"});
+  ASSERT_TRUE(Pane->WaitForText("[ ] Depecated unit"));
+  ASSERT_TRUE(Pane->WaitForText("[ ] Deprecated symbol"));
+
+  // Alt+A: the About dialog, its title bold, its wrapped texts whole inside its frame.
+  Pane->Keys({"M-a"});
+  ASSERT_TRUE(Pane->WaitForText("Tavrin 6 Warning Expert"));
+  EXPECT_TRUE(AttributesAt(ScreenRowWith("Tavrin 6 Warning Expert", true), "Tavrin 6 Warning Expert").count(1));
+  EXPECT_FALSE(AttributesAt(ScreenRowWith("This expert is unsupported.", true), "This expert is unsupported.").count(1));
+  const auto [CaptionRow, CaptionCol] = Where(" Tavrin Warning Expert ");
+  const auto [CloseRow, CloseCol] = Where("[x]");
+  ASSERT_EQ(CaptionRow, CloseRow);
+  const int Left = CaptionCol - 2, Right = CloseCol + 4;  // the frame's two sides
+  std::string Inside;
+  const std::vector<std::string> R = Rows(Pane->Screen());
+  for (std::size_t I = static_cast<std::size_t>(CaptionRow) + 1; I < R.size(); ++I) {
+    if (R[I].size() <= static_cast<std::size_t>(Right)) break;
+    Inside += R[I].substr(static_cast<std::size_t>(Left) + 1, static_cast<std::size_t>(Right - Left - 1)) + " ";
+  }
+  std::string Squeezed;
+  for (const char Ch : Inside)
+    if (Ch != ' ' || (!Squeezed.empty() && Squeezed.back() != ' ')) Squeezed += Ch;
+  for (const char* Text : {"Use this Tavrin 6 add-on to enable and disable 'Library', 'Platform', and 'Deprecated\" warnings on a "
+                           "per-project basis. Uncheck any warning you do not want reported by the compiler.",
+                           "This expert modifies your project's .tof and .cfg files which allows you to disable these "
+                           "warnings when using both the IDE and the command line compiler.",
+                           "This expert is unsupported. Please back-up any projects before opening them in Tavrin with this "
+                           "expert installed."})
+    EXPECT_NE(Squeezed.find(Text), std::string::npos) << Text << "\nnot whole inside the frame:\n" << Pane->Screen();
+  // Esc closes About; the Warnings dialog is still open with its ticks.
+  Pane->Keys({"Escape"});
+  ASSERT_TRUE(Pane->WaitUntilGone("Tavrin 6 Warning Expert"));
+  EXPECT_TRUE(Pane->WaitForText("[ ] Deprecated symbol"));
+  // Ctrl+W is the close box: Cancel, the project stays as it was.
+  Pane->Keys({"C-w"});
+  ASSERT_TRUE(Pane->WaitUntilGone("Compiler Warnings:"));
+  EXPECT_NE(Pane->Screen().find("State:   saved"), std::string::npos);
+  // Alt+W puts the focus in the list, Enter there is OK.
+  OpenWarningsDialog();
+  Pane->Keys({"Tab", "Tab", "M-w", "Down", "Space", "Enter"});
+  ASSERT_TRUE(Pane->WaitForText("State:   modified"));
+  OpenWarningsDialog();
+  EXPECT_TRUE(Pane->WaitForText("[ ] Deprecated symbol"));
+  Pane->Keys({"Escape"});
+  ASSERT_TRUE(Pane->WaitUntilGone("Compiler Warnings:"));
+  Pane->Keys({"M-f"});
+  ASSERT_TRUE(Pane->WaitForText("Exit"));
+  Pane->Keys({"x"});
+  ASSERT_TRUE(Pane->WaitForText("before leaving?"));
+  Pane->Keys({"n"});
+  ASSERT_TRUE(Pane->WaitForPrompt());
+}
+
+TEST_F(TerminalIdeTest, MouseClicksReachChecksButtonsMenusAndTheCloseBox) {
+  Start("hello.tpr");
+  const auto [ProjectRow, ProjectCol] = Where("Project  ");
+  Pane->Click(ProjectRow, ProjectCol + 1);
+  ASSERT_TRUE(Pane->WaitForText("Warnings..."));
+  const auto [ItemRow, ItemCol] = Where("Warnings...");
+  Pane->Click(ItemRow, ItemCol + 2);
+  ASSERT_TRUE(Pane->WaitForText("Compiler Warnings:"));
+  const auto [CheckRow, CheckCol] = Where("[x] Library symbol");
+  Pane->Click(CheckRow, CheckCol + 1);
+  ASSERT_TRUE(Pane->WaitForText("[ ] Library symbol"));
+  const auto [OkRow, OkCol] = Where("[ OK ]");
+  Pane->Click(OkRow, OkCol + 2);
+  ASSERT_TRUE(Pane->WaitForText("State:   modified"));
+  // The close box cancels: a tick made before it is not kept.
+  OpenWarningsDialog();
+  const auto [PlatformRow, PlatformCol] = Where("[x] Platform unit");
+  Pane->Click(PlatformRow, PlatformCol + 1);
+  ASSERT_TRUE(Pane->WaitForText("[ ] Platform unit"));
+  // The close box is the "[x]" in the caption line.
+  const int CaptionRow = Where(" Warnings ").first;
+  ASSERT_GE(CaptionRow, 0);
+  const std::size_t BoxCol = Rows(Pane->Screen())[static_cast<std::size_t>(CaptionRow)].find("[x]");
+  ASSERT_NE(BoxCol, std::string::npos);
+  Pane->Click(CaptionRow, static_cast<int>(BoxCol) + 1);
+  ASSERT_TRUE(Pane->WaitUntilGone("Compiler Warnings:"));
+  OpenWarningsDialog();
+  EXPECT_TRUE(Pane->WaitForText("[x] Platform unit"));
+  EXPECT_TRUE(Pane->WaitForText("[ ] Library symbol"));
+  Pane->Keys({"Escape"});
+  ASSERT_TRUE(Pane->WaitUntilGone("Compiler Warnings:"));
+}
+
+struct TColourCase {
+  const char* Name;
+  std::string NoColor;
+  bool Colours;
+};
+
+class ColourTest : public TerminalIdeTest, public ::testing::WithParamInterface<TColourCase> {};
+
+TEST_P(ColourTest, ColoursAreOffWhenNoColorIsSet) {
+  Start("hello.tpr", {{"NO_COLOR", GetParam().NoColor}});
+  OpenWarningsDialog();
+  const std::string Screen = Pane->Screen(true);
+  EXPECT_EQ(SetsColours(Screen), GetParam().Colours);
+  // Without colours the focus and the menu bar still stand out, reversed.
+  if (!GetParam().Colours) {
+    EXPECT_TRUE(AttributesAt(ScreenRowWith("File", true), "File").count(7));
+  }
+  Pane->Keys({"Escape"});
+  ASSERT_TRUE(Pane->WaitUntilGone("Compiler Warnings:"));
+  Exit();
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, ColourTest,
+                         ::testing::Values(TColourCase{"NoColorSet", "1", false}, TColourCase{"NoColorEmpty", "", true}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+}  // namespace
