@@ -586,6 +586,27 @@ TEST_F(TerminalIdeTest, MouseClicksReachChecksButtonsMenusAndTheCloseBox) {
   ASSERT_TRUE(Pane->WaitUntilGone("Compiler Warnings:"));
 }
 
+TEST(TerminalIdeStartTest, WithoutATerminalItSaysWhatToDoInstead) {
+  TTempFolder Temp("terminal");
+  TRunOptions Options;
+  Options.Dir = Temp.Path();
+  Options.Input = "";  // standard input a pipe, not a terminal
+  const TRun Run = RunProgram(BuiltProgram("tavrin"), {}, Options);
+  EXPECT_EQ(Run.ExitCode, 1);
+  EXPECT_NE(Run.Err.find("needs a terminal"), std::string::npos) << Run.Err;
+  EXPECT_NE(Run.Err.find("--script"), std::string::npos) << Run.Err;
+  EXPECT_EQ(Run.Out.find("\x1b["), std::string::npos) << "it wrote to the screen anyway";
+}
+
+TEST_F(TerminalIdeTest, AnUnknownTerminalTypeIsAnErrorAndTheShellStaysUsable) {
+  Pane = std::make_unique<TTmux>(Temp.Path(), std::map<std::string, std::string>{{"NO_COLOR", ""}});
+  Pane->Line("TERM=no-such-terminal '" + BuiltProgram("tavrin") + "' hello.tpr");
+  ASSERT_TRUE(Pane->WaitForText("Cannot use the terminal \"no-such-terminal\""));
+  ASSERT_TRUE(Pane->WaitForPrompt());
+  EXPECT_EQ(Pane->LastStatus(), 1);
+  EXPECT_EQ(Pane->Format("#{alternate_on}"), "0");
+}
+
 struct TColourCase {
   const char* Name;
   std::string NoColor;
