@@ -14,6 +14,7 @@ function(tavrin_layer_tests layer)
   target_compile_definitions(${layer}_tests PRIVATE
     TAVRIN_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     TAVRIN_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}"
-    TAVRIN_LIB_DIR="${CMAKE_LIBRARY_OUTPUT_DIRECTORY}")
+    TAVRIN_LIB_DIR="${CMAKE_LIBRARY_OUTPUT_DIRECTORY}"
+    TAVRIN_VERSION="${PROJECT_VERSION}")
   gtest_discover_tests(${layer}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()

@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -218,7 +217,7 @@ TEST_F(TavrinCcTest, HelpAndVersion) {
   EXPECT_NE(Help.Out.find("UNIT_DEPRECATED"), std::string::npos);
   const TRun Version = Run({"--version"});
   EXPECT_EQ(Version.ExitCode, 0);
-  EXPECT_TRUE(std::regex_match(Version.Out, std::regex(R"(tavrin-cc \d+\.\d+\.\d+\n)"))) << Version.Out;
+  EXPECT_EQ(Version.Out, "tavrin-cc " TAVRIN_VERSION "\n");
   EXPECT_FALSE(CompilerRan());
 }
 

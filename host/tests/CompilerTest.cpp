@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <sys/stat.h>
@@ -100,12 +99,10 @@ fs::path CopySample(const fs::path& Dir) {
 
 // The warning numbers in a compile's messages ("hello.tpr(8,3) Warning: (5075) Unit ...").
 std::multiset<int> WarningNumbers(const std::vector<std::string>& Messages) {
-  static const std::regex Pattern(R"(Warning: \((\d+)\))");
+  const std::string Mark = "Warning: (";
   std::multiset<int> Numbers;
-  for (const std::string& Line : Messages) {
-    std::smatch Match;
-    if (std::regex_search(Line, Match, Pattern)) Numbers.insert(std::stoi(Match[1]));
-  }
+  for (const std::string& Line : Messages)
+    if (const size_t At = Line.find(Mark); At != std::string::npos) Numbers.insert(std::atoi(Line.c_str() + At + Mark.size()));
   return Numbers;
 }
 
