@@ -1,5 +1,7 @@
 // The "Warnings..." command module and its placement in the IDE's menu.
+#include <cstddef>
 #include <memory>
+#include <string_view>
 
 #include "expert/NoWarnCmd.h"
 #include "expert/NoWarnForm.h"
@@ -8,8 +10,9 @@
 #include "rtl/Layout.h"
 
 extern const char NoWarnCmdLayout[];
+extern const std::size_t NoWarnCmdLayoutSize;
 
-TWarningCmds::TWarningCmds(TComponent* AOwner) : TDataModule(AOwner) { ReadLayout(this, "NoWarnCmd.layout", NoWarnCmdLayout); }
+TWarningCmds::TWarningCmds(TComponent* AOwner) : TDataModule(AOwner) { ReadLayout(this, "NoWarnCmd.layout", std::string_view(NoWarnCmdLayout, NoWarnCmdLayoutSize)); }
 
 bool TWarningCmds::BindField(const std::string& FieldName, TComponent* Component) {
   return BindLayoutField(FieldName, "ActionList1", ActionList1, Component) ||
