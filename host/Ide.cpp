@@ -77,25 +77,15 @@ std::string TIde::PromptPath(const std::string& Prompt) {
   return OnPromptPath(Prompt);
 }
 
-void TIde::ProjectCreated() {
-  RaiseReporting(EvProjectCreated, "EvProjectCreated", static_cast<TObject*>(this),
-                 static_cast<IProject*>(FProject.Get()));
-}
+void TIde::NewProject(const std::string& Path) { Activate(TProject::New(Path), "New project "); }
 
-void TIde::NewProject(const std::string& Path) {
-  TInterfacePtr<TProject> Project = TProject::New(Path);
+void TIde::OpenProject(const std::string& Path) { Activate(TProject::Open(Path), "Opened "); }
+
+void TIde::Activate(TInterfacePtr<TProject> Project, const std::string& Verb) {
   CloseProject();
   FProject = Project;
-  Message("New project " + Project->FileName());
-  ProjectCreated();
-}
-
-void TIde::OpenProject(const std::string& Path) {
-  TInterfacePtr<TProject> Project = TProject::Open(Path);
-  CloseProject();
-  FProject = Project;
-  Message("Opened " + Project->FileName());
-  ProjectCreated();
+  Message(Verb + Project->FileName());
+  RaiseReporting(EvProjectCreated, "EvProjectCreated", static_cast<TObject*>(this), static_cast<IProject*>(Project.Get()));
 }
 
 void TIde::CloseProject() {

@@ -63,7 +63,8 @@ public:
 private:
   void Message(const std::string& Line);
   std::string PromptPath(const std::string& Prompt);
-  void ProjectCreated();
+  // Makes Project the open one (closing the one before) and announces it.
+  void Activate(TInterfacePtr<TProject> Project, const std::string& Verb);
 
   TIdeOptions FOptions;
   TMainWindow* FMainWindow = nullptr;
