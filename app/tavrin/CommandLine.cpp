@@ -21,6 +21,10 @@ TTavrinOptions ParseCommandLine(const std::vector<std::string>& Args) {
     } else if (A == "--snapshot") {
       O.Snapshot = Value(I, A);
       O.SnapshotFile = Value(I, A);
+    } else if (A == "--gui") {
+      O.Gui = true;
+    } else if (A == "--screenshots") {
+      O.Screenshots = Value(I, A);
     } else if (A == "--help" || A == "-h") {
       O.Help = true;
     } else if (A == "--version") {
@@ -34,13 +38,16 @@ TTavrinOptions ParseCommandLine(const std::vector<std::string>& Args) {
     }
   }
   if (O.Package && O.NoPackage) throw ECommandLine("--package and --no-package exclude each other");
+  if (O.Gui && O.Script) throw ECommandLine("--gui and --script exclude each other");
+  if (O.Screenshots && !O.Project) throw ECommandLine("--screenshots needs a project to show");
   return O;
 }
 
 std::string UsageText() {
   return "Usage: tavrin [OPTIONS] [PROJECT]\n"
-         "The Tavrin 6 IDE. Without --script it runs on the terminal.\n"
+         "The Tavrin 6 IDE. Without --script or --gui it runs on the terminal.\n"
          "\n"
+         "  --gui                run in a desktop window\n"
          "  --script FILE        run a session script (\"-\" reads standard input)\n"
          "  --hex-prefix TEXT    prefix for hexadecimal numbers (default \"$\")\n"
          "  --package PATH       load this package instead of the warnings package\n"
@@ -48,5 +55,7 @@ std::string UsageText() {
          "  --no-options-item    build the Project menu without \"Options...\"\n"
          "  --snapshot CLASS FILE.svg\n"
          "                       draw a form of a loaded package (or of the IDE) as SVG\n"
+         "  --screenshots FOLDER draw the window with PROJECT and the package's dialogs\n"
+         "                       into FOLDER as PNG pictures\n"
          "  --help, --version\n";
 }

@@ -15,6 +15,8 @@ struct TTavrinOptions {
   bool NoOptionsItem = false;             // --no-options-item: a Project menu without "Options..."
   std::optional<std::string> Snapshot;    // --snapshot CLASS FILE.svg: the class
   std::string SnapshotFile;
+  bool Gui = false;                       // --gui: the IDE in a desktop window
+  std::optional<std::string> Screenshots; // --screenshots FOLDER: pictures of the window and dialogs
   std::optional<std::string> Project;     // a project to open at start
   bool Help = false;
   bool Version = false;

@@ -1,0 +1,193 @@
+// The IDE in its window on Qt's offscreen platform: a whole session by the keyboard, the
+// mouse in the dialogs, the file dialog, errors and the question before leaving.
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <filesystem>
+
+#include "app/tavrin/tests/GuiSession.h"
+#include "drivers/qt/QtFormDriver.h"
+#include "host/Ide.h"
+#include "rtl/CheckLst.h"
+#include "rtl/Forms.h"
+#include "testsupport/TestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string TextOf(const fs::path& File) {
+  std::string S = ReadFile(File);
+  std::erase(S, '\r');
+  return S;
+}
+
+const TCheckListBox& ListOf(QWidget* Dialog) {
+  const TControl* List = dynamic_cast<TQtFormWindow*>(Dialog)->Form().FindControl("WarningsList");
+  return *dynamic_cast<const TCheckListBox*>(List);
+}
+
+int CountWarnings(const std::array<bool, 6>& Reported) {
+  int N = 0;
+  for (const bool R : Reported) N += R ? 1 : 0;
+  return N;
+}
+
+QMessageBox* MessageBox() { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); }
+
+}  // namespace
+
+TEST_F(TGuiTest, KeyboardSessionOpensUnticksTwoBuildsWithFourWarningsSavesAndExits) {
+  TTempFolder Folder;
+  const std::string Main = CopySample(Folder);
+  TGuiSteps Steps;
+  Steps.Add("File > Open", [] { return true; }, [&] { ChooseByKeys('F', "&Open..."); });
+  Steps.Add("the file dialog", [] { return qobject_cast<QFileDialog*>(TopModal()) != nullptr; }, [&] {
+    auto* Files = qobject_cast<QFileDialog*>(TopModal());
+    Files->selectFile(QString::fromStdString(Main));
+    QMetaObject::invokeMethod(Files, "accept");
+  });
+  Steps.Add("the project open", [&] { return Ide->ActiveProject() != nullptr && !TopModal(); },
+            [&] { ChooseByKeys('P', "Warnings..."); });
+  Steps.Add("the Warnings dialog", [] { return Dialog("WarnngForm") != nullptr; }, [&] {
+    QWidget* D = Dialog("WarnngForm");
+    EXPECT_EQ(D->parentWidget(), Window.get()) << "modal over the main window";
+    EXPECT_EQ(D->windowModality(), Qt::ApplicationModal);
+    EXPECT_EQ(D->size(), QSize(257, 214)) << "the layout's client pixels";
+    for (int I = 0; I < 6; ++I) EXPECT_TRUE(ListOf(D).Checked(I)) << I;
+    for (const Qt::Key K : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Space, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Space})
+      Key(D, K);
+  });
+  Steps.Add("rows 1 and 4 unticked", [] {
+    QWidget* D = Dialog("WarnngForm");
+    return D && !ListOf(D).Checked(1) && !ListOf(D).Checked(4);
+  }, [&] {
+    for (const int I : {0, 2, 3, 5}) EXPECT_TRUE(ListOf(Dialog("WarnngForm")).Checked(I)) << I;
+    Key(Dialog("WarnngForm"), Qt::Key_A, Qt::AltModifier);
+  });
+  Steps.Add("the About dialog over it", [] { return Dialog("AboutWarnDlg") != nullptr; }, [&] {
+    QWidget* About = Dialog("AboutWarnDlg");
+    EXPECT_EQ(About->parentWidget(), Window->Driver().WindowOf(*Screen->Forms(0))) << "modal over the Warnings dialog";
+    Key(About, Qt::Key_Return);
+  });
+  // Alt+A left the focus on About...: Tab moves it to OK.
+  Steps.Add("back in the Warnings dialog", [] { return Dialog("WarnngForm") != nullptr; },
+            [&] { Key(Dialog("WarnngForm"), Qt::Key_Tab); });
+  Steps.Add("the focus on OK", [] { return Dialog("WarnngForm") && Screen->ActiveForm()->ActiveControl()->Name() == "OKButton"; },
+            [&] { Key(Dialog("WarnngForm"), Qt::Key_Return); });
+  Steps.Add("the dialog closed", [] { return !TopModal(); }, [&] {
+    EXPECT_NE(Window->ProjectText().indexOf("modified"), -1) << Window->ProjectText().toStdString();
+    ChooseByKeys('P', "&Build");
+  });
+  Steps.Add("the build done", [&] { return !Ide->CompilerMessages().empty() && !TopModal(); }, [&] {
+    const std::string Shown = Window->MessagesText().toStdString();
+    EXPECT_EQ(CountWarnings(ReportedWarnings(Shown)), 4) << Shown;
+    EXPECT_EQ(ReportedWarnings(Shown), (std::array<bool, 6>{true, false, true, true, false, true}));
+    ChooseByKeys('F', "&Save");
+  });
+  Steps.Add("saved", [&] { return !Ide->ActiveProject()->State().Modified; }, [&] { ChooseByKeys('F', "E&xit"); });
+  ASSERT_TRUE(Steps.Run());
+  EXPECT_FALSE(Window->isVisible()) << "File > Exit closes the window of a saved project without asking";
+  const fs::path Dir = fs::path(Main).parent_path();
+  EXPECT_NE(TextOf(Dir / "hello.tof").find("SymbolLibrary=0\nSymbolPlatform=1\nUnitLibrary=1\nUnitPlatform=0\n"),
+            std::string::npos)
+      << TextOf(Dir / "hello.tof");
+  const std::string Cfg = TextOf(Dir / "hello.cfg");
+  EXPECT_NE(Cfg.find("-w-SYMBOL_LIBRARY\n-w-UNIT_PLATFORM\n"), std::string::npos) << Cfg;
+  const TRun Cc = RunProgram(BuiltProgram("tavrin-cc"), {Main});
+  EXPECT_EQ(ReportedWarnings(Cc.Out + Cc.Err), (std::array<bool, 6>{true, false, true, true, false, true}));
+}
+
+TEST_F(TGuiTest, MouseTicksAChecksOpensAboutAndTheCloseBoxCancels) {
+  TTempFolder Folder;
+  const std::string Main = CopySample(Folder);
+  Window->OpenAtStart(Main);
+  const std::string TofBefore = ReadFile(fs::path(Main).replace_extension(".tof"));
+  TGuiSteps Steps;
+  Steps.Add("Project > Warnings...", [] { return true; }, [&] { ChooseByKeys('P', "Warnings..."); });
+  Steps.Add("the Warnings dialog", [] { return Dialog("WarnngForm") != nullptr; }, [&] {
+    QWidget* D = Dialog("WarnngForm");
+    // The list's second row: the list at (8, 32), its frame 2 pixels, rows 13 pixels high.
+    QTest::mouseClick(D, Qt::LeftButton, {}, QPoint(30, 32 + 2 + 13 + 6));
+  });
+  Steps.Add("a click on a row toggles its check", [] {
+    QWidget* D = Dialog("WarnngForm");
+    return D && !ListOf(D).Checked(1) && ListOf(D).ItemIndex() == 1;
+  }, [&] { QTest::mouseClick(Dialog("WarnngForm"), Qt::LeftButton, {}, QPoint(16 + 37, 180 + 12)); });  // About...
+  Steps.Add("the About dialog", [] { return Dialog("AboutWarnDlg") != nullptr; },
+            [&] { QTest::mouseClick(Dialog("AboutWarnDlg"), Qt::LeftButton, {}, QPoint(137 + 37, 185 + 12)); });
+  Steps.Add("back in the Warnings dialog", [] { return Dialog("WarnngForm") != nullptr; }, [&] {
+    EXPECT_FALSE(ListOf(Dialog("WarnngForm")).Checked(1)) << "the About dialog keeps the Warnings dialog as it was";
+    Dialog("WarnngForm")->close();  // the close box
+  });
+  Steps.Add("the dialog gone", [] { return !TopModal(); }, [] {});
+  ASSERT_TRUE(Steps.Run());
+  EXPECT_FALSE(Ide->ActiveProject()->State().Modified) << "the close box is Cancel";
+  EXPECT_EQ(ReadFile(fs::path(Main).replace_extension(".tof")), TofBefore);
+}
+
+TEST_F(TGuiTest, AFailedOpenShowsAnErrorBoxAndTheIdeCarriesOn) {
+  TTempFolder Folder;
+  // A project whose options file is a folder: there, but not to be read.
+  const std::string Broken = Folder / "broken.tpr";
+  WriteFile(Broken, "program broken;\nbegin\nend.\n");
+  fs::create_directory(Folder / "broken.tof");
+  TGuiSteps Steps;
+  QString Shown;
+  Steps.Add("File > Open", [] { return true; }, [&] { ChooseByKeys('F', "&Open..."); });
+  Steps.Add("the file dialog", [] { return qobject_cast<QFileDialog*>(TopModal()) != nullptr; }, [&] {
+    auto* Files = qobject_cast<QFileDialog*>(TopModal());
+    Files->selectFile(QString::fromStdString(Broken));
+    QMetaObject::invokeMethod(Files, "accept");
+  });
+  Steps.Add("the error box", [] { return MessageBox() != nullptr; }, [&] {
+    Shown = MessageBox()->text();
+    MessageBox()->button(QMessageBox::Ok)->click();
+  });
+  Steps.Add("the box gone", [] { return !TopModal(); }, [] {});
+  ASSERT_TRUE(Steps.Run());
+  EXPECT_TRUE(Shown.contains("broken.tof")) << Shown.toStdString();
+  EXPECT_TRUE(Window->isVisible());
+  EXPECT_EQ(Ide->ActiveProject(), nullptr);
+}
+
+TEST_F(TGuiTest, ExitWithUnsavedChangesAsksAndCancelKeepsTheWindow) {
+  TTempFolder Folder;
+  const std::string Main = CopySample(Folder);
+  Window->OpenAtStart(Main);
+  MarkProjectModified(Ide->ActiveProject());
+  struct TCase {
+    QMessageBox::StandardButton Answer;
+    bool Closed;
+    bool Saved;
+  };
+  for (const TCase& C : {TCase{QMessageBox::Cancel, false, false}, TCase{QMessageBox::Yes, true, true}}) {
+    SCOPED_TRACE(C.Closed ? "Yes" : "Cancel");
+    QString Question;
+    TGuiSteps Steps;
+    Steps.Add("File > Exit", [] { return true; }, [&] { ChooseByKeys('F', "E&xit"); });
+    Steps.Add("the question", [] { return MessageBox() != nullptr; }, [&] {
+      Question = MessageBox()->text();
+      MessageBox()->button(C.Answer)->click();
+    });
+    ASSERT_TRUE(Steps.Run());
+    EXPECT_EQ(Question, "Save the changes to hello.tpr before leaving?");
+    EXPECT_EQ(!Window->isVisible(), C.Closed);
+    EXPECT_EQ(!Ide->ActiveProject()->State().Modified, C.Saved);
+  }
+}
+
+TEST_F(TGuiTest, TheMenuBarGreysWhatCannotRunAndShowsHints) {
+  QAction* Warnings = Window->Menus().ActionOf(*Ide->MainWindow()->FindMenuItem("Project/Warnings..."));
+  ASSERT_NE(Warnings, nullptr);
+  Window->UpdateView();
+  EXPECT_FALSE(Warnings->isEnabled()) << "no project open";
+  EXPECT_EQ(Warnings->statusTip(), "Compiler Warning Options");
+  TTempFolder Folder;
+  Window->OpenAtStart(CopySample(Folder));
+  EXPECT_TRUE(Warnings->isEnabled());
+  EXPECT_TRUE(Window->ProjectText().contains("hello.tpr"));
+}
