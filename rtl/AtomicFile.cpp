@@ -1,11 +1,13 @@
 #include "rtl/AtomicFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <random>
@@ -204,4 +206,27 @@ void AtomicWriteFile(const std::string& FileName, std::string_view Bytes) {
   TAtomicFile File(FileName);
   File.Write(Bytes);
   File.Commit();
+}
+
+void RemoveStaleTemporaries(const std::string& FileName) noexcept {
+  std::string Target = FileName;
+  try {
+    Target = ResolveWriteTarget(FileName).Path;
+  } catch (const Exception&) {
+    // A file that cannot be replaced has no temporaries of its own beyond those beside its name.
+  }
+  const std::string Prefix = NameOf(TempName(Target, ""));
+  const std::string Folder = DirectoryOf(Target);
+  DIR* Dir = opendir(Folder.empty() ? "." : Folder.c_str());
+  if (!Dir) return;
+  auto IsSuffixChar = [](char C) { return std::isalnum(static_cast<unsigned char>(C)) != 0; };
+  while (const dirent* Entry = readdir(Dir)) {
+    const std::string_view Name = Entry->d_name;
+    if (Name.size() != Prefix.size() + 6 || !Name.starts_with(Prefix)) continue;
+    if (!std::all_of(Name.begin() + static_cast<std::ptrdiff_t>(Prefix.size()), Name.end(), IsSuffixChar)) continue;
+    struct stat Info {};
+    if (fstatat(dirfd(Dir), Entry->d_name, &Info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(Info.st_mode))
+      unlinkat(dirfd(Dir), Entry->d_name, 0);
+  }
+  closedir(Dir);
 }

@@ -33,7 +33,7 @@ TEST(Project, SaveWritesTheHostsSectionAndTheConfigurationAnew) {
   EXPECT_TRUE(P->State().Modified);
   EXPECT_FALSE(P->State().UpToDate);
   P->Save();
-  EXPECT_FALSE(P->State().Modified);
+  EXPECT_TRUE(P->State().Modified);  // until the IDE's whole save has succeeded
   EXPECT_EQ(ReadFile(F / "p.cfg"), "-Mobjfpc\r\n-O1\r\n");
   const std::string Tof = ReadFile(F / "p.tof");
   EXPECT_EQ(Tof.find("; kept\r\n[Warnings]\r\nSymbolLibrary=0\r\n[Compiler]\r\nOptimization=1\r\n"), 0u) << Tof;
@@ -79,6 +79,7 @@ TEST(Project, NewProjectIsWrittenOnSaveWithAProgramThatNamesIt) {
   auto P = TProject::New(F / "my-app");
   EXPECT_EQ(P->FileName(), F / "my-app.tpr");
   EXPECT_FALSE(std::filesystem::exists(F / "my-app.tpr"));
+  P->WriteFirstProgram();
   P->Save();
   EXPECT_EQ(ReadFile(F / "my-app.tpr").rfind("program my_app;", 0), 0u);
   EXPECT_TRUE(std::filesystem::exists(F / "my-app.tof"));
