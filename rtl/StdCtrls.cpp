@@ -3,7 +3,7 @@
 #include <climits>
 
 #include "rtl/Forms.h"
-#include "rtl/Menus.h"
+#include "rtl/Hotkeys.h"
 
 namespace {
 

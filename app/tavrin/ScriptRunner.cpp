@@ -3,12 +3,13 @@
 #include <cerrno>
 #include <sstream>
 
+#include "drivers/ScriptedDriver.h"
 #include "host/Compiler.h"
 #include "host/HostErrors.h"
 #include "host/Ide.h"
 #include "rtl/Application.h"
 #include "rtl/FileStreams.h"
-#include "rtl/drivers/ScriptedDriver.h"
+#include "rtl/Hotkeys.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "rtl/drivers/SvgSnapshot.h"
+#include "drivers/SvgSnapshot.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,13 +6,13 @@
 #include <memory>
 #include <sstream>
 
+#include "drivers/CellLayout.h"
 #include "rtl/AtomicFile.h"
 #include "rtl/CheckLst.h"
 #include "rtl/Forms.h"
+#include "rtl/Hotkeys.h"
 #include "rtl/Layout.h"
-#include "rtl/Menus.h"
 #include "rtl/StdCtrls.h"
-#include "rtl/drivers/CellLayout.h"
 
 namespace {
 

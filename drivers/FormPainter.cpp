@@ -1,10 +1,10 @@
-#include "rtl/drivers/FormPainter.h"
+#include "drivers/FormPainter.h"
 
 #include <algorithm>
 
 #include "rtl/CheckLst.h"
 #include "rtl/Forms.h"
-#include "rtl/Menus.h"
+#include "rtl/Hotkeys.h"
 #include "rtl/StdCtrls.h"
 
 namespace {

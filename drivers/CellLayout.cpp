@@ -1,11 +1,11 @@
-#include "rtl/drivers/CellLayout.h"
+#include "drivers/CellLayout.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "rtl/CheckLst.h"
 #include "rtl/Forms.h"
-#include "rtl/Menus.h"
+#include "rtl/Hotkeys.h"
 #include "rtl/StdCtrls.h"
 
 namespace {
@@ -176,22 +176,4 @@ std::vector<TTextLine> WrapText(std::string_view Text, int MaxWidth,
 
 std::vector<TTextLine> WrapCells(std::string_view Text, int MaxWidth) {
   return WrapText(Text, MaxWidth, [](std::string_view S) { return CellWidth(S); });
-}
-
-int HotkeyIndex(std::string_view Caption) noexcept {
-  int Shown = 0;
-  for (std::size_t I = 0; I < Caption.size(); ++I) {
-    if (Caption[I] != '&') {
-      ++Shown;
-      continue;
-    }
-    if (I + 1 >= Caption.size()) return -1;
-    if (Caption[I + 1] == '&') {
-      ++Shown;
-      ++I;
-      continue;
-    }
-    return Shown;
-  }
-  return -1;
 }
