@@ -170,6 +170,10 @@ void TCheckListBox::ClickCheck(int Index) {
   UserToggle(Index);
 }
 
+void TCheckListBox::DoEnter() {
+  if (FItemIndex < 0 && !FItems.empty()) SetItemIndex(0);
+}
+
 bool TCheckListBox::KeyDown(int Key, TShiftState Shift) {
   if (Shift != 0) return false;
   const int Last = static_cast<int>(FItems.size()) - 1;
