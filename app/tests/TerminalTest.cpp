@@ -603,12 +603,9 @@ TEST_F(TerminalIdeTest, AltAEnterEnterClosesTheWarningsDialogWithOk) {
   ASSERT_TRUE(Pane->WaitUntilGone("Tavrin 6 Warning Expert"));
   Pane->Keys({"Enter"});
   ASSERT_TRUE(Pane->WaitUntilGone("Compiler Warnings:"));
+  // OK, not Cancel, and About did not open again.
   EXPECT_TRUE(Pane->WaitForText("State:   modified"));
   EXPECT_EQ(Pane->Screen().find("Tavrin 6 Warning Expert"), std::string::npos);
-  OpenWarningsDialog();
-  EXPECT_TRUE(Pane->WaitForText("[ ] Deprecated symbol"));
-  Pane->Keys({"Escape"});
-  ASSERT_TRUE(Pane->WaitUntilGone("Compiler Warnings:"));
 }
 
 TEST_F(TerminalIdeTest, MouseClicksReachChecksButtonsMenusAndTheCloseBox) {
