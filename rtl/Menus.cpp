@@ -5,7 +5,16 @@
 #include <climits>
 
 #include "rtl/Hotkeys.h"
+#include "rtl/Layout.h"
 #include "rtl/ShortCut.h"
+
+namespace {
+
+const TComponentClassRegistration MenuItemClass("TMenuItem", &CreateComponentOf<TMenuItem>);
+const TComponentClassRegistration PopupMenuClass("TPopupMenu", &CreateComponentOf<TPopupMenu>);
+const TComponentClassRegistration MainMenuClass("TMainMenu", &CreateComponentOf<TMainMenu>);
+
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // TMenuItem

@@ -35,7 +35,7 @@ TEST_F(TTavrinScriptTest, CompilesTheSampleWithAllSixWarningsWhateverThePrefix) 
 TEST_F(TTavrinScriptTest, TwoWarningsOffInTheDialogAreOffInTheIdeAndOnTheCommandLine) {
   const TRun R = Tavrin(
       "open hello.tpr\n"
-      "keys Down Down Space Down Down Down Space Enter   # untick rows 1 and 4, OK\n"
+      "keys Down Space Down Down Down Space Enter   # untick rows 1 and 4, OK\n"
       "menu Project/Warnings...\n"
       "build\n"
       "save\n"
