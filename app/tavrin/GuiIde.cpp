@@ -20,6 +20,7 @@
 #include "host/Ide.h"
 #include "rtl/Application.h"
 #include "rtl/Forms.h"
+#include "rtl/Hotkeys.h"
 #include "rtl/Menus.h"
 
 namespace {

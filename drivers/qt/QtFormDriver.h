@@ -13,7 +13,7 @@
 #include <memory>
 #include <optional>
 
-#include "rtl/drivers/FormDriver.h"
+#include "rtl/FormDriver.h"
 
 class QEventLoop;
 class TCustomForm;

@@ -8,9 +8,10 @@
 
 #include "drivers/qt/QtDialogFont.h"
 #include "rtl/CheckLst.h"
+#include "rtl/ControlVisitor.h"
 #include "rtl/Forms.h"
 #include "rtl/StdCtrls.h"
-#include "rtl/drivers/FormPainter.h"
+#include "drivers/FormPainter.h"
 
 namespace {
 
@@ -61,6 +62,10 @@ TDrawnText ButtonText(const TButton& Button, QRect Box) {
                     Qt::AlignCenter | Qt::TextShowMnemonic | Qt::TextSingleLine};
 }
 
+TDrawnText OtherText(const TControl& Control, QRect Box) {
+  return TDrawnText{&Control, Q(Control.Caption()), Box, Qt::AlignLeft | Qt::AlignTop | Qt::TextShowMnemonic};
+}
+
 QRect ListInside(QRect Box) { return Box.adjusted(ListFrame, ListFrame, -ListFrame, -ListFrame); }
 
 int ListRows(const TCheckListBox& List, QRect Inside) { return std::max(1, Inside.height() / std::max(1, List.ItemHeight())); }
@@ -82,34 +87,42 @@ TDrawnText ItemText(const TCheckListBox& List, int Item, QRect Row) {
   return TDrawnText{&List, Q(List.Items()[Item]), Box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine};
 }
 
-// Walks the controls of a form by their kind, each with its box in client pixels.
-class TFormWalker {
+// Walks the controls of a form, each visited by its kind with its box in client pixels and its
+// parent's client area.
+class TFormWalker : public IControlVisitor {
 public:
-  virtual ~TFormWalker() = default;
-
   void Walk(const TWinControl& Parent, QPoint Origin, QRect ParentClient) {
     for (int I = 0; I < Parent.ControlCount(); ++I) {
       const TControl* C = Parent.Controls(I);
       if (!C->Visible()) continue;
-      const QRect Box = BoundsIn(*C, Origin);
-      if (const auto* Label = dynamic_cast<const TLabel*>(C)) {
-        VisitLabel(*Label, Box, ParentClient);
-      } else if (const auto* Button = dynamic_cast<const TButton*>(C)) {
-        VisitButton(*Button, Box);
-      } else if (const auto* List = dynamic_cast<const TCheckListBox*>(C)) {
-        VisitList(*List, Box);
-      } else if (const auto* Group = dynamic_cast<const TWinControl*>(C)) {
-        VisitGroup(*Group, Box);
-        Walk(*Group, Box.topLeft(), Box);
-      }
+      FBox = BoundsIn(*C, Origin);
+      FParentClient = ParentClient;
+      C->Accept(*this);
     }
   }
 
+  void Visit(const TLabel& Label) final { VisitLabel(Label, FBox, FParentClient); }
+  void Visit(const TButton& Button) final { VisitButton(Button, FBox); }
+  void Visit(const TCheckListBox& List) final { VisitList(List, FBox); }
+  void Visit(const TWinControl& Group) final {
+    const QRect Box = FBox;
+    VisitGroup(Group, Box);
+    Walk(Group, Box.topLeft(), Box);
+  }
+  void Visit(const TControl& Control) final { VisitOther(Control, FBox); }
+
 protected:
+  virtual ~TFormWalker() = default;
   virtual void VisitLabel(const TLabel& Label, QRect Box, QRect ParentClient) = 0;
   virtual void VisitButton(const TButton& Button, QRect Box) = 0;
   virtual void VisitList(const TCheckListBox& List, QRect Box) = 0;
   virtual void VisitGroup(const TWinControl& Group, QRect Box) = 0;
+  // A control of no kind of its own: its caption in its box.
+  virtual void VisitOther(const TControl& Control, QRect Box) = 0;
+
+private:
+  QRect FBox;
+  QRect FParentClient;
 };
 
 class TTextWalker final : public TFormWalker {
@@ -124,6 +137,9 @@ protected:
   void VisitList(const TCheckListBox& List, QRect Box) override {
     const QRect Inside = ListInside(Box);
     for (int Item = 0; Item < List.Items().Count(); ++Item) FVisit(ItemText(List, Item, ItemRow(List, Inside, 0)));
+  }
+  void VisitOther(const TControl& Control, QRect Box) override {
+    if (!Control.Caption().empty()) FVisit(OtherText(Control, Box));
   }
   void VisitGroup(const TWinControl& Group, QRect Box) override {
     if (!Group.Caption().empty())
@@ -210,6 +226,10 @@ protected:
     FPainter.restore();
   }
 
+  void VisitOther(const TControl& Control, QRect Box) override {
+    DrawText(OtherText(Control, Box), Palette(Control), QPalette::WindowText);
+  }
+
   // A windowed control of no kind drawn here: a group box with its caption.
   void VisitGroup(const TWinControl& Group, QRect Box) override {
     QStyleOptionFrame Frame;
@@ -276,6 +296,7 @@ protected:
     if (Row < Rows && Candidate < List.Items().Count()) Item = Candidate;
   }
   void VisitGroup(const TWinControl& Group, QRect Box) override { Take(Group, Box); }
+  void VisitOther(const TControl& Control, QRect Box) override { Take(Control, Box); }
 
 private:
   // Later controls lie on top, so the last one under the point wins; a group's children are

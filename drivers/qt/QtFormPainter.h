@@ -12,7 +12,7 @@
 #include <functional>
 #include <optional>
 
-#include "rtl/drivers/FormDriver.h"
+#include "rtl/FormDriver.h"
 
 class QPainter;
 class QWidget;

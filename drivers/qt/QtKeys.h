@@ -5,7 +5,7 @@
 #include <Qt>
 #include <optional>
 
-#include "rtl/drivers/FormDriver.h"
+#include "rtl/FormDriver.h"
 
 // A key code of rtl/ShortCut.h with its modifiers (scShift, scCtrl, scAlt), or 0 for a Qt key
 // that has none.
