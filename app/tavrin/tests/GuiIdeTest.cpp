@@ -58,7 +58,7 @@ TEST_F(TGuiTest, KeyboardSessionOpensUnticksTwoBuildsWithFourWarningsSavesAndExi
     EXPECT_EQ(D->windowModality(), Qt::ApplicationModal);
     EXPECT_EQ(D->size(), QSize(257, 214)) << "the layout's client pixels";
     for (int I = 0; I < 6; ++I) EXPECT_TRUE(ListOf(D).Checked(I)) << I;
-    for (const Qt::Key K : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Space, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Space})
+    for (const Qt::Key K : {Qt::Key_Down, Qt::Key_Space, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Space})
       Key(D, K);
   });
   Steps.Add("rows 1 and 4 unticked", [] {
