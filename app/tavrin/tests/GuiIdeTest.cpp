@@ -73,11 +73,11 @@ TEST_F(TGuiTest, KeyboardSessionOpensUnticksTwoBuildsWithFourWarningsSavesAndExi
     EXPECT_EQ(About->parentWidget(), Window->Driver().WindowOf(*Screen->Forms(0))) << "modal over the Warnings dialog";
     Key(About, Qt::Key_Return);
   });
-  // Alt+A left the focus on About...: Tab moves it to OK.
-  Steps.Add("back in the Warnings dialog", [] { return Dialog("WarnngForm") != nullptr; },
-            [&] { Key(Dialog("WarnngForm"), Qt::Key_Tab); });
-  Steps.Add("the focus on OK", [] { return Dialog("WarnngForm") && Screen->ActiveForm()->ActiveControl()->Name() == "OKButton"; },
-            [&] { Key(Dialog("WarnngForm"), Qt::Key_Return); });
+  // Alt+A pressed About... without taking the focus from the list: Enter is OK.
+  Steps.Add("back in the Warnings dialog", [] { return Dialog("WarnngForm") != nullptr; }, [&] {
+    EXPECT_EQ(Screen->ActiveForm()->ActiveControl()->Name(), "WarningsList");
+    Key(Dialog("WarnngForm"), Qt::Key_Return);
+  });
   Steps.Add("the dialog closed", [] { return !TopModal(); }, [&] {
     EXPECT_NE(Window->ProjectText().indexOf("modified"), -1) << Window->ProjectText().toStdString();
     ChooseByKeys('P', "&Build");
