@@ -12,6 +12,15 @@ have tmux || need+=(tmux)
 [ -e /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -e /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
 [ -e /usr/include/ncurses.h ] || need+=(libncurses-dev)
+# The desktop window: Qt Widgets, the display check, the dialog font, and a display server
+# with X input for its tests.
+[ -n "$(find /usr/lib -path '*cmake/Qt6Widgets/Qt6WidgetsConfig.cmake' -print -quit 2>/dev/null)" ] || need+=(qt6-base-dev)
+[ -e /usr/include/xcb/xcb.h ] || need+=(libxcb1-dev)
+have pkg-config || need+=(pkg-config)
+[ -e /usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf ] || need+=(fonts-dejavu-extra)
+[ -e /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf ] || need+=(fonts-dejavu-core)
+have Xvfb || need+=(xvfb)
+have xdotool || need+=(xdotool)
 if [ "${TAVRIN_VALGRIND:-0}" = 1 ]; then have valgrind || need+=(valgrind); fi
 
 if [ ${#need[@]} -eq 0 ]; then

@@ -42,6 +42,15 @@ std::string ShownPath(const std::string& Path) {
   return Relative.string();
 }
 
+// The same for every path of a notice.
+std::string ShownPaths(std::string Line) {
+  std::error_code Error;
+  const std::string Here = std::filesystem::current_path(Error).string() + "/";
+  if (Error || Here == "//") return Line;
+  for (std::size_t At = Line.find(Here); At != std::string::npos; At = Line.find(Here, At)) Line.erase(At, Here.size());
+  return Line;
+}
+
 bool IsCompilerProblem(const std::string& Line) {
   return Line.find("Warning:") != std::string::npos || Line.find("Error:") != std::string::npos;
 }
@@ -160,7 +169,7 @@ void TGuiIde::Choose(TMenuItem& Item) {
   UpdateView();
 }
 
-void TGuiIde::Notice(const std::string& Line) { FNotice->setText(Q(Line)); }
+void TGuiIde::Notice(const std::string& Line) { FNotice->setText(Q(ShownPaths(Line))); }
 
 void TGuiIde::Report(const std::string& Title, const std::string& Message) {
   Notice(Title + ": " + Message);
