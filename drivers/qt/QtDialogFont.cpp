@@ -43,7 +43,9 @@ std::vector<std::string> TextsThatDoNotFit(const TCustomForm& Form) {
   std::vector<std::string> Faults;
   ForEachDrawnText(Form, [&](const TDrawnText& T) {
     const QFontMetrics Metrics(DialogQFont(T.Control->Font()));
-    const QRect Needed = Metrics.boundingRect(QRect(0, 0, T.Box.width(), 100000), T.Flags, T.Text);
+    // Measured from the top left of a box of unlimited height: centring in it would round.
+    const int Flags = (T.Flags & ~(Qt::AlignVertical_Mask | Qt::AlignHorizontal_Mask)) | Qt::AlignLeft | Qt::AlignTop;
+    const QRect Needed = Metrics.boundingRect(QRect(0, 0, T.Box.width(), 100000), Flags, T.Text);
     if (Needed.width() > T.Box.width() || Needed.height() > T.Box.height())
       Faults.push_back(Describe(*T.Control) + ": \"" + T.Text.toStdString() + "\" needs " +
                        Size(Needed.width(), Needed.height()) + " pixels, its box is " +

@@ -2,6 +2,7 @@
 // mouse in the dialogs, the file dialog, errors and the question before leaving.
 #include <QApplication>
 #include <QFileDialog>
+#include <QFontInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -9,10 +10,13 @@
 #include <filesystem>
 
 #include "app/tavrin/tests/GuiSession.h"
+#include "drivers/qt/QtDialogFont.h"
 #include "drivers/qt/QtFormDriver.h"
+#include "drivers/qt/QtFormPainter.h"
 #include "host/Ide.h"
 #include "rtl/CheckLst.h"
 #include "rtl/Forms.h"
+#include "rtl/Layout.h"
 #include "testsupport/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -190,4 +194,49 @@ TEST_F(TGuiTest, TheMenuBarGreysWhatCannotRunAndShowsHints) {
   Window->OpenAtStart(CopySample(Folder));
   EXPECT_TRUE(Warnings->isEnabled());
   EXPECT_TRUE(Window->ProjectText().contains("hello.tpr"));
+}
+
+TEST_F(TGuiTest, EveryTextOfThePackagesDialogsFitsItsBoxInTheDialogFont) {
+  EXPECT_EQ(QFontInfo(DialogQFont(TFont())).family(), DialogFontFamily) << "the set-up installs the dialog font";
+  for (const char* Class : {"TWarnngForm", "TAboutWarnDlg"}) {
+    SCOPED_TRACE(Class);
+    const TComponentFactory Factory = FindComponentClass(Class);
+    ASSERT_TRUE(Factory) << "the package registers its dialogs";
+    const std::unique_ptr<TComponent> Made(Factory(nullptr));
+    const auto* Form = dynamic_cast<const TCustomForm*>(Made.get());
+    ASSERT_NE(Form, nullptr);
+    int Texts = 0;
+    ForEachDrawnText(*Form, [&](const TDrawnText&) { ++Texts; });
+    EXPECT_GE(Texts, 6) << "every label, button and item is measured";
+    EXPECT_EQ(TextsThatDoNotFit(*Form), std::vector<std::string>{});
+  }
+}
+
+TEST(GuiLayers, OnlyTheProgramLoadsQt) {
+  const auto Links = [](const std::string& File) {
+    const TRun Ldd = RunProgram("/usr/bin/ldd", {File});
+    EXPECT_EQ(Ldd.ExitCode, 0) << File << ": " << Ldd.Err;
+    return Ldd.Out;
+  };
+  const std::string Lib = TAVRIN_LIB_DIR;
+  for (const std::string& File : {Lib + "/librtl.so", Lib + "/libhost.so", Lib + "/libdrivers.so", Lib + "/tavrinwarnexpert.so"})
+    EXPECT_EQ(Links(File).find("libQt6"), std::string::npos) << File;
+  EXPECT_NE(Links(BuiltProgram("tavrin")).find("libQt6Widgets"), std::string::npos);
+}
+
+TEST(GuiWithoutDisplay, SaysSoAndNamesTheOtherWays) {
+  struct TCase {
+    std::optional<std::string> Display;
+    const char* Reason;
+  };
+  for (const TCase& C : {TCase{std::nullopt, "there is no display (DISPLAY is not set)"},
+                         TCase{":4711", "the display \":4711\" does not answer"}}) {
+    TRunOptions Options;
+    Options.Env = {{"DISPLAY", C.Display}, {"WAYLAND_DISPLAY", std::nullopt}, {"QT_QPA_PLATFORM", std::nullopt}};
+    const TRun Run = RunProgram(BuiltProgram("tavrin"), {"--gui"}, Options);
+    EXPECT_EQ(Run.ExitCode, 1);
+    EXPECT_NE(Run.Err.find(C.Reason), std::string::npos) << Run.Err;
+    EXPECT_NE(Run.Err.find("--script FILE"), std::string::npos) << Run.Err;
+    EXPECT_NE(Run.Err.find("on the terminal"), std::string::npos) << Run.Err;
+  }
 }

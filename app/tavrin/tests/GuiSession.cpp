@@ -4,7 +4,6 @@
 #include <QMenuBar>
 #include <QTest>
 #include <QTimer>
-#include <cstdlib>
 
 #include "drivers/qt/QtFormDriver.h"
 #include "rtl/Application.h"
@@ -14,25 +13,6 @@ namespace {
 
 constexpr int PollMilliseconds = 5;
 constexpr int PatienceMilliseconds = 10000;
-
-// One application for the whole test program, on the offscreen platform, with the style the
-// screenshots use.
-class TQtEnvironment : public ::testing::Environment {
-public:
-  void SetUp() override {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    App = std::make_unique<QApplication>(Argc, Argv);
-  }
-  void TearDown() override { App.reset(); }
-
-private:
-  int Argc = 1;
-  char Name[16] = "tavrin_tests";
-  char* Argv[2] = {Name, nullptr};
-  std::unique_ptr<QApplication> App;
-};
-
-[[maybe_unused]] ::testing::Environment* const QtEnvironment = ::testing::AddGlobalTestEnvironment(new TQtEnvironment);
 
 }  // namespace
 
