@@ -16,12 +16,11 @@ have tmux || need+=(tmux)
 # The font the pictures of the dialogs are measured and drawn in, and the renderer their test uses.
 [ -e /usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf ] || need+=(fonts-liberation)
 have rsvg-convert || need+=(librsvg2-bin)
-# The desktop window: Qt Widgets, the display check, the dialog font, and a display server
-# with X input for its tests.
+# The desktop window: Qt Widgets, the display check, the main window's font, and a display
+# server with X input for its tests.
 [ -n "$(find /usr/lib -path '*cmake/Qt6Widgets/Qt6WidgetsConfig.cmake' -print -quit 2>/dev/null)" ] || need+=(qt6-base-dev)
 [ -e /usr/include/xcb/xcb.h ] || need+=(libxcb1-dev)
 have pkg-config || need+=(pkg-config)
-[ -e /usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf ] || need+=(fonts-dejavu-extra)
 [ -e /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf ] || need+=(fonts-dejavu-core)
 have Xvfb || need+=(xvfb)
 have xdotool || need+=(xdotool)

@@ -9,7 +9,7 @@
 #include "rtl/Forms.h"
 #include "rtl/StdCtrls.h"
 
-const char* const DialogFontFamily = "DejaVu Sans Condensed";
+const char* const DialogFontFamily = "Liberation Sans";
 
 namespace {
 

@@ -1,8 +1,9 @@
 // The font the desktop driver draws dialogs in.
 //
-// The layouts were measured in an 11-pixel dialog font that is not free. DejaVu Sans Condensed
-// (fonts-dejavu-extra) at the layout's own pixel height keeps every caption and label of the
-// package's dialogs inside its box, which DejaVu Sans at that height does not.
+// The layouts were measured in an 11-pixel dialog font that is not free. Liberation Sans
+// (fonts-liberation), the font the SVG pictures are measured in, keeps every caption and label
+// of the package's dialogs inside its box at the layouts' own pixel height, and its lines fit
+// their 13 pixels; DejaVu Sans at that height does not fit.
 #pragma once
 
 #include <QFont>
