@@ -124,3 +124,11 @@ std::string CopySample(const TTempFolder& Folder) {
     if (Entry.is_regular_file()) fs::copy_file(Entry.path(), Folder.Path() / Entry.path().filename());
   return Folder / "hello.tpr";
 }
+
+std::string CopyFixture(const std::string& Name, const fs::path& Dir) {
+  fs::create_directories(Dir);
+  for (const auto& Entry : fs::directory_iterator(fs::path(TAVRIN_SOURCE_DIR) / "testsupport" / "fixtures" / Name))
+    if (Entry.is_regular_file())
+      fs::copy_file(Entry.path(), Dir / Entry.path().filename(), fs::copy_options::overwrite_existing);
+  return (Dir / (Name + ".tpr")).string();
+}

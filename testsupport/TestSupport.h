@@ -55,3 +55,7 @@ std::array<bool, 6> ReportedWarnings(const std::string& CompilerOutput);
 
 // The sample project copied into Folder; returns the main file.
 std::string CopySample(const TTempFolder& Folder);
+// The test project testsupport/fixtures/NAME copied into the folder Dir (made as needed);
+// returns its main file, Dir/NAME.tpr. "plain": deprecated unit and symbol (twice) without a
+// reason, a library symbol and an uninitialised variable; "broken": warnings, then an error.
+std::string CopyFixture(const std::string& Name, const std::filesystem::path& Dir);

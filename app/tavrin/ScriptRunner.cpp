@@ -11,12 +11,6 @@
 
 namespace {
 
-// How the IDE names the compiler's six warning switches.
-const char* const WarningCaptions[CompilerWarningCount] = {
-    "Deprecated symbol", "Library symbol", "Platform symbol", "Library unit", "Platform unit", "Deprecated unit",
-};
-const char* WarningCaption(size_t K) { return WarningCaptions[K]; }
-
 bool IsBlank(char C) { return C == ' ' || C == '\t' || C == '\r'; }
 
 void NoArguments(const std::string& Command, const std::string& Rest) {
