@@ -275,19 +275,14 @@ TEST_F(TavrinCcSampleTest, HiddenWarningsAreCountedInPlaceOfTheCompilersCountAnd
   EXPECT_EQ(Shown.ExitCode, 0) << Shown.Out << Shown.Err;
   EXPECT_EQ(Hidden.Err, "");
 
-  auto WithoutTime = [](std::vector<std::string> Lines) {
-    for (std::string& L : Lines)
-      if (L.rfind("(1008) ", 0) == 0) L = L.substr(0, L.find(','));
-    return Lines;
-  };
-  std::vector<std::string> Expected = WithoutTime(SplitLines(Own.Out));
+  std::vector<std::string> Expected = WithoutCompileTime(SplitLines(Own.Out));
   ASSERT_EQ(Expected.back(), "(1021) 4 warning(s) issued") << Own.Out;
   Expected.back() = "4 warnings; 2 hidden by hello.cfg: SYMBOL_LIBRARY 1, UNIT_PLATFORM 1";
-  EXPECT_EQ(WithoutTime(SplitLines(Hidden.Out)), Expected);
+  EXPECT_EQ(WithoutCompileTime(SplitLines(Hidden.Out)), Expected);
 
   // The same lines with the two hidden ones in place, marked.
   std::vector<std::string> Marked;
-  for (const std::string& L : WithoutTime(SplitLines(Shown.Out)))
+  for (const std::string& L : WithoutCompileTime(SplitLines(Shown.Out)))
     if (L.rfind("[hidden] ", 0) != 0) Marked.push_back(L);
   EXPECT_EQ(Marked, Expected);
   const std::vector<std::string> ShownLines = SplitLines(Shown.Out);

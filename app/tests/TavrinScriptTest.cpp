@@ -89,12 +89,6 @@ int LineWith(const std::vector<std::string>& Lines, const std::string& Text) {
   return 0;
 }
 
-std::vector<std::string> WithoutTime(std::vector<std::string> Lines) {
-  for (std::string& L : Lines)
-    if (L.rfind("(1008) ", 0) == 0) L = L.substr(0, L.find(','));
-  return Lines;
-}
-
 const char* const TwoOff =
     "open hello.tpr\n"
     "keys Down Down Space Down Down Down Space Enter   # untick Library symbol and Platform unit\n"
@@ -145,7 +139,7 @@ TEST_F(TTavrinScriptTest, MessagesShowWhatWasHiddenAndAWarningsMessageSwitchesIt
   std::vector<std::string> Expected = After;
   Expected.resize(Shown.size() - 1);  // the pane's lines before "warnings" printed its own
   Expected.back() = CcLines.back();
-  EXPECT_EQ(WithoutTime(CcLines), WithoutTime(Expected));
+  EXPECT_EQ(WithoutCompileTime(CcLines), WithoutCompileTime(Expected));
 }
 
 TEST_F(TTavrinScriptTest, WithoutThePackageOrWithThePrefix0xNoMessageOffersACommand) {

@@ -46,12 +46,6 @@ std::vector<std::string> Texts(const std::vector<TShownMessage>& Shown) {
   return Lines;
 }
 
-std::string Joined(const std::vector<std::string>& Lines) {
-  std::string S;
-  for (const std::string& L : Lines) S += L + "\n";
-  return S;
-}
-
 }  // namespace
 
 TEST(CompilerMessageNumber, ReadsTheNumberAfterTheKindOrAtTheStart) {
@@ -151,13 +145,6 @@ TEST(CompilerMessageLog, WithoutACompilerCountLineTheCountComesLastOnceFinished)
 
 namespace {
 
-// The compiler's output for comparing: the time it took is left out.
-std::vector<std::string> Comparable(std::vector<std::string> Lines) {
-  for (std::string& L : Lines)
-    if (L.rfind("(1008) ", 0) == 0) L = L.substr(0, L.find(','));
-  return Lines;
-}
-
 // The N of the compiler's "(1021) N warning(s) issued".
 int CompilersOwnCount(const std::vector<std::string>& Lines) {
   for (const std::string& L : Lines)
@@ -201,10 +188,10 @@ TEST_P(FilteredLikeTheCompiler, ShowsWhatTheCompilerShowsWithThoseWarningsHidden
         if (!Switches[I]) Vm += (Vm.empty() ? "-vm" : ",") + std::to_string(N);
     if (!Vm.empty()) Hiding.ExtraSwitches.push_back(Vm);
     const std::vector<std::string> Theirs = RunCompiler(Hiding, nullptr).Messages;
-    SCOPED_TRACE("ours:\n" + Joined(Texts(Ours)) + "the compiler's:\n" + Joined(Theirs));
+    SCOPED_TRACE("ours:\n" + JoinLines(Texts(Ours)) + "the compiler's:\n" + JoinLines(Theirs));
 
     if (Log.HiddenCount() == 0) {
-      EXPECT_EQ(Comparable(Texts(Ours)), Comparable(Theirs));
+      EXPECT_EQ(WithoutCompileTime(Texts(Ours)), WithoutCompileTime(Theirs));
       continue;
     }
     // The count line stands where the compiler's would, or last; the rest is the compiler's.
@@ -226,7 +213,7 @@ TEST_P(FilteredLikeTheCompiler, ShowsWhatTheCompilerShowsWithThoseWarningsHidden
         TheirCountAt = I;
       else
         TheirsWithout.push_back(Theirs[I]);
-    EXPECT_EQ(Comparable(Rest), Comparable(TheirsWithout));
+    EXPECT_EQ(WithoutCompileTime(Rest), WithoutCompileTime(TheirsWithout));
     const bool CompilerCounted = std::any_of(Log.Messages().begin(), Log.Messages().end(),
                                              [](const TCompilerMessage& M) { return M.Number == 1021; });
     if (CompilerCounted) {
