@@ -5,6 +5,7 @@
 #include "app/tavrin/MessageForm.h"
 #include "host/Ide.h"
 #include "rtl/Application.h"
+#include "rtl/Hotkeys.h"
 #include "rtl/Menus.h"
 
 namespace {
@@ -187,7 +188,7 @@ void TTerminalIde::RequestExit() {
 // Keys and the mouse
 
 void TTerminalIde::HandleKey(const TTerminalEvent& Event) {
-  if (Event.Key == vkF1 + 9 && Event.Shift == 0) {
+  if (Event.Key == vkF10 && Event.Shift == 0) {
     OpenMenu(0);
     return;
   }
@@ -277,7 +278,7 @@ void TTerminalIde::HandleMenuKey(const TTerminalEvent& Event) {
         break;
     }
   }
-  if (Event.Key == vkF1 + 9 && Event.Shift == 0) {
+  if (Event.Key == vkF10 && Event.Shift == 0) {
     CloseMenu();
     return;
   }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "rtl/drivers/TerminalDriver.h"
+#include "drivers/TerminalDriver.h"
 
 class TIde;
 class TMenuItem;

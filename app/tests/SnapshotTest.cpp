@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "drivers/SvgSnapshot.h"
 #include "host/Ide.h"
 #include "rtl/CheckLst.h"
 #include "rtl/Forms.h"
 #include "rtl/Layout.h"
 #include "rtl/StdCtrls.h"
-#include "rtl/drivers/SvgSnapshot.h"
 #include "testsupport/TestSupport.h"
 
 namespace {

@@ -66,6 +66,15 @@ TEST_F(TTavrinScriptTest, WithThePrefix0xThePackageIsIdleAndTouchesNoFile) {
   EXPECT_EQ(ReadFile(Folder / "hello.cfg"), "-Mobjfpc\r\n-O1\r\n");
 }
 
+// The IDE writes .cfg anew on every save, so a sample that held anything else would lose it on
+// the first save.
+TEST_F(TTavrinScriptTest, TheSampleCfgIsWhatASaveWrites) {
+  const std::string Shipped = ReadFile(std::filesystem::path(TAVRIN_SOURCE_DIR) / "examples" / "hello" / "hello.cfg");
+  const TRun R = Tavrin("open hello.tpr\nsave\n", {"--no-package"});
+  ASSERT_EQ(R.ExitCode, 0) << R.Err;
+  EXPECT_EQ(ReadFile(Folder / "hello.cfg"), Shipped);
+}
+
 namespace {
 
 // The lines of Out between the narration "== From" and the next narration (or the end).

@@ -6,11 +6,11 @@
 #include <string_view>
 #include <vector>
 
+#include "drivers/ScriptedDriver.h"
 #include "expert/NoWarnAbout.h"
 #include "expert/NoWarnForm.h"
 #include "rtl/Application.h"
 #include "rtl/Layout.h"
-#include "rtl/drivers/ScriptedDriver.h"
 
 extern const char NoWarnFormLayout[];
 extern const std::size_t NoWarnFormLayoutSize;

@@ -2,8 +2,8 @@
 // the project as the Warnings dialog does, and registered only while the package is active.
 #include "expert/WarningCatalogue.h"
 #include "expert/tests/ExpertFixture.h"
-#include "rtl/drivers/FormDriver.h"
-#include "rtl/drivers/ScriptedDriver.h"
+#include "rtl/FormDriver.h"
+#include "drivers/ScriptedDriver.h"
 
 namespace {
 

@@ -1,11 +1,12 @@
 // The "Warnings..." command through its real layout, the real dialogs and scripted keys.
 #include <initializer_list>
 
+#include "drivers/ScriptedDriver.h"
 #include "expert/NoWarnAbout.h"
 #include "expert/NoWarnForm.h"
 #include "expert/WarningCatalogue.h"
 #include "expert/tests/ExpertFixture.h"
-#include "rtl/drivers/ScriptedDriver.h"
+#include "rtl/Hotkeys.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "drivers/ScriptedDriver.h"
 #include "rtl/Application.h"
 #include "rtl/CheckLst.h"
 #include "rtl/Forms.h"
 #include "rtl/Layout.h"
 #include "rtl/StdCtrls.h"
-#include "rtl/drivers/ScriptedDriver.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include <optional>
 
-#include "rtl/drivers/CellCanvas.h"
-#include "rtl/drivers/CellLayout.h"
-#include "rtl/drivers/FormDriver.h"
+#include "drivers/CellCanvas.h"
+#include "drivers/CellLayout.h"
+#include "rtl/FormDriver.h"
 
 class TCheckListBox;
 
