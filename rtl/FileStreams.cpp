@@ -265,7 +265,8 @@ void TFileWindow::CheckUnchanged() {
 }
 
 void TFileWindow::Fill(uint64_t Start) {
-  if (!FBuffer) FBuffer = std::make_unique_for_overwrite<char[]>(FCapacity + 1);
+  // The kept bytes, the one after them, and room for the LF that stands for the end.
+  if (!FBuffer) FBuffer = std::make_unique_for_overwrite<char[]>(FCapacity + 2);
   // Every read after the first checks the file first: the pieces must come from one content.
   if (FFilled) CheckUnchanged();
   FAvail = 0;

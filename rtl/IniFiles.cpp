@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <new>
 #include <cstring>
 #include <unordered_set>
 
@@ -253,22 +255,35 @@ std::string_view TIniFile::LineBreak() {
   return FLineBreak;
 }
 
+void TIniFile::RaiseOutOfMemory(bool Writing) const {
+  const std::string Message = Format(Writing ? "Cannot write file \"%s\". %s" : "Cannot read file \"%s\". %s",
+                                     {FFileName, SysErrorMessage(ENOMEM)});
+  if (Writing) throw EWriteError(Message, ENOMEM);
+  throw EReadError(Message, ENOMEM);
+}
+
 std::string TIniFile::ReadString(std::string_view Section, std::string_view Ident, std::string_view Default) {
-  std::string Value;
-  if (!FindValue(Section, Ident, Value)) return std::string(Default);
-  return std::string(ValueAsRead(Value));
+  return Guarded(false, [&] {
+    std::string Value;
+    if (!FindValue(Section, Ident, Value)) return std::string(Default);
+    return std::string(ValueAsRead(Value));
+  });
 }
 
 int TIniFile::ReadInteger(std::string_view Section, std::string_view Ident, int Default) {
-  std::string Stored;
-  int Value = 0;
-  return FindValue(Section, Ident, Stored) && TryStrToInt(ValueAsRead(Stored), Value) ? Value : Default;
+  return Guarded(false, [&] {
+    std::string Stored;
+    int Value = 0;
+    return FindValue(Section, Ident, Stored) && TryStrToInt(ValueAsRead(Stored), Value) ? Value : Default;
+  });
 }
 
 bool TIniFile::ReadBool(std::string_view Section, std::string_view Ident, bool Default) {
-  std::string Stored;
-  int Value = 0;
-  return FindValue(Section, Ident, Stored) && TryStrToInt(ValueAsRead(Stored), Value) ? Value != 0 : Default;
+  return Guarded(false, [&] {
+    std::string Stored;
+    int Value = 0;
+    return FindValue(Section, Ident, Stored) && TryStrToInt(ValueAsRead(Stored), Value) ? Value != 0 : Default;
+  });
 }
 
 void TIniFile::Validate(std::string_view Section, std::string_view Ident, std::string_view Value) const {
@@ -289,6 +304,10 @@ void TIniFile::Validate(std::string_view Section, std::string_view Ident, std::s
 
 void TIniFile::WriteString(std::string_view Section, std::string_view Ident, std::string_view Value) {
   Validate(Section, Ident, Value);
+  Guarded(true, [&] { AddChange(Section, Ident, Value); });
+}
+
+void TIniFile::AddChange(std::string_view Section, std::string_view Ident, std::string_view Value) {
   TSection& S = FindSection(Section);
   Ident = TrimBlanks(Ident);
   for (TChange& C : S.Changes)
@@ -323,13 +342,17 @@ void TIniFile::WriteBool(std::string_view Section, std::string_view Ident, bool 
 }
 
 bool TIniFile::SectionExists(std::string_view Section) {
-  const TSection& S = FindSection(Section);
-  return S.InFile || S.NewOrder != 0;
+  return Guarded(false, [&] {
+    const TSection& S = FindSection(Section);
+    return S.InFile || S.NewOrder != 0;
+  });
 }
 
 bool TIniFile::ValueExists(std::string_view Section, std::string_view Ident) {
-  std::string Value;
-  return FindValue(Section, Ident, Value);
+  return Guarded(false, [&] {
+    std::string Value;
+    return FindValue(Section, Ident, Value);
+  });
 }
 
 namespace {
@@ -358,6 +381,10 @@ std::vector<const TIniFile::TSection*> TIniFile::NewSections() const {
 }
 
 void TIniFile::ReadSection(std::string_view Section, std::vector<std::string>& Idents) {
+  Guarded(false, [&] { ListKeys(Section, Idents); });
+}
+
+void TIniFile::ListKeys(std::string_view Section, std::vector<std::string>& Idents) {
   TNameList List(Idents);
   TSection& S = FindSection(Section);
   if (S.InFile) {
@@ -377,6 +404,10 @@ void TIniFile::ReadSection(std::string_view Section, std::vector<std::string>& I
 }
 
 void TIniFile::ReadSections(std::vector<std::string>& Sections) {
+  Guarded(false, [&] { ListSections(Sections); });
+}
+
+void TIniFile::ListSections(std::vector<std::string>& Sections) {
   TNameList List(Sections);
   if (Load()) {
     const TLineFilter Filter = TLineFilter::Headers();
@@ -405,7 +436,10 @@ uint64_t TIniFile::InsertionPoint(TSection& S) {
 }
 
 void TIniFile::UpdateFile() {
-  if (!FModified) return;
+  if (FModified) Guarded(true, [&] { WriteFile(); });
+}
+
+void TIniFile::WriteFile() {
   Load();
   // The edits in file order: values replaced in place, and new keys after their section's last line.
   struct TEdit {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,7 +34,8 @@ class EIniFileException : public Exception { using Exception::Exception; };
 // The file stays open from the first call on and is looked at only where a call needs it, never
 // held whole in memory (TFileWindow); the new file is written from unchanged ranges of the old one
 // and the changed lines. A file that changes while the object has it open is an error (EReadError)
-// from the next call that reads it and from UpdateFile, which then writes nothing.
+// from the next call that reads it and from UpdateFile, which then writes nothing. Running out of
+// memory (a value of gigabytes asked for) is an error naming the file too.
 class TIniFile {
 public:
   explicit TIniFile(std::string FileName);
@@ -100,6 +102,21 @@ private:
   struct TKeyLine {
     uint64_t ValueStart = 0, ValueEnd = 0;  // blanks around the value excluded
   };
+
+  // Runs a call, running out of memory an error that names the file (EReadError, EWriteError).
+  template <typename TCall>
+  auto Guarded(bool Writing, TCall Call) {
+    try {
+      return Call();
+    } catch (const std::bad_alloc&) {
+      RaiseOutOfMemory(Writing);
+    }
+  }
+  [[noreturn]] void RaiseOutOfMemory(bool Writing) const;
+  void AddChange(std::string_view Section, std::string_view Ident, std::string_view Value);
+  void ListKeys(std::string_view Section, std::vector<std::string>& Idents);
+  void ListSections(std::vector<std::string>& Sections);
+  void WriteFile();
 
   bool Load();
   TSection& FindSection(std::string_view Name);
