@@ -65,6 +65,16 @@ const std::string OldContent = "[Host]\r\nPath=/p\r\n[Warnings]\r\nSymbolLibrary
 
 class AtomicFault : public testing::TestWithParam<TFaultCase> {
 protected:
+  // UpdateFile under the case's fault: it must fail with the case's error.
+  void SaveFails(TIniFile& Ini, const std::string& File) {
+    TFileFaultScope Fault(GetParam().Hook());
+    try {
+      Ini.UpdateFile();
+      ADD_FAILURE() << "the save succeeded";
+    } catch (const EOSError& E) {
+      ExpectError(E, File, true);
+    }
+  }
   // The text an error must carry: the file as named, and the reason in the OS's words.
   void ExpectError(const EOSError& E, const std::string& File, bool Existed) {
     const TFaultCase& C = GetParam();
@@ -84,15 +94,7 @@ TEST_P(AtomicFault, IniSaveLeavesTheOldFileAndNoTemporary) {
   TIniFile Ini(File);
   Ini.WriteBool("Warnings", "SymbolLibrary", false);
   Ini.WriteBool("Warnings", "UnitPlatform", false);
-  {
-    TFileFaultScope Fault(GetParam().Hook());
-    try {
-      Ini.UpdateFile();
-      ADD_FAILURE() << "the save succeeded";
-    } catch (const EOSError& E) {
-      ExpectError(E, File, true);
-    }
-  }
+  SaveFails(Ini, File);
   EXPECT_EQ(ReadBytes(File), OldContent);
   EXPECT_EQ(ModeOf(File), 0640u);
   EXPECT_EQ(Temp.Names(), std::vector<std::string>{"hello.tof"});
@@ -111,15 +113,7 @@ TEST_P(AtomicFault, LargeIniSaveLeavesTheOldFileAndNoTemporary) {
   WriteBytes(File, OldContent + Tail);
   TIniFile Ini(File);
   Ini.WriteBool("Warnings", "SymbolLibrary", false);
-  {
-    TFileFaultScope Fault(GetParam().Hook());
-    try {
-      Ini.UpdateFile();
-      ADD_FAILURE() << "the save succeeded";
-    } catch (const EOSError& E) {
-      ExpectError(E, File, true);
-    }
-  }
+  SaveFails(Ini, File);
   EXPECT_EQ(ReadBytes(File), OldContent + Tail);
   EXPECT_EQ(Temp.Names(), std::vector<std::string>{"hello.tof"});
   Ini.UpdateFile();
