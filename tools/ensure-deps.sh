@@ -16,6 +16,7 @@ have tmux || need+=(tmux)
 # The font the pictures of the dialogs are measured and drawn in, and the renderer their test uses.
 [ -e /usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf ] || need+=(fonts-liberation)
 have rsvg-convert || need+=(librsvg2-bin)
+have dpkg-shlibdeps || need+=(dpkg-dev)  # ./run package: the Debian package's library dependencies
 # The desktop window: Qt Widgets, the display check, the main window's font, and a display
 # server with X input for its tests.
 [ -n "$(find /usr/lib -path '*cmake/Qt6Widgets/Qt6WidgetsConfig.cmake' -print -quit 2>/dev/null)" ] || need+=(qt6-base-dev)
