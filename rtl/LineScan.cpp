@@ -53,3 +53,27 @@ size_t FindLineStart(const char* Data, size_t Size, char Prev, const TLineFilter
     if (Filter.Passes(Data[I - 1], Data[I], Data[I + 1])) return I;
   return Size;
 }
+
+void TLineStarts::Load() noexcept {
+  FBase = FBlock;
+  unsigned Mask = 0;
+#if defined(__SSE2__)
+  if (FBlock + 16 <= FSize) {
+    const __m128i P = _mm_loadu_si128(reinterpret_cast<const __m128i*>(FData + FBlock - 1));
+    const __m128i C = _mm_loadu_si128(reinterpret_cast<const __m128i*>(FData + FBlock));
+    const __m128i LF = _mm_set1_epi8('\n');
+    const __m128i Start = _mm_or_si128(_mm_cmpeq_epi8(P, LF),
+                                       _mm_andnot_si128(_mm_cmpeq_epi8(C, LF), _mm_cmpeq_epi8(P, _mm_set1_epi8('\r'))));
+    FMask = static_cast<unsigned>(_mm_movemask_epi8(Start));
+    FBlock += 16;
+    return;
+  }
+#endif
+  const size_t End = std::min(FBlock + 16, FSize);
+  for (size_t I = FBlock; I < End; ++I) {
+    const char Prev = FData[I - 1];
+    if (Prev == '\n' || (Prev == '\r' && FData[I] != '\n')) Mask |= 1u << (I - FBlock);
+  }
+  FMask = Mask;
+  FBlock = End;
+}

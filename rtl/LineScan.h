@@ -1,6 +1,7 @@
 // Finding the line starts of a text that may matter, without looking at each line in turn.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <string_view>
 
@@ -31,3 +32,28 @@ private:
 // The first position I in [0, Size) of Data that passes Filter, Data[I - 1] being Prev for I = 0,
 // or Size when none does. Data[Size] must be readable: it is the byte after the last position.
 size_t FindLineStart(const char* Data, size_t Size, char Prev, const TLineFilter& Filter) noexcept;
+
+// The line starts in (0, Size) of Data in order, line ends looked for sixteen bytes at a time.
+class TLineStarts {
+public:
+  TLineStarts(const char* Data, size_t Size) noexcept : FData(Data), FSize(Size) {}
+  // The next line start, or Size when there is none.
+  size_t Next() noexcept {
+    while (FMask == 0) {
+      if (FBlock >= FSize) return FSize;
+      Load();
+    }
+    const size_t At = FBase + static_cast<size_t>(std::countr_zero(FMask));
+    FMask &= FMask - 1;
+    return At;
+  }
+
+private:
+  void Load() noexcept;
+
+  const char* FData;
+  size_t FSize;
+  size_t FBlock = 1;  // where the next block of positions begins
+  size_t FBase = 0;   // where the block in FMask began
+  unsigned FMask = 0;
+};
