@@ -36,7 +36,8 @@ std::string Describe(const char* What, const std::string& FileName, int ErrorCod
 // open(2), asking the test seam first and retrying when a signal interrupts it; -1 with errno set.
 // Only a regular file (after links) is opened: a FIFO or a device is refused at once instead of
 // blocking or being read without end. A folder fails with EISDIR.
-int OpenFile(const std::string& FileName, TFileStep Step, int Flags, mode_t Mode) {
+// Status, when given, receives the open file's status.
+int OpenFile(const std::string& FileName, TFileStep Step, int Flags, mode_t Mode, struct stat* Status = nullptr) {
   for (;;) {
     const int Fault = FileFault(Step, FileName);
     if (Fault == EINTR) continue;
@@ -64,6 +65,7 @@ int OpenFile(const std::string& FileName, TFileStep Step, int Flags, mode_t Mode
       }
       RaiseNotRegular(FileName, Info.st_mode);
     }
+    if (Status) *Status = Info;
     const int StatusFlags = fcntl(Handle, F_GETFL);
     if (StatusFlags < 0 || fcntl(Handle, F_SETFL, StatusFlags & ~O_NONBLOCK) != 0) {
       const int Error = errno;
@@ -207,21 +209,13 @@ namespace {
 
 struct THandleGuard {
   int Handle;
-  ~THandleGuard() {
-    if (Handle >= 0) close(Handle);
-  }
+  ~THandleGuard() { close(Handle); }
 };
 
 // Opens a file for reading and tells its status; -1 when it is missing. EFOpenError, EReadError.
 int OpenForReading(const std::string& FileName, struct stat& Info) {
-  const int Handle = OpenFile(FileName, fsOpen, O_RDONLY, 0);
-  if (Handle < 0) {
-    if (errno == ENOENT) return -1;
-    RaiseOpen(FileName, errno);
-  }
-  THandleGuard Guard{Handle};
-  if (fstat(Handle, &Info) != 0) RaiseRead(FileName, errno);
-  Guard.Handle = -1;
+  const int Handle = OpenFile(FileName, fsOpen, O_RDONLY, 0, &Info);
+  if (Handle < 0 && errno != ENOENT) RaiseOpen(FileName, errno);
   return Handle;
 }
 

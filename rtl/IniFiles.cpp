@@ -135,16 +135,27 @@ bool TIniFile::MatchesAt(uint64_t& Pos, std::string_view Name) {
 }
 
 uint64_t TIniFile::FindHeader(std::string_view Name, uint64_t& BodyStart) {
-  // Only lines that start with "[" and the name's first byte (or blanks) are looked at.
+  // Only the places where "[" comes before the name's first byte (or a blank) are looked at.
   const char First[] = {Name.empty() ? ']' : Folded(Name[0]),
                         Name.empty() ? '\r' : static_cast<char>(std::toupper(static_cast<unsigned char>(Name[0]))),
                         '\n'};
-  const TLineFilter Filter = TLineFilter::Headers(std::string_view(First, Name.empty() ? 3 : 2));
+  const std::string_view Next(First, Name.empty() ? 3 : 2);
   const uint64_t Size = FFile.Size();
-  for (uint64_t Line = NextLine(0, Filter); Line < Size; Line = NextLine(Line + 1, Filter)) {
-    uint64_t Pos = SkipBlanks(Line);
-    if (FFile.At(Pos) != '[') continue;
-    Pos = SkipBlanks(Pos + 1);
+  for (uint64_t From = 0; From < Size;) {
+    size_t Avail = 0;
+    const char* Window = FFile.Map(From, Avail);
+    const size_t At = FindBracketBefore(Window, Avail, Next);
+    if (At == Avail) {
+      From += Avail;
+      continue;
+    }
+    const uint64_t Open = From + At;
+    From = Open + 1;
+    // A header's "[" has only blanks before it on its line.
+    uint64_t Line = Open;
+    while (Line > 0 && IsBlank(FFile.At(Line - 1))) --Line;
+    if (Line > 0 && !IsBreak(FFile.At(Line - 1))) continue;
+    uint64_t Pos = SkipBlanks(Open + 1);
     if (!MatchesAt(Pos, Name)) continue;
     Pos = SkipBlanks(Pos);
     const char C = FFile.At(Pos);  // LF past the end

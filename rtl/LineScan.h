@@ -9,29 +9,29 @@
 class TLineFilter {
 public:
   // Every line start.
-  static TLineFilter AnyLine() { return TLineFilter(true, {}); }
-  // Lines that may be section headers: those starting with a blank, and those starting with "["
-  // followed by a blank or by a byte of After (up to four; none: any byte).
-  static TLineFilter Headers(std::string_view After = {}) { return TLineFilter(false, After); }
+  static TLineFilter AnyLine() { return TLineFilter(true); }
+  // Lines that may be section headers: those starting with "[" or a blank.
+  static TLineFilter Headers() { return TLineFilter(false); }
 
-  bool Passes(char Prev, char Cur, char Next) const noexcept {
+  bool Passes(char Prev, char Cur) const noexcept {
     const bool Start = Prev == '\n' || (Prev == '\r' && Cur != '\n');
-    return Start && (FAny || Cur == ' ' || Cur == '\t' || (Cur == '[' && NextPasses(Next)));
+    return Start && (FAny || Cur == ' ' || Cur == '\t' || Cur == '[');
   }
+  bool Any() const noexcept { return FAny; }
 
 private:
-  friend size_t FindLineStart(const char*, size_t, char, const TLineFilter&) noexcept;
-  TLineFilter(bool Any, std::string_view After) noexcept;
-  bool NextPasses(char Next) const noexcept;
-
+  explicit TLineFilter(bool Any) noexcept : FAny(Any) {}
   bool FAny;
-  char FAfter[6] = {};  // the blanks and the bytes asked for; unused places repeat a blank
-  bool FAfterAny;
 };
 
 // The first position I in [0, Size) of Data that passes Filter, Data[I - 1] being Prev for I = 0,
-// or Size when none does. Data[Size] must be readable: it is the byte after the last position.
+// or Size when none does.
 size_t FindLineStart(const char* Data, size_t Size, char Prev, const TLineFilter& Filter) noexcept;
+
+// The first position I in [0, Size) of Data holding "[" followed by a blank or by a byte of Next (up
+// to four), or Size when there is none. Data[Size] must be readable. A header of a given name has
+// such a place, so only those places need a closer look; they are rare in most files.
+size_t FindBracketBefore(const char* Data, size_t Size, std::string_view Next) noexcept;
 
 // The line starts in (0, Size) of Data in order, line ends looked for sixteen bytes at a time.
 class TLineStarts {
