@@ -433,7 +433,9 @@ void TTerminalIde::PaintMenu(TCellCanvas& Canvas) const {
     const TMenuItem* Item = Entries[static_cast<std::size_t>(I)];
     const int Row = Box.Row + 1 + I;
     if (Item->IsLine()) {
+      Canvas.Glyph(Row, Box.Col, glTeeLeft, Face);
       for (int C = Box.Col + 1; C < Box.Col + Box.Cols - 1; ++C) Canvas.Glyph(Row, C, glHLine, Face);
+      Canvas.Glyph(Row, Box.Col + Box.Cols - 1, glTeeRight, Face);
       continue;
     }
     TCellAttr A{I == FMenuSelected ? crMenuSelected : crMenu, {}};
