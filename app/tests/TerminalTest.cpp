@@ -454,6 +454,35 @@ TEST_F(TerminalIdeTest, AFailedCommandIsShownInAMessageBoxAndTheIdeCarriesOn) {
   EXPECT_EQ(Pane->LastStatus(), 0);
 }
 
+TEST_F(TerminalIdeTest, AFailedSaveLeavesTheProjectModifiedAndCloseAsks) {
+  std::filesystem::remove(Temp.Path() / "hello.cfg");
+  std::filesystem::create_directory(Temp.Path() / "hello.cfg");  // the save cannot write it
+  Start("hello.tpr");
+  ASSERT_TRUE(Pane->WaitForText("State:   saved"));
+  Pane->Keys({"M-f"});
+  ASSERT_TRUE(Pane->WaitForText("Save"));
+  Pane->Keys({"s"});
+  ASSERT_TRUE(Pane->WaitForText(" Error "));
+  EXPECT_NE(Pane->Screen().find("hello.cfg"), std::string::npos) << Pane->Screen();
+  Pane->Keys({"Enter"});
+  ASSERT_TRUE(Pane->WaitUntilGone(" Error "));
+  EXPECT_NE(Pane->Screen().find("State:   modified"), std::string::npos) << Pane->Screen();
+  Pane->Keys({"M-f"});
+  ASSERT_TRUE(Pane->WaitForText("Close"));
+  Pane->Keys({"c"});
+  ASSERT_TRUE(Pane->WaitForText("Save the changes to hello.tpr before leaving?"));
+  Pane->Keys({"Escape"});
+  ASSERT_TRUE(Pane->WaitUntilGone("before leaving?"));
+  EXPECT_NE(Pane->Screen().find("Project: hello.tpr"), std::string::npos) << Pane->Screen();
+  Pane->Keys({"M-f"});
+  ASSERT_TRUE(Pane->WaitForText("Exit"));
+  Pane->Keys({"x"});
+  ASSERT_TRUE(Pane->WaitForText("Save the changes to hello.tpr before leaving?"));
+  Pane->Keys({"n"});
+  ASSERT_TRUE(Pane->WaitForPrompt());
+  EXPECT_EQ(Pane->LastStatus(), 0);
+}
+
 struct TExitCase {
   const char* Name;
   std::string Answer;
