@@ -35,14 +35,6 @@ using namespace std::chrono_literals;
 constexpr auto WaitLimit = 20s;
 constexpr const char* Prompt = "tavrin-test$";
 
-std::string FindInPath(const std::string& Program) {
-  const char* Path = std::getenv("PATH");
-  std::istringstream In(Path ? Path : "");
-  for (std::string Dir; std::getline(In, Dir, ':');)
-    if (!Dir.empty() && access((fs::path(Dir) / Program).c_str(), X_OK) == 0) return (fs::path(Dir) / Program).string();
-  return {};
-}
-
 // The screen's rows one byte a cell, so that columns count cells: each character beyond ASCII
 // (the frames' line characters) reads as '#'.
 std::vector<std::string> Rows(const std::string& Screen) {
