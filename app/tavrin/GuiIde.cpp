@@ -3,10 +3,12 @@
 #include <xcb/xcb.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
 #include <QFontDatabase>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -74,6 +76,10 @@ TGuiIde::TGuiIde(TIde& Ide) : FIde(Ide), FDriver(this) {
   FState->setObjectName("State");
   FMessagesTitle = new QLabel(Central);
   FMessagesTitle->setObjectName("MessagesTitle");
+  // A peek at the warnings the project hides, marked where they stand.
+  FShowHidden = new QCheckBox("Show &hidden", Central);
+  FShowHidden->setObjectName("ShowHidden");
+  QObject::connect(FShowHidden, &QCheckBox::toggled, this, [this] { UpdateView(); });
   FMessages = new QPlainTextEdit(Central);
   FMessages->setObjectName("Messages");
   FMessages->setReadOnly(true);
@@ -82,7 +88,10 @@ TGuiIde::TGuiIde(TIde& Ide) : FIde(Ide), FDriver(this) {
   Layout->addWidget(FProject);
   Layout->addWidget(FState);
   Layout->addSpacing(6);
-  Layout->addWidget(FMessagesTitle);
+  auto* TitleRow = new QHBoxLayout;
+  TitleRow->addWidget(FMessagesTitle, 1);
+  TitleRow->addWidget(FShowHidden);
+  Layout->addLayout(TitleRow);
   Layout->addWidget(FMessages, 1);
   setCentralWidget(Central);
   FNotice = new QLabel(this);
@@ -143,17 +152,29 @@ void TGuiIde::UpdateView() {
     FProject->setText("<b>No project open</b>");
     FState->setText("File > Open or File > New to begin");
   }
-  const std::vector<std::string>& Lines = FIde.CompilerMessages();
-  if (Lines.size() != FMessagesShown) {
-    FMessagesShown = Lines.size();
+  const bool Peek = FShowHidden->isChecked();
+  if (!FMessagesEver || FIde.MessagesVersion() != FMessagesShown || Peek != FPeekShown) {
+    FMessagesEver = true;
+    FMessagesShown = FIde.MessagesVersion();
+    FPeekShown = Peek;
     FMessages->clear();
-    for (const std::string& Line : Lines) {
-      const QString Text = Q(Line).toHtmlEscaped();
-      FMessages->appendHtml(IsCompilerProblem(Line) ? "<b>" + Text + "</b>" : Text);
+    for (const TShownMessage& Line : FIde.ShownMessages(Peek)) {
+      const QString Text = Q(Line.Text).toHtmlEscaped();
+      FMessages->appendHtml(Line.Hidden                    ? "<span style=\"color:gray\">" + Text + "</span>"
+                            : IsCompilerProblem(Line.Text) ? "<b>" + Text + "</b>"
+                                                           : Text);
     }
   }
-  FMessagesTitle->setText(Lines.empty() ? "Compiler messages: none (Project > Compile or Build)"
-                                        : Q("Compiler messages: " + std::to_string(Lines.size())));
+  const TCompilerMessageLog& Log = FIde.MessageLog();
+  const int Hidden = Log.HiddenCount();
+  FShowHidden->setEnabled(Hidden > 0 || Peek);
+  if (Log.Messages().empty()) {
+    FMessagesTitle->setText("Compiler messages: none (Project > Compile or Build)");
+  } else {
+    std::string Title = "Compiler messages: " + std::to_string(Log.ShownWarnings()) + " warnings shown";
+    if (Hidden > 0) Title += ", " + std::to_string(Hidden) + " hidden by the project's settings";
+    FMessagesTitle->setText(Q(Title));
+  }
 }
 
 void TGuiIde::Choose(TMenuItem& Item) {

@@ -12,6 +12,7 @@
 #include "drivers/qt/QtFormDriver.h"
 #include "drivers/qt/QtMenuBar.h"
 
+class QCheckBox;
 class QLabel;
 class QPlainTextEdit;
 class TIde;
@@ -52,9 +53,12 @@ private:
   QLabel* FProject = nullptr;
   QLabel* FState = nullptr;
   QLabel* FMessagesTitle = nullptr;
+  QCheckBox* FShowHidden = nullptr;
   QPlainTextEdit* FMessages = nullptr;
   QLabel* FNotice = nullptr;
-  std::size_t FMessagesShown = static_cast<std::size_t>(-1);
+  unsigned FMessagesShown = 0;  // the IDE's MessagesVersion the pane shows
+  bool FPeekShown = false;
+  bool FMessagesEver = false;
   bool FReporting = false;
 };
 

@@ -1,6 +1,7 @@
 // The IDE in its window on Qt's offscreen platform: a whole session by the keyboard, the
 // mouse in the dialogs, the file dialog, errors and the question before leaving.
 #include <QApplication>
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QFontInfo>
 #include <QLabel>
@@ -57,6 +58,7 @@ TEST_F(TGuiTest, KeyboardSessionOpensUnticksTwoBuildsWithFourWarningsSavesAndExi
   Steps.Add("the project open", [&] { return Ide->ActiveProject() != nullptr && !TopModal(); },
             [&] { ChooseByKeys('P', "Warnings..."); });
   Steps.Add("the Warnings dialog", [] { return Dialog("WarnngForm") != nullptr; }, [&] {
+    EXPECT_EQ(LastHint, "Compiler Warning Options") << "the current entry's hint on the status bar";
     QWidget* D = Dialog("WarnngForm");
     EXPECT_EQ(D->parentWidget(), Window.get()) << "modal over the main window";
     EXPECT_EQ(D->windowModality(), Qt::ApplicationModal);
@@ -90,6 +92,16 @@ TEST_F(TGuiTest, KeyboardSessionOpensUnticksTwoBuildsWithFourWarningsSavesAndExi
     const std::string Shown = Window->MessagesText().toStdString();
     EXPECT_EQ(CountWarnings(ReportedWarnings(Shown)), 4) << Shown;
     EXPECT_EQ(ReportedWarnings(Shown), (std::array<bool, 6>{true, false, true, true, false, true}));
+    EXPECT_NE(Shown.find("4 warnings shown, 2 hidden by the project's settings"), std::string::npos) << Shown;
+    // The peek shows the two hidden ones where they stand, marked; off again, they go.
+    auto* Peek = Window->findChild<QCheckBox*>("ShowHidden");
+    ASSERT_NE(Peek, nullptr);
+    Peek->click();
+    const std::string Peeked = Window->MessagesText().toStdString();
+    EXPECT_EQ(CountWarnings(ReportedWarnings(Peeked)), 6) << Peeked;
+    EXPECT_NE(Peeked.find("[hidden] "), std::string::npos) << Peeked;
+    Peek->click();
+    EXPECT_EQ(CountWarnings(ReportedWarnings(Window->MessagesText().toStdString())), 4);
     ChooseByKeys('F', "&Save");
   });
   Steps.Add("saved", [&] { return !Ide->ActiveProject()->State().Modified; }, [&] { ChooseByKeys('F', "E&xit"); });

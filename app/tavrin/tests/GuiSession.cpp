@@ -2,6 +2,7 @@
 
 #include <QMenu>
 #include <QMenuBar>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 
@@ -104,5 +105,6 @@ void TGuiTest::ChooseByKeys(char MenuLetter, const QString& Entry) {
   for (int Tries = 0; Tries < 12 && !(Menu->activeAction() && Menu->activeAction()->text() == Entry); ++Tries)
     QTest::keyClick(Menu, Qt::Key_Down);
   ASSERT_TRUE(Menu->activeAction() && Menu->activeAction()->text() == Entry) << "no entry " << Entry.toStdString();
+  LastHint = Window->statusBar()->currentMessage();
   QTest::keyClick(Menu, Qt::Key_Return);
 }

@@ -53,6 +53,9 @@ protected:
   // the arrow keys and Enter.
   void ChooseByKeys(char MenuLetter, const QString& Entry);
 
+  // What the status bar showed while the last entry chosen was current: its hint.
+  QString LastHint;
+
   std::unique_ptr<TIde> Ide;
   std::unique_ptr<TGuiIde> Window;
 };
