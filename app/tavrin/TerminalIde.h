@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/tavrin/MessagePane.h"
 #include "drivers/TerminalDriver.h"
 
 class TIde;
@@ -40,7 +41,6 @@ private:
   void PaintMenuBar(TCellCanvas& Canvas) const;
   void PaintMenu(TCellCanvas& Canvas) const;
   void PaintProject(TCellCanvas& Canvas) const;
-  void PaintMessages(TCellCanvas& Canvas) const;
   void PaintStatus(TCellCanvas& Canvas) const;
   int MessageRows() const;
 
@@ -48,6 +48,8 @@ private:
   void HandleKey(const TTerminalEvent& Event);
   void HandleMenuKey(const TTerminalEvent& Event);
   void HandleMouse(const TTerminalEvent& Event);
+  // Hands the event to the messages pane, showing a command's failure.
+  bool ToPane(const TTerminalEvent& Event);
   void OpenMenu(int TopIndex);
   void CloseMenu();
   void MoveInMenu(int Step);
@@ -64,8 +66,7 @@ private:
   std::vector<std::string> FNotices;
   int FOpenMenu = -1;      // the top-level menu shown open, -1 for none
   int FMenuSelected = -1;  // the entry selected in it
-  int FScroll = 0;         // the first compiler message shown
-  std::size_t FMessagesSeen = 0;
+  TMessagePane FPane;
   std::optional<std::string> FPrompt;  // the status line's question while a path is typed
   std::string FLastIdleError;
   bool FQuit = false;
