@@ -34,18 +34,6 @@ TCellStyles FontStyles(const TFont& Font) {
   return S;
 }
 
-// Text with one of its characters (by byte offset, -1 for none) underlined: the accelerator.
-void HotkeyText(TCellCanvas& Canvas, int Row, int Col, std::string_view Text, int Hotkey, TCellAttr Attr) {
-  Canvas.Text(Row, Col, Text, Attr);
-  if (Hotkey < 0 || static_cast<std::size_t>(Hotkey) >= Text.size()) return;
-  std::size_t End = static_cast<std::size_t>(Hotkey) + 1;
-  while (End < Text.size() && (static_cast<unsigned char>(Text[End]) & 0xC0) == 0x80) ++End;
-  TCellAttr Marked = Attr;
-  Marked.Styles.Include(csUnderline);
-  Canvas.Text(Row, Col + CellWidth(Text.substr(0, static_cast<std::size_t>(Hotkey))),
-              Text.substr(static_cast<std::size_t>(Hotkey), End - static_cast<std::size_t>(Hotkey)), Marked);
-}
-
 class TPainter {
 public:
   TPainter(const TCustomForm& Form, const TFormPlacement& Where, TCellCanvas& Canvas, bool Active)
@@ -299,6 +287,17 @@ private:
 };
 
 }  // namespace
+
+void HotkeyText(TCellCanvas& Canvas, int Row, int Col, std::string_view Text, int Hotkey, TCellAttr Attr) {
+  Canvas.Text(Row, Col, Text, Attr);
+  if (Hotkey < 0 || static_cast<std::size_t>(Hotkey) >= Text.size()) return;
+  std::size_t End = static_cast<std::size_t>(Hotkey) + 1;
+  while (End < Text.size() && (static_cast<unsigned char>(Text[End]) & 0xC0) == 0x80) ++End;
+  TCellAttr Marked = Attr;
+  Marked.Styles.Include(csUnderline);
+  Canvas.Text(Row, Col + CellWidth(Text.substr(0, static_cast<std::size_t>(Hotkey))),
+              Text.substr(static_cast<std::size_t>(Hotkey), End - static_cast<std::size_t>(Hotkey)), Marked);
+}
 
 void PaintForm(const TCustomForm& Form, const TFormPlacement& Where, TCellCanvas& Canvas, bool Active) {
   TPainter(Form, Where, Canvas, Active).Paint();

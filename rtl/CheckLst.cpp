@@ -174,6 +174,10 @@ void TCheckListBox::ClickCheck(int Index) {
   UserToggle(Index);
 }
 
+void TCheckListBox::DoEnter() {
+  if (FItemIndex < 0 && !FItems.empty()) SetItemIndex(0);
+}
+
 void TCheckListBox::CheckItemClicked(int Index) {
   SetFocus();
   ClickCheck(Index);

@@ -68,6 +68,8 @@ public:
   void CheckItemClicked(int Index) override;
 
   bool WantsArrows() const noexcept override { return true; }
+  // Taking the focus without a selected item selects the first, so that Space has a row to tick.
+  void DoEnter() override;
   // Up, Down, Home and End move the selection; Space toggles the selected item's check.
   bool KeyDown(int Key, TShiftState Shift) override;
   void Accept(IControlVisitor& Visitor) const override;

@@ -290,6 +290,8 @@ public:
   bool Focused() const noexcept;
   // Makes this control its form's active control.
   void SetFocus();
+  // The control has just taken the focus on a showing form.
+  virtual void DoEnter() {}
 
   // Keys that reach the focused control; true when it used the key.
   virtual bool KeyDown(int Key, TShiftState Shift);

@@ -185,6 +185,7 @@ void TCustomForm::Show() {
   PlaceOnScreen();
   FShowing = true;
   if (Screen) Screen->FForms.push_back(this);
+  if (FActiveControl && FActiveControl->CanFocus()) FActiveControl->DoEnter();
 }
 
 void TCustomForm::Hide() {
@@ -201,6 +202,7 @@ void TCustomForm::SetActiveControl(TWinControl* Control) {
     if (!Control->CanFocus()) throw EInvalidOperation("Cannot focus a disabled or invisible window");
   }
   FActiveControl = Control;
+  if (Control && FShowing) Control->DoEnter();
 }
 
 std::vector<TWinControl*> TCustomForm::FocusOrder(bool CheckTabStop) const {

@@ -111,9 +111,9 @@ void TButton::Click() {
   TWinControl::Click();
 }
 
+// Pressed, not focused: Enter after it still presses the default button.
 bool TButton::AcceleratorPressed() {
-  if (!CanFocus()) return false;
-  SetFocus();
+  if (!IsUsable()) return false;
   Click();
   return true;
 }

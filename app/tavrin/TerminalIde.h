@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/tavrin/MessagePane.h"
+#include "drivers/MenuBar.h"
 #include "drivers/TerminalDriver.h"
 
 class TIde;
@@ -30,42 +31,30 @@ public:
   void Paint(TCellCanvas& Canvas) const;
 
 private:
-  struct TMenuBarEntry {
-    int Index;  // in the main menu's top level
-    int Col;
-    int Width;
-  };
-  std::vector<TMenuBarEntry> MenuBar() const;
-  std::vector<TMenuItem*> MenuEntries(int TopIndex) const;
-  TCellRect MenuBox(int TopIndex) const;
-  void PaintMenuBar(TCellCanvas& Canvas) const;
-  void PaintMenu(TCellCanvas& Canvas) const;
   void PaintProject(TCellCanvas& Canvas) const;
   void PaintStatus(TCellCanvas& Canvas) const;
   int MessageRows() const;
 
   void RefreshActions();
   void HandleKey(const TTerminalEvent& Event);
-  void HandleMenuKey(const TTerminalEvent& Event);
   void HandleMouse(const TTerminalEvent& Event);
   // Hands the event to the messages pane, showing a command's failure.
   bool ToPane(const TTerminalEvent& Event);
-  void OpenMenu(int TopIndex);
-  void CloseMenu();
-  void MoveInMenu(int Step);
   void Choose(TMenuItem* Item);
   void OpenProjectAtStart(const std::string& Path);
   void Report(const std::string& Title, const std::string& Message);
   std::string PromptPath(const std::string& Prompt);
+  // Asks about unsaved changes (a failed save leaves some); false when the user cancels.
+  bool MayLeaveProject(const std::string& Title);
   void RequestExit();
+  void RequestClose();
   void Redraw();
 
   TIde& FIde;
   TTerminal& FTerminal;
   TTerminalDriver FDriver;
+  TMenuBar FMenuBar;
   std::vector<std::string> FNotices;
-  int FOpenMenu = -1;      // the top-level menu shown open, -1 for none
-  int FMenuSelected = -1;  // the entry selected in it
   TMessagePane FPane;
   std::optional<std::string> FPrompt;  // the status line's question while a path is typed
   std::string FLastIdleError;

@@ -1,6 +1,7 @@
 // tavrin: the IDE, on the terminal or running a session script.
-#include <fstream>
+#include <cerrno>
 #include <iostream>
+#include <sstream>
 
 #include "app/tavrin/CommandLine.h"
 #include "app/tavrin/PackageLocator.h"
@@ -10,6 +11,7 @@
 #include "drivers/SvgSnapshot.h"
 #include "host/Ide.h"
 #include "rtl/Application.h"
+#include "rtl/FileStreams.h"
 #include "rtl/FormDriver.h"
 
 namespace {
@@ -25,11 +27,16 @@ int RunScript(TIde& Ide, const std::string& ScriptPath) {
   if (ScriptPath == "-") {
     Failures = Runner.Run(std::cin, "<stdin>");
   } else {
-    std::ifstream In(ScriptPath);
-    if (!In) {
-      std::cerr << "tavrin: cannot open script \"" << ScriptPath << "\". " << SysErrorMessage(errno) << std::endl;
+    // Read whole first: a FIFO or a device in the script's place is refused, not waited on.
+    TFileContent Content;
+    try {
+      Content = ReadFileContent(ScriptPath);
+      if (!Content.Exists) throw EFOpenError(SysErrorMessage(ENOENT), ENOENT);
+    } catch (const Exception& E) {
+      std::cerr << "tavrin: cannot open script \"" << ScriptPath << "\". " << E.Message() << std::endl;
       return 1;
     }
+    std::istringstream In(std::string(Content.Data.get(), Content.Size));
     Failures = Runner.Run(In, ScriptPath);
   }
   try {

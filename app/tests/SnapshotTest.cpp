@@ -315,7 +315,8 @@ TEST_P(PackageSnapshotTest, EachLabelShowsItsWholeTextInsideItsBox) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Dialogs, PackageSnapshotTest, ::testing::Values("TWarnngForm", "TAboutWarnDlg"));
+INSTANTIATE_TEST_SUITE_P(Dialogs, PackageSnapshotTest, ::testing::Values("TWarnngForm", "TAboutWarnDlg"),
+                         [](const auto& Info) { return std::string(Info.param).substr(1); });
 
 TEST(WarningsPictureTest, ListsTheSixWarningsUncheckedWithTheAcceleratorsMarked) {
   TTempFolder Temp("snapshot");

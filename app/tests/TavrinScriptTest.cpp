@@ -35,7 +35,7 @@ TEST_F(TTavrinScriptTest, CompilesTheSampleWithAllSixWarningsWhateverThePrefix) 
 TEST_F(TTavrinScriptTest, TwoWarningsOffInTheDialogAreOffInTheIdeAndOnTheCommandLine) {
   const TRun R = Tavrin(
       "open hello.tpr\n"
-      "keys Down Down Space Down Down Down Space Enter   # untick rows 1 and 4, OK\n"
+      "keys Down Space Down Down Down Space Enter   # untick rows 1 and 4, OK\n"
       "menu Project/Warnings...\n"
       "build\n"
       "save\n"
@@ -100,7 +100,7 @@ int LineWith(const std::vector<std::string>& Lines, const std::string& Text) {
 
 const char* const TwoOff =
     "open hello.tpr\n"
-    "keys Down Down Space Down Down Down Space Enter   # untick Library symbol and Platform unit\n"
+    "keys Down Space Down Down Down Space Enter   # untick Library symbol and Platform unit\n"
     "menu Project/Warnings...\n"
     "build\n";
 

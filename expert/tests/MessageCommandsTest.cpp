@@ -64,7 +64,7 @@ TEST_F(TMessageCommandsTest, HidingAKindActsAsTheWarningsDialogAndShowingTakesIt
   EXPECT_EQ(DefOptions.WarningSwitches, (std::array<bool, 6>{true, true, true, true, true, true}));
   TScriptedDriver Driver;
   TFormDriverScope Scope(&Driver);
-  Driver.Queue("Down Down Down Space Enter");
+  Driver.Queue("Down Down Space Enter");
   Ide->MainWindow()->FindMenuItem("Project/Warnings...")->Click();
   EXPECT_EQ(P->Values().WarningSet, ByMessage);
 

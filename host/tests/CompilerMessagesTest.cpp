@@ -231,4 +231,5 @@ TEST_P(FilteredLikeTheCompiler, ShowsWhatTheCompilerShowsWithThoseWarningsHidden
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Projects, FilteredLikeTheCompiler, ::testing::Values("hello", "plain", "broken"));
+INSTANTIATE_TEST_SUITE_P(Projects, FilteredLikeTheCompiler, ::testing::Values("hello", "plain", "broken"),
+                         [](const ::testing::TestParamInfo<const char*>& Info) { return std::string(Info.param); });
