@@ -180,7 +180,7 @@ void TMessagePane::Paint(TCellCanvas& Canvas) const {
   for (int I = 0; I < FRows && First + I < Count; ++I) {
     const TShownMessage& Line = Shown[static_cast<std::size_t>(First + I)];
     const bool Warning = Line.Text.find("Warning:") != std::string::npos || Line.Text.find("Error:") != std::string::npos;
-    TCellAttr A{First + I == FChosen ? crSelected : crScreen, {}};
+    TCellAttr A{First + I == FChosen ? crFocus : crScreen, {}};
     if (Warning) A.Styles.Include(csBold);
     if (Line.Hidden) A.Styles = TCellStyles{csDim};
     const int Row = FTop + 1 + I;
