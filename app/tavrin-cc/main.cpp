@@ -1,4 +1,5 @@
 // tavrin-cc: compiles a project with Free Pascal, honouring the switches of its .cfg file.
+#include <array>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -102,7 +103,10 @@ int Compile(const TOptions& Options) {
     Config = ReadCompilerConfig(ConfigFile, [](const std::string& Message) {
       std::fprintf(stderr, "tavrin-cc: warning: %s\n", Message.c_str());
     });
-    Disagreement = WarningsDisagreement(ChangeFileExt(MainFile, ".tof"), ConfigFile);
+    // Compared as compiled: by the switches just read, not by a second reading.
+    std::array<bool, CompilerWarningCount> Off{};
+    for (std::size_t I = 0; I < CompilerWarningCount; ++I) Off[I] = !Config.WarningSwitches[I];
+    Disagreement = WarningsDisagreement(ChangeFileExt(MainFile, ".tof"), ConfigFile, Off);
   }
   if (Options.Check) {
     if (Disagreement.empty()) return 0;

@@ -7,6 +7,7 @@
 #include "app/tavrin/PackageLocator.h"
 #include "app/tavrin/ScriptRunner.h"
 #include "app/tavrin/TerminalIde.h"
+#include "drivers/PictureDriver.h"
 #include "drivers/ScriptedDriver.h"
 #include "drivers/SvgSnapshot.h"
 #include "host/Ide.h"
@@ -16,9 +17,10 @@
 
 namespace {
 
-int RunScript(TIde& Ide, const std::string& ScriptPath) {
+int RunScript(TIde& Ide, const std::string& ScriptPath, const std::optional<std::string>& Pictures) {
   TScriptedDriver Driver;
-  TFormDriverScope DriverScope(&Driver);
+  TPictureDriver Drawing(Driver, Pictures.value_or(""));
+  TFormDriverScope DriverScope(Pictures ? static_cast<TFormDriver*>(&Drawing) : &Driver);
   TScriptRunner Runner(Ide, Driver, std::cout, std::cerr);
   Application->SetReporter(
       [&Runner](const std::string& Title, const std::string& Message) { Runner.ReportIdeError(Title, Message); });
@@ -81,7 +83,7 @@ int main(int argc, char** argv) {
     }
     if (Options.Script) {
       if (Options.Project) Ide.OpenProject(*Options.Project);
-      return RunScript(Ide, *Options.Script);
+      return RunScript(Ide, *Options.Script, Options.Pictures);
     }
     return RunTerminalIde(Ide, Options.Project, std::cerr);
   } catch (...) {

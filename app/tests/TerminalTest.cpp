@@ -34,14 +34,6 @@ using namespace std::chrono_literals;
 constexpr auto WaitLimit = 20s;
 constexpr const char* Prompt = "tavrin-test$";
 
-std::string FindInPath(const std::string& Program) {
-  const char* Path = std::getenv("PATH");
-  std::istringstream In(Path ? Path : "");
-  for (std::string Dir; std::getline(In, Dir, ':');)
-    if (!Dir.empty() && access((fs::path(Dir) / Program).c_str(), X_OK) == 0) return (fs::path(Dir) / Program).string();
-  return {};
-}
-
 std::vector<std::string> Rows(const std::string& Screen) { return SplitLines(Screen); }
 
 // A file's text with its line ends made "\n": the options files are written with CR LF.
