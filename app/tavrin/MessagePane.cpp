@@ -128,9 +128,10 @@ bool TMessagePane::HandleKey(const TTerminalEvent& Event) {
     }
     case CommandKey:
       OpenMenu();
+      if (FMenu.empty()) return false;
       // One command runs at once; several are offered in the menu.
       if (FMenu.size() == 1) RunCommand(0);
-      return !FMenu.empty() || FMenuOpen;
+      return true;
     default:
       return false;
   }
