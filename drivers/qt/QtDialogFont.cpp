@@ -1,8 +1,6 @@
 #include "drivers/qt/QtDialogFont.h"
 
 #include <QFontMetrics>
-#include <algorithm>
-#include <cmath>
 
 #include "drivers/qt/QtFormPainter.h"
 #include "rtl/CheckLst.h"
@@ -13,16 +11,6 @@ const char* const DialogFontFamily = "Liberation Sans";
 
 namespace {
 
-// The dialog font's character height in a 13-pixel line.
-constexpr int DesignedEm = 11;
-constexpr int DesignedLine = 13;
-
-int EmPixels(const TFont& Font) {
-  const int H = Font.Height();
-  if (H < 0) return -H;
-  return std::max(1, static_cast<int>(std::lround(H * static_cast<double>(DesignedEm) / DesignedLine)));
-}
-
 std::string Describe(const TControl& C) { return C.Name().empty() ? C.ClassName() : C.Name(); }
 
 std::string Size(int W, int H) { return std::to_string(W) + "x" + std::to_string(H); }
@@ -31,7 +19,7 @@ std::string Size(int W, int H) { return std::to_string(W) + "x" + std::to_string
 
 QFont DialogQFont(const TFont& Font) {
   QFont F(DialogFontFamily);
-  F.setPixelSize(EmPixels(Font));
+  F.setPixelSize(Font.EmPixels());
   F.setBold(Font.Style().Contains(fsBold));
   F.setItalic(Font.Style().Contains(fsItalic));
   F.setUnderline(Font.Style().Contains(fsUnderline));
