@@ -114,14 +114,17 @@ TEST(GuiOnXServer, RealKeysAndAClickSwitchTwoWarningsOffBuildAndSave) {
   ASSERT_FALSE(Number.empty()) << "Xvfb did not start";
   const std::string Display = ":" + Number;
 
+  TRunOptions X;
+  X.Env = {{"DISPLAY", Display}};
+  const auto Xdo = [&](const std::vector<std::string>& Args) { return RunProgram(Xdotool, Args, X); };
+  // The number comes as the server starts; on a busy machine it answers a moment later.
+  ASSERT_TRUE(WaitFor([&] { return Xdo({"getdisplaygeometry"}).ExitCode == 0; })) << "Xvfb on " << Display << " does not answer";
+
   TTempFolder Folder;
   const std::string Main = CopySample(Folder);
   TChild Ide(BuiltProgram("tavrin"), {"--gui", "hello.tpr"}, {"DISPLAY=" + Display, "QT_QPA_PLATFORM="},
              fs::path(Main).parent_path());
 
-  TRunOptions X;
-  X.Env = {{"DISPLAY", Display}};
-  const auto Xdo = [&](const std::vector<std::string>& Args) { return RunProgram(Xdotool, Args, X); };
   const auto Window = [&](const std::string& Name) {
     const TRun Found = Xdo({"search", "--onlyvisible", "--name", Name});
     if (Found.ExitCode != 0) return std::string();
