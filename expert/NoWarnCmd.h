@@ -39,7 +39,8 @@ private:
 extern TProductStartup* ProductStartup;
 
 // Moves Item from its menu to directly after the IDE's menu item TargetName, handing it to the
-// IDE's menu owner, and Action (when not null) into the IDE's action list.
+// IDE's menu owner, and Action (when not null) into the IDE's action list. The item's former
+// owner is told when the item is freed.
 void InsertIDEMenuItem(const std::string& TargetName, TAction* Action, TMenuItem* Item);
 
 // Writes the six keys of the "Warnings" section of the options file, then flushes it.
@@ -49,6 +50,9 @@ void WriteWarningsSection(const std::string& OptionsFileName, IProject* Project)
 class TWarningCmds : public TDataModule {
 public:
   explicit TWarningCmds(TComponent* AOwner);
+  // Frees WarningsItem too, wherever it is by then: the command leaves the IDE's menu with the
+  // package, so that loading the package again can place it again.
+  ~TWarningCmds() override;
 
   TActionList* ActionList1 = nullptr;
   TAction* WarningControlCmd = nullptr;
@@ -60,4 +64,7 @@ public:
 
   bool BindField(const std::string& FieldName, TComponent* Component) override;
   TNotifyEvent FindMethod(const std::string& MethodName) override;
+
+protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override;
 };

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "host/HostErrors.h"
+#include "host/PackageFile.h"
 #include "host/host.h"
 
 namespace {
@@ -21,6 +22,7 @@ TPackage::TPackage(const std::string& Path) {
   if (!realpath(Path.c_str(), Resolved))
     throw EPackageError("Cannot load package \"" + Path + "\". " + SysErrorMessage(errno));
   FPath = Resolved;
+  CheckPackageFile(FPath);
   dlerror();
   FHandle = dlopen(FPath.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!FHandle) throw EPackageError("Cannot load package \"" + FPath + "\". " + LastDlError());
@@ -37,6 +39,7 @@ TPackage::TPackage(const std::string& Path) {
     throw EPackageError("Package \"" + FPath + "\" was built for host version " + std::to_string(Found) +
                         "; this IDE is version " + std::to_string(HostApiVersion));
   }
+  FImage = TPackageImage::Of(FHandle);
 }
 
 TPackage::~TPackage() {

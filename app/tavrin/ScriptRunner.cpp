@@ -116,6 +116,10 @@ void TScriptRunner::Execute(const std::string& Command, const std::string& Rest)
     PrintFile(NeedArgument(Command, Rest, "tof, cfg or menu"));
   } else if (Command == "say") {
     FOut << "== " << Rest << std::endl;
+  } else if (Command == "load") {
+    const std::string Path = NeedArgument(Command, Rest, "a package path");
+    FIde.LoadPackage(Path);
+    FOut << "Loaded package " << FIde.Packages().back()->Path() << std::endl;
   } else if (Command == "unload") {
     NoArguments(Command, Rest);
     FIde.UnloadPackages();
