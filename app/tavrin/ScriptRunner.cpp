@@ -1,5 +1,6 @@
 #include "app/tavrin/ScriptRunner.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -17,7 +18,8 @@ const char* const WarningCaptions[CompilerWarningCount] = {
 };
 const char* WarningCaption(size_t K) { return WarningCaptions[K]; }
 
-bool IsBlank(char C) { return C == ' ' || C == '\t' || C == '\r'; }
+// What Trim takes away: spaces, tabs, CR and the other control characters.
+bool IsBlank(char C) { return static_cast<unsigned char>(C) <= ' '; }
 
 void NoArguments(const std::string& Command, const std::string& Rest) {
   if (!Rest.empty()) throw EArgumentError("\"" + Command + "\" takes no arguments, got \"" + Rest + "\"");
@@ -38,7 +40,8 @@ void SplitScriptLine(const std::string& Line, std::string& Command, std::string&
     Text += Line[I];
   }
   const std::string_view T = Trim(Text);
-  const size_t Space = T.find_first_of(" \t");
+  const auto Blank = std::find_if(T.begin(), T.end(), IsBlank);
+  const size_t Space = Blank == T.end() ? std::string_view::npos : static_cast<size_t>(Blank - T.begin());
   Command = std::string(T.substr(0, Space));
   Rest = Space == std::string_view::npos ? std::string() : std::string(Trim(T.substr(Space)));
 }
