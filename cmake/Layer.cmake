@@ -15,6 +15,8 @@ function(tavrin_layer_tests layer)
     TAVRIN_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     TAVRIN_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}"
     TAVRIN_LIB_DIR="${CMAKE_LIBRARY_OUTPUT_DIRECTORY}"
+    TAVRIN_BUILD_DIR="${CMAKE_BINARY_DIR}"
     TAVRIN_VERSION="${PROJECT_VERSION}")
-  gtest_discover_tests(${layer}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  # Each case is named by its test, so the names stay the same from build to build.
+  gtest_discover_tests(${layer}_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 300)
 endfunction()

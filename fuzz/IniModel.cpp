@@ -12,6 +12,14 @@ std::string_view Trim(std::string_view S) {
   return S;
 }
 
+std::string_view Unquoted(std::string_view S) {
+  S = Trim(S);
+  if (S.size() >= 2 && (S.front() == '"' || S.front() == '\'') && S.back() == S.front()) S = S.substr(1, S.size() - 2);
+  return S;
+}
+
+bool IsBlankLine(std::string_view S) { return Trim(S).empty(); }
+
 char Lower(char C) { return C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C; }
 
 bool Same(std::string_view A, std::string_view B) {
@@ -84,7 +92,7 @@ std::optional<std::string> TIniModel::Read(std::string_view Section, std::string
   for (size_t I = First; I < Last; ++I) {
     const TLine& L = FLines[I];
     if (L.Kind != lkKey || !Same(L.Name, Ident)) continue;
-    return L.Written ? *L.Written : L.Text.substr(L.ValueStart, L.ValueEnd - L.ValueStart);
+    return std::string(Unquoted(std::string_view(L.Text).substr(L.ValueStart, L.ValueEnd - L.ValueStart)));
   }
   return std::nullopt;
 }
@@ -122,20 +130,17 @@ void TIniModel::Write(std::string_view Section, std::string_view Ident, std::str
     size_t InsertAt = First;
     for (size_t I = First; I < Last; ++I) {
       TLine& L = FLines[I];
-      if (L.Kind != lkKey) continue;
-      if (Same(L.Name, Key)) {
+      if (!IsBlankLine(L.Text)) InsertAt = I + 1;
+      if (L.Kind == lkKey && Same(L.Name, Key)) {
         L.Text = L.Text.substr(0, L.ValueStart) + std::string(Value) + L.Text.substr(L.ValueEnd);
         L.ValueEnd = L.ValueStart + Value.size();
-        L.Written = std::string(Value);
         return;
       }
-      InsertAt = I + 1;
     }
     TLine New = Classify(std::string(Key) + "=", FBreak);
     New.Text += Value;
     New.ValueStart = New.ValueEnd = Key.size() + 1;
     New.ValueEnd += Value.size();
-    New.Written = std::string(Value);
     // A new line is a whole line, also after a last line that had no line break.
     if (InsertAt > 0 && FLines[InsertAt - 1].End.empty()) FLines[InsertAt - 1].End = FBreak;
     FLines.insert(FLines.begin() + static_cast<std::ptrdiff_t>(InsertAt), New);

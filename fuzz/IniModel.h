@@ -12,7 +12,8 @@ class TIniModel {
 public:
   explicit TIniModel(std::string_view Bytes);
 
-  // The value as a TIniFile on the same file would answer, or nothing when missing.
+  // The value as every reader answers it, or nothing when missing: without the blanks around
+  // it and without one outer pair of identical quotes.
   std::optional<std::string> Read(std::string_view Section, std::string_view Ident) const;
   bool SectionExists(std::string_view Section) const;
   // Each name once, as first spelled, in file order.
@@ -22,7 +23,7 @@ public:
   // Whether TIniFile refuses the write.
   static bool Refuses(std::string_view Section, std::string_view Ident, std::string_view Value);
   // The write as TIniFile does it: a changed value in place, a new key after its section's last
-  // key line (or its header), a new section at the end.
+  // line that is not blank (or under its header), a new section at the end.
   void Write(std::string_view Section, std::string_view Ident, std::string_view Value);
 
   // The whole file as UpdateFile leaves it.
@@ -36,7 +37,6 @@ private:
     TKind Kind = lkOther;
     std::string Name;
     size_t ValueStart = 0, ValueEnd = 0;  // within Text
-    std::optional<std::string> Written;   // a value this object wrote, read back as written
   };
   static TLine Classify(std::string Text, std::string End);
   // Lines [first, last) of the first section of that name, after its header; npos when none.

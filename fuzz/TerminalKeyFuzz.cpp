@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "fuzz/FuzzSupport.h"
-#include "rtl/drivers/TerminalDriver.h"
+#include "drivers/TerminalDriver.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
   FuzzedDataProvider In(Data, Size);

@@ -7,6 +7,7 @@
 #include "host/MainWindow.h"
 #include "host/host.h"
 #include "rtl/Application.h"
+#include "rtl/Hotkeys.h"
 
 namespace {
 

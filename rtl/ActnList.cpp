@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "rtl/Application.h"
+#include "rtl/Layout.h"
 #include "rtl/ShortCut.h"
 
 namespace {
@@ -12,6 +13,8 @@ std::string Described(const TComponent* C) {
   return C->Name().empty() ? C->ClassName() : C->Name();
 }
 
+const TComponentClassRegistration ActionClass("TAction", &CreateComponentOf<TAction>);
+const TComponentClassRegistration ActionListClass("TActionList", &CreateComponentOf<TActionList>);
 
 }  // namespace
 

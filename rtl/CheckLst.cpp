@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <climits>
 
+#include "rtl/Layout.h"
+
 namespace {
 
 bool LessText(const std::string& A, const std::string& B) noexcept {
   return LowerCase(A) < LowerCase(B);
 }
+
+const TComponentClassRegistration CheckListBoxClass("TCheckListBox", &CreateComponentOf<TCheckListBox>);
 
 }  // namespace
 
@@ -169,6 +173,17 @@ void TCheckListBox::ClickCheck(int Index) {
   UserSelect(Index);
   UserToggle(Index);
 }
+
+void TCheckListBox::DoEnter() {
+  if (FItemIndex < 0 && !FItems.empty()) SetItemIndex(0);
+}
+
+void TCheckListBox::CheckItemClicked(int Index) {
+  SetFocus();
+  ClickCheck(Index);
+}
+
+void TCheckListBox::Accept(IControlVisitor& Visitor) const { Visitor.Visit(*this); }
 
 bool TCheckListBox::KeyDown(int Key, TShiftState Shift) {
   if (Shift != 0) return false;

@@ -63,10 +63,16 @@ public:
   TNotifyEvent OnClickCheck;
   // The user clicks item Index's check box: it is selected and its check toggles.
   void ClickCheck(int Index);
+  int CheckItemCount() const noexcept override { return Items().Count(); }
+  // Focuses the list, then clicks the check.
+  void CheckItemClicked(int Index) override;
 
   bool WantsArrows() const noexcept override { return true; }
+  // Taking the focus without a selected item selects the first, so that Space has a row to tick.
+  void DoEnter() override;
   // Up, Down, Home and End move the selection; Space toggles the selected item's check.
   bool KeyDown(int Key, TShiftState Shift) override;
+  void Accept(IControlVisitor& Visitor) const override;
 
   bool ReadProperty(const std::string& PropName, const TLayoutValue& Value, TLayoutContext& Context) override;
 

@@ -5,7 +5,7 @@
 #include <climits>
 
 #include "rtl/Forms.h"
-#include "rtl/Menus.h"
+#include "rtl/Hotkeys.h"
 
 namespace {
 
@@ -321,6 +321,8 @@ void TControl::DblClick() {
 
 char TControl::Accelerator() const noexcept { return GetHotkey(FCaption); }
 
+void TControl::Accept(IControlVisitor& Visitor) const { Visitor.Visit(*this); }
+
 bool TControl::ReadProperty(const std::string& PropName, const TLayoutValue& Value, TLayoutContext& Context) {
   if (PropName.size() > 5 && SameText(std::string_view(PropName).substr(0, 5), "Font."))
     return FFont.ReadProperty(PropName.substr(5), Value);
@@ -371,6 +373,8 @@ TWinControl::~TWinControl() {
   FControls.clear();
   FTabList.clear();
 }
+
+void TWinControl::Accept(IControlVisitor& Visitor) const { Visitor.Visit(*this); }
 
 TControl* TWinControl::Controls(int Index) const {
   if (Index < 0 || Index >= ControlCount())

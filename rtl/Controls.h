@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "rtl/Classes.h"
+#include "rtl/ControlVisitor.h"
 #include "rtl/ShortCut.h"
 
 // A small set over an enumeration whose members are 0 to 31.
@@ -227,6 +228,14 @@ public:
   // Its accelerator was typed (Alt+letter); true when the control acted on it.
   virtual bool AcceleratorPressed() { return false; }
 
+  // Items with a check box of their own that a click can reach (a check list's); -1 for none.
+  virtual int CheckItemCount() const noexcept { return -1; }
+  // A click on item Index's check box, Index below CheckItemCount().
+  virtual void CheckItemClicked(int /*Index*/) {}
+
+  // Calls the Visit of the control's own class.
+  virtual void Accept(IControlVisitor& Visitor) const;
+
   bool ReadProperty(const std::string& PropName, const TLayoutValue& Value, TLayoutContext& Context) override;
   // Called once after a layout has created every component and resolved every reference.
   virtual void Loaded() {}
@@ -281,12 +290,16 @@ public:
   bool Focused() const noexcept;
   // Makes this control its form's active control.
   void SetFocus();
+  // The control has just taken the focus on a showing form.
+  virtual void DoEnter() {}
 
   // Keys that reach the focused control; true when it used the key.
   virtual bool KeyDown(int Key, TShiftState Shift);
   // Whether the control uses the arrow keys itself; the form moves the focus with them
   // otherwise.
   virtual bool WantsArrows() const noexcept { return false; }
+
+  void Accept(IControlVisitor& Visitor) const override;
 
   bool ReadProperty(const std::string& PropName, const TLayoutValue& Value, TLayoutContext& Context) override;
   // Controls written inside this one in a layout become its children.

@@ -5,7 +5,6 @@
 #include <climits>
 
 #include "rtl/Application.h"
-#include "rtl/CheckLst.h"
 #include "rtl/StdCtrls.h"
 
 namespace {
@@ -186,6 +185,7 @@ void TCustomForm::Show() {
   PlaceOnScreen();
   FShowing = true;
   if (Screen) Screen->FForms.push_back(this);
+  if (FActiveControl && FActiveControl->CanFocus()) FActiveControl->DoEnter();
 }
 
 void TCustomForm::Hide() {
@@ -202,6 +202,7 @@ void TCustomForm::SetActiveControl(TWinControl* Control) {
     if (!Control->CanFocus()) throw EInvalidOperation("Cannot focus a disabled or invisible window");
   }
   FActiveControl = Control;
+  if (Control && FShowing) Control->DoEnter();
 }
 
 std::vector<TWinControl*> TCustomForm::FocusOrder(bool CheckTabStop) const {
@@ -376,15 +377,14 @@ TControl* TCustomForm::ClickTarget(const std::string& Target, const char* What) 
 void TCustomForm::ClickOn(const std::string& Target, int Item) {
   TControl* C = ClickTarget(Target, "click");
   if (Item >= 0) {
-    auto* List = dynamic_cast<TCheckListBox*>(C);
-    if (!List)
+    const int Count = C->CheckItemCount();
+    if (Count < 0)
       throw EInputError("Cannot click item " + std::to_string(Item) + " of \"" + Target + "\" in dialog " + Describe() +
                         ": it is not a check list");
-    if (Item >= List->Items().Count())
+    if (Item >= Count)
       throw EInputError("Cannot click item " + std::to_string(Item) + " of \"" + Target + "\" in dialog " + Describe() +
-                        ": it has " + std::to_string(List->Items().Count()) + " items");
-    List->SetFocus();
-    List->ClickCheck(Item);
+                        ": it has " + std::to_string(Count) + " items");
+    C->CheckItemClicked(Item);
     return;
   }
   if (C != this)

@@ -2,7 +2,7 @@
 //
 // A form is a windowed control at the top of its tree: it has a frame, a caption, a focus and
 // a modal result. ShowModal runs it until the result is set, handling the input the current
-// driver (rtl/drivers/FormDriver.h) gives it as a dialog does: Tab walks the controls, '&'
+// driver (rtl/FormDriver.h) gives it as a dialog does: Tab walks the controls, '&'
 // marks accelerators, Enter presses the default button, Esc the cancel button.
 //
 // A form or data module designed in a stored layout reads it in its own constructor, once its
@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "rtl/Controls.h"
-#include "rtl/drivers/FormDriver.h"
+#include "rtl/FormDriver.h"
 
 class TButton;
 

@@ -62,6 +62,14 @@ std::string Shown(std::string_view S) {
   return R;
 }
 
+// A value as every reader sees it, from the file or still pending: without the blanks around it and
+// without one outer pair of identical quotes, as the platform's profile files read it.
+std::string_view ValueAsRead(std::string_view Stored) noexcept {
+  std::string_view V = TrimBlanks(Stored);
+  if (V.size() >= 2 && (V.front() == '"' || V.front() == '\'') && V.back() == V.front()) V = V.substr(1, V.size() - 2);
+  return V;
+}
+
 bool HasBreakOrNul(std::string_view S) noexcept {
   for (char C : S)
     if (IsBreak(C) || C == '\0') return true;
@@ -123,6 +131,8 @@ TIniFile::TSectionKeys& TIniFile::ParseKeys(TSection& S) {
     const size_t Next = Ends.After(E);
     size_t Q = P;
     while (Q < E && IsBlank(D[Q])) ++Q;
+    // A new key goes after the last line that is not blank, a comment included.
+    if (Q < E) Keys.InsertAt = Next;
     const void* Eq = Q < E && D[Q] != ';' ? std::memchr(D + Q, '=', E - Q) : nullptr;
     if (Eq) {
       const size_t EqAt = static_cast<size_t>(static_cast<const char*>(Eq) - D);
@@ -134,7 +144,6 @@ TIniFile::TSectionKeys& TIniFile::ParseKeys(TSection& S) {
       K.Value = std::string_view(D + VS, VE - VS);
       K.ValueStart = VS;
       K.ValueEnd = VE;
-      Keys.InsertAt = Next;
     }
     P = Next;
   }
@@ -183,19 +192,19 @@ std::string_view TIniFile::LineBreak() {
 
 std::string TIniFile::ReadString(std::string_view Section, std::string_view Ident, std::string_view Default) {
   const TKey* K = FindKey(Section, Ident);
-  return std::string(K ? K->Value : Default);
+  return std::string(K ? ValueAsRead(K->Value) : Default);
 }
 
 int TIniFile::ReadInteger(std::string_view Section, std::string_view Ident, int Default) {
   const TKey* K = FindKey(Section, Ident);
   int Value = 0;
-  return K && TryStrToInt(K->Value, Value) ? Value : Default;
+  return K && TryStrToInt(ValueAsRead(K->Value), Value) ? Value : Default;
 }
 
 bool TIniFile::ReadBool(std::string_view Section, std::string_view Ident, bool Default) {
   const TKey* K = FindKey(Section, Ident);
   int Value = 0;
-  return K && TryStrToInt(K->Value, Value) ? Value != 0 : Default;
+  return K && TryStrToInt(ValueAsRead(K->Value), Value) ? Value != 0 : Default;
 }
 
 void TIniFile::Validate(std::string_view Section, std::string_view Ident, std::string_view Value) const {

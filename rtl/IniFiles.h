@@ -22,8 +22,8 @@ class EIniFileException : public Exception { using Exception::Exception; };
 //
 // Writes are kept until UpdateFile, which replaces the file atomically (TAtomicFile) and leaves every
 // byte it did not change as it was: other sections, comments, blank lines, spacing, line endings,
-// bytes above 127. A changed value keeps its line and the key's spelling. A new key goes directly
-// after the last key line of its section; a new section goes at the end of the file as "[Name]"; both
+// bytes above 127. A changed value keeps its line and the key's spelling. A new key goes after the
+// last line of its section that is not blank (a comment counts), or under its header; a new section goes at the end of the file as "[Name]"; both
 // use the file's first line ending (CR LF for a file without one). The destructor writes nothing.
 class TIniFile {
 public:
@@ -34,7 +34,9 @@ public:
 
   const std::string& FileName() const noexcept { return FFileName; }
 
-  // The value, trimmed of blanks, or Default when the section or the key is missing.
+  // The value, or Default when the section or the key is missing. A value reads the same from the
+  // file and while still pending: without blanks around it, and without one outer pair of identical
+  // quotes ("0" and '0' read as 0).
   std::string ReadString(std::string_view Section, std::string_view Ident, std::string_view Default);
   // The value as an integer (TryStrToInt), or Default when it is missing or no integer.
   int ReadInteger(std::string_view Section, std::string_view Ident, int Default);
@@ -43,8 +45,7 @@ public:
 
   // Sets a value, adding the key or the section when missing. Refused with EIniFileException: an
   // empty section or key, a line break (CR, LF) or NUL byte in any of the three, "]" in a section
-  // name, "=" in a key, a key starting with ";" or "[". A value's own leading and trailing blanks are
-  // written but do not read back.
+  // name, "=" in a key, a key starting with ";" or "[". A value is written as given.
   void WriteString(std::string_view Section, std::string_view Ident, std::string_view Value);
   void WriteInteger(std::string_view Section, std::string_view Ident, int Value);
   // Stores "1" for true and "0" for false.
@@ -72,7 +73,7 @@ private:
   // A section's key lines, indexed when the section is first looked at.
   struct TSectionKeys {
     std::vector<TKey> List;
-    size_t InsertAt = 0;  // after the last key line, or after the header line
+    size_t InsertAt = 0;  // after the last line that is not blank, or after the header line
     size_t FirstNew = 0;  // List from here on holds added keys
   };
   static constexpr size_t Unset = ~size_t(0);

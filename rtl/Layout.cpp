@@ -4,11 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "rtl/ActnList.h"
-#include "rtl/CheckLst.h"
 #include "rtl/Controls.h"
-#include "rtl/Menus.h"
-#include "rtl/StdCtrls.h"
 
 namespace {
 
@@ -22,16 +18,8 @@ struct TLessText {
 using TRegistry = std::map<std::string, TComponentFactory, TLessText>;
 
 TRegistry& Registry() {
-  static TRegistry Classes = {
-      {"TLabel", &CreateComponentOf<TLabel>},
-      {"TButton", &CreateComponentOf<TButton>},
-      {"TCheckListBox", &CreateComponentOf<TCheckListBox>},
-      {"TAction", &CreateComponentOf<TAction>},
-      {"TActionList", &CreateComponentOf<TActionList>},
-      {"TMenuItem", &CreateComponentOf<TMenuItem>},
-      {"TPopupMenu", &CreateComponentOf<TPopupMenu>},
-      {"TMainMenu", &CreateComponentOf<TMainMenu>},
-  };
+  // Filled by each unit's own registrations, the runtime's as much as a package's.
+  static TRegistry Classes;
   return Classes;
 }
 

@@ -20,12 +20,6 @@ class EMenuError : public Exception {
 
 class TMenu;
 
-// The caption without its accelerator marks: "&Open" is "Open", "Save && Close" is
-// "Save & Close".
-std::string StripHotkey(std::string_view Caption);
-// The accelerator letter of a caption in upper case ("E&xit" gives 'X'), or 0 without one.
-char GetHotkey(std::string_view Caption);
-
 class TMenuItem : public TComponent, private IActionClient {
 public:
   explicit TMenuItem(TComponent* AOwner);

@@ -30,6 +30,8 @@ enum TKeyCode {
   vkInsert = 0x2D,
   vkDelete = 0x2E,
   vkF1 = 0x70,  // vkF1 + 11 is F12
+  vkF4 = 0x73,
+  vkF10 = 0x79,
 };
 
 int ShortCut(int Key, int Modifiers) noexcept;

@@ -3,7 +3,8 @@
 #include <climits>
 
 #include "rtl/Forms.h"
-#include "rtl/Menus.h"
+#include "rtl/Hotkeys.h"
+#include "rtl/Layout.h"
 
 namespace {
 
@@ -34,6 +35,9 @@ int LayoutModalResult(const TLayoutValue& Value) {
     if (SameText(Value.AsIdent(), N.Name)) return N.Result;
   throw EConvertError("\"" + Value.Text + "\" is not a modal result");
 }
+
+const TComponentClassRegistration LabelClass("TLabel", &CreateComponentOf<TLabel>);
+const TComponentClassRegistration ButtonClass("TButton", &CreateComponentOf<TButton>);
 
 }  // namespace
 
@@ -67,6 +71,8 @@ bool TLabel::AcceleratorPressed() {
   FFocusControl->SetFocus();
   return true;
 }
+
+void TLabel::Accept(IControlVisitor& Visitor) const { Visitor.Visit(*this); }
 
 bool TLabel::ReadProperty(const std::string& PropName, const TLayoutValue& Value, TLayoutContext& Context) {
   if (SameText(PropName, "FocusControl")) {
@@ -105,9 +111,9 @@ void TButton::Click() {
   TWinControl::Click();
 }
 
+// Pressed, not focused: Enter after it still presses the default button.
 bool TButton::AcceleratorPressed() {
-  if (!CanFocus()) return false;
-  SetFocus();
+  if (!IsUsable()) return false;
   Click();
   return true;
 }
@@ -119,6 +125,8 @@ bool TButton::KeyDown(int Key, TShiftState Shift) {
   }
   return false;
 }
+
+void TButton::Accept(IControlVisitor& Visitor) const { Visitor.Visit(*this); }
 
 bool TButton::ReadProperty(const std::string& PropName, const TLayoutValue& Value, TLayoutContext& Context) {
   if (SameText(PropName, "Default")) {

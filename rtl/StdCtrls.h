@@ -34,6 +34,7 @@ public:
   std::string DisplayText() const;
   char Accelerator() const noexcept override;
   bool AcceleratorPressed() override;
+  void Accept(IControlVisitor& Visitor) const override;
 
   bool ReadProperty(const std::string& PropName, const TLayoutValue& Value, TLayoutContext& Context) override;
 
@@ -67,6 +68,7 @@ public:
   void Click() override;
   bool AcceleratorPressed() override;
   bool KeyDown(int Key, TShiftState Shift) override;
+  void Accept(IControlVisitor& Visitor) const override;
 
   bool ReadProperty(const std::string& PropName, const TLayoutValue& Value, TLayoutContext& Context) override;
 

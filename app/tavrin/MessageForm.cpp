@@ -4,8 +4,8 @@
 #include <cctype>
 #include <memory>
 
-#include "rtl/Menus.h"
-#include "rtl/drivers/CellLayout.h"
+#include "drivers/CellLayout.h"
+#include "rtl/Hotkeys.h"
 
 namespace {
 

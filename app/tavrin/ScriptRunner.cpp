@@ -4,11 +4,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "drivers/ScriptedDriver.h"
 #include "host/Compiler.h"
 #include "host/HostErrors.h"
 #include "host/Ide.h"
 #include "rtl/Application.h"
-#include "rtl/drivers/ScriptedDriver.h"
+#include "rtl/Hotkeys.h"
 
 namespace {
 

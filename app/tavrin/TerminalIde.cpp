@@ -5,6 +5,7 @@
 #include "app/tavrin/MessageForm.h"
 #include "host/Ide.h"
 #include "rtl/Application.h"
+#include "rtl/Hotkeys.h"
 #include "rtl/Menus.h"
 
 namespace {
@@ -28,8 +29,6 @@ std::string MenuPath(const TMenuItem& Item) {
   return Path;
 }
 
-bool Selectable(const TMenuItem* Item) { return Item && !Item->IsLine(); }
-
 void DropLastCharacter(std::string& Text) {
   while (!Text.empty()) {
     const unsigned char C = static_cast<unsigned char>(Text.back());
@@ -40,7 +39,8 @@ void DropLastCharacter(std::string& Text) {
 
 }  // namespace
 
-TTerminalIde::TTerminalIde(TIde& Ide, TTerminal& Terminal) : FIde(Ide), FTerminal(Terminal), FDriver(Terminal) {
+TTerminalIde::TTerminalIde(TIde& Ide, TTerminal& Terminal)
+    : FIde(Ide), FTerminal(Terminal), FDriver(Terminal), FMenuBar(*Ide.MainWindow()->MainMenu()) {
   FDriver.OnPaintBackground = [this](TCellCanvas& Canvas) { Paint(Canvas); };
   SetFormDriver(&FDriver);
   Application->SetReporter([this](const std::string& Title, const std::string& Message) { Report(Title, Message); });
@@ -70,11 +70,7 @@ void TTerminalIde::Run(const std::optional<std::string>& Project) {
     const TTerminalEvent Event = FTerminal.Read();
     switch (Event.Kind) {
       case teKey:
-        if (FOpenMenu >= 0) {
-          HandleMenuKey(Event);
-        } else {
-          HandleKey(Event);
-        }
+        HandleKey(Event);
         break;
       case teMouse:
         HandleMouse(Event);
@@ -120,7 +116,6 @@ void TTerminalIde::OpenProjectAtStart(const std::string& Path) {
 }
 
 void TTerminalIde::Choose(TMenuItem* Item) {
-  CloseMenu();
   if (!Item || !Item->Enabled() || !Item->Visible()) {
     FTerminal.Beep();
     return;
@@ -138,7 +133,7 @@ void TTerminalIde::Report(const std::string& Title, const std::string& Message) 
   FNotices.push_back(Title + ": " + Message);
   if (FReporting) return;  // a failure while showing a failure: the notice line has it
   FReporting = true;
-  CloseMenu();
+  FMenuBar.Close();
   try {
     ShowMessageBox("Error", Title + ":\n" + Message);
   } catch (...) {
@@ -187,28 +182,9 @@ void TTerminalIde::RequestExit() {
 // Keys and the mouse
 
 void TTerminalIde::HandleKey(const TTerminalEvent& Event) {
-  if (Event.Key == vkF1 + 9 && Event.Shift == 0) {
-    OpenMenu(0);
+  if (const TMenuBarInput In = FMenuBar.KeyDown(Event.Key, Event.Shift); In.Taken) {
+    if (In.Chosen) Choose(In.Chosen);
     return;
-  }
-  if ((Event.Shift & ~scShift) == scAlt && Event.Key > 0 && Event.Key < 0x80) {
-    for (const TMenuBarEntry& E : MenuBar()) {
-      if (GetHotkey(FIde.MainWindow()->MainMenu()->Items()->Items(E.Index)->Caption()) == Event.Key) {
-        OpenMenu(E.Index);
-        return;
-      }
-    }
-  }
-  // The items' own shortcuts.
-  if (Event.Key != 0) {
-    const int Pressed = ShortCut(Event.Key, Event.Shift);
-    const TMenuItem* Root = FIde.MainWindow()->MainMenu()->Items();
-    for (int I = 0; I < Root->Count(); ++I)
-      for (int J = 0; J < Root->Items(I)->Count(); ++J)
-        if (TMenuItem* Item = Root->Items(I)->Items(J); Item->ShortCut() != 0 && Item->ShortCut() == Pressed) {
-          Choose(Item);
-          return;
-        }
   }
   const int Count = static_cast<int>(FIde.CompilerMessages().size());
   const int Page = std::max(1, MessageRows() - 1);
@@ -236,160 +212,12 @@ void TTerminalIde::HandleKey(const TTerminalEvent& Event) {
   }
 }
 
-void TTerminalIde::HandleMenuKey(const TTerminalEvent& Event) {
-  const std::vector<TMenuBarEntry> Bar = MenuBar();
-  const auto At = std::find_if(Bar.begin(), Bar.end(), [this](const TMenuBarEntry& E) { return E.Index == FOpenMenu; });
-  const std::ptrdiff_t Here = At == Bar.end() ? 0 : At - Bar.begin();
-  const std::ptrdiff_t N = static_cast<std::ptrdiff_t>(Bar.size());
-  const std::vector<TMenuItem*> Entries = MenuEntries(FOpenMenu);
-  const TShiftState Mods = Event.Shift & ~scShift;
-  if (Mods == 0) {
-    switch (Event.Key) {
-      case vkEscape:
-        CloseMenu();
-        return;
-      case vkLeft:
-        if (N > 0) OpenMenu(Bar[static_cast<std::size_t>((Here + N - 1) % N)].Index);
-        return;
-      case vkRight:
-        if (N > 0) OpenMenu(Bar[static_cast<std::size_t>((Here + 1) % N)].Index);
-        return;
-      case vkUp:
-        MoveInMenu(-1);
-        return;
-      case vkDown:
-        MoveInMenu(1);
-        return;
-      case vkHome:
-        FMenuSelected = -1;
-        MoveInMenu(1);
-        return;
-      case vkEnd:
-        FMenuSelected = static_cast<int>(Entries.size());
-        MoveInMenu(-1);
-        return;
-      case vkReturn:
-      case vkSpace:
-        if (FMenuSelected >= 0 && FMenuSelected < static_cast<int>(Entries.size()))
-          Choose(Entries[static_cast<std::size_t>(FMenuSelected)]);
-        return;
-      default:
-        break;
-    }
-  }
-  if (Event.Key == vkF1 + 9 && Event.Shift == 0) {
-    CloseMenu();
-    return;
-  }
-  if (Mods == scAlt) {
-    for (const TMenuBarEntry& E : Bar)
-      if (GetHotkey(FIde.MainWindow()->MainMenu()->Items()->Items(E.Index)->Caption()) == Event.Key) {
-        OpenMenu(E.Index);
-        return;
-      }
-    return;
-  }
-  // A letter chooses the entry it is the accelerator of.
-  if (Mods == 0 && Event.Key > 0 && Event.Key < 0x80)
-    for (TMenuItem* Item : Entries)
-      if (Selectable(Item) && GetHotkey(Item->Caption()) == Event.Key) {
-        Choose(Item);
-        return;
-      }
-}
-
 void TTerminalIde::HandleMouse(const TTerminalEvent& Event) {
-  if (Event.Row == 0) {
-    for (const TMenuBarEntry& E : MenuBar())
-      if (Event.Col >= E.Col && Event.Col < E.Col + E.Width) {
-        if (FOpenMenu == E.Index) {
-          CloseMenu();
-        } else {
-          OpenMenu(E.Index);
-        }
-        return;
-      }
-    CloseMenu();
-    return;
-  }
-  if (FOpenMenu >= 0) {
-    const TCellRect Box = MenuBox(FOpenMenu);
-    const int Entry = Event.Row - Box.Row - 1;
-    const std::vector<TMenuItem*> Entries = MenuEntries(FOpenMenu);
-    if (Box.Contains(Event.Row, Event.Col) && Entry >= 0 && Entry < static_cast<int>(Entries.size()) &&
-        Selectable(Entries[static_cast<std::size_t>(Entry)])) {
-      Choose(Entries[static_cast<std::size_t>(Entry)]);
-      return;
-    }
-    CloseMenu();
-  }
-}
-
-void TTerminalIde::OpenMenu(int TopIndex) {
-  const TMenuItem* Root = FIde.MainWindow()->MainMenu()->Items();
-  if (TopIndex < 0 || TopIndex >= Root->Count()) return;
-  FOpenMenu = TopIndex;
-  FMenuSelected = -1;
-  MoveInMenu(1);
-}
-
-void TTerminalIde::CloseMenu() {
-  FOpenMenu = -1;
-  FMenuSelected = -1;
-}
-
-void TTerminalIde::MoveInMenu(int Step) {
-  const std::vector<TMenuItem*> Entries = MenuEntries(FOpenMenu);
-  const int N = static_cast<int>(Entries.size());
-  if (N == 0) return;
-  int I = FMenuSelected;
-  for (int Tries = 0; Tries < N; ++Tries) {
-    I = ((I + Step) % N + N) % N;
-    if (Selectable(Entries[static_cast<std::size_t>(I)])) {
-      FMenuSelected = I;
-      return;
-    }
-  }
+  if (const TMenuBarInput In = FMenuBar.MouseDown(Event.Row, Event.Col); In.Chosen) Choose(In.Chosen);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Drawing
-
-std::vector<TTerminalIde::TMenuBarEntry> TTerminalIde::MenuBar() const {
-  std::vector<TMenuBarEntry> Bar;
-  const TMenuItem* Root = FIde.MainWindow()->MainMenu()->Items();
-  int Col = 1;
-  for (int I = 0; I < Root->Count(); ++I) {
-    const TMenuItem* Item = Root->Items(I);
-    if (!Item->Visible()) continue;
-    const int Width = CellWidth(StripHotkey(Item->Caption())) + 2;
-    Bar.push_back({I, Col, Width});
-    Col += Width;
-  }
-  return Bar;
-}
-
-std::vector<TMenuItem*> TTerminalIde::MenuEntries(int TopIndex) const {
-  std::vector<TMenuItem*> Entries;
-  const TMenuItem* Root = FIde.MainWindow()->MainMenu()->Items();
-  if (TopIndex < 0 || TopIndex >= Root->Count()) return Entries;
-  const TMenuItem* Menu = Root->Items(TopIndex);
-  for (int I = 0; I < Menu->Count(); ++I)
-    if (Menu->Items(I)->Visible()) Entries.push_back(Menu->Items(I));
-  return Entries;
-}
-
-TCellRect TTerminalIde::MenuBox(int TopIndex) const {
-  int Col = 0;
-  for (const TMenuBarEntry& E : MenuBar())
-    if (E.Index == TopIndex) Col = E.Col - 1;
-  int Width = 12;
-  for (const TMenuItem* Item : MenuEntries(TopIndex)) {
-    const std::string Keys = ShortCutToText(Item->ShortCut());
-    Width = std::max(Width, CellWidth(StripHotkey(Item->Caption())) + (Keys.empty() ? 0 : CellWidth(Keys) + 3) + 5);
-  }
-  return TCellRect{1, Col, static_cast<int>(MenuEntries(TopIndex).size()) + 2, Width};
-}
 
 int TTerminalIde::MessageRows() const { return std::max(1, FTerminal.Rows() - RowsAbove - RowsBelow); }
 
@@ -397,62 +225,7 @@ void TTerminalIde::Paint(TCellCanvas& Canvas) const {
   PaintProject(Canvas);
   PaintMessages(Canvas);
   PaintStatus(Canvas);
-  PaintMenuBar(Canvas);
-  PaintMenu(Canvas);
-}
-
-void TTerminalIde::PaintMenuBar(TCellCanvas& Canvas) const {
-  Canvas.Fill(TCellRect{0, 0, 1, Canvas.Cols()}, TCellAttr{crMenuBar, {}});
-  const TMenuItem* Root = FIde.MainWindow()->MainMenu()->Items();
-  for (const TMenuBarEntry& E : MenuBar()) {
-    const TMenuItem* Item = Root->Items(E.Index);
-    const bool Open = E.Index == FOpenMenu;
-    TCellAttr A{Open ? crMenuSelected : crMenuBar, {}};
-    if (!Item->Enabled()) A.Styles.Include(csDim);
-    const std::string Caption = StripHotkey(Item->Caption());
-    Canvas.Text(0, E.Col, " " + Caption + " ", A);
-    const int Hotkey = HotkeyIndex(Item->Caption());
-    if (Hotkey >= 0) {
-      TCellAttr Marked = A;
-      Marked.Styles.Include(csUnderline);
-      Canvas.Text(0, E.Col + 1 + CellWidth(std::string_view(Caption).substr(0, static_cast<std::size_t>(Hotkey))),
-                  Caption.substr(static_cast<std::size_t>(Hotkey), 1), Marked);
-    }
-  }
-}
-
-void TTerminalIde::PaintMenu(TCellCanvas& Canvas) const {
-  if (FOpenMenu < 0) return;
-  const TCellRect Box = MenuBox(FOpenMenu);
-  const TCellAttr Face{crMenu, {}};
-  Canvas.Fill(Box, Face);
-  Canvas.Frame(Box, Face);
-  const std::vector<TMenuItem*> Entries = MenuEntries(FOpenMenu);
-  for (int I = 0; I < static_cast<int>(Entries.size()); ++I) {
-    const TMenuItem* Item = Entries[static_cast<std::size_t>(I)];
-    const int Row = Box.Row + 1 + I;
-    if (Item->IsLine()) {
-      for (int C = Box.Col + 1; C < Box.Col + Box.Cols - 1; ++C) Canvas.Glyph(Row, C, glHLine, Face);
-      continue;
-    }
-    TCellAttr A{I == FMenuSelected ? crMenuSelected : crMenu, {}};
-    if (!Item->Enabled()) A.Styles.Include(csDim);  // greyed: the action cannot run now
-    const std::string Caption = StripHotkey(Item->Caption());
-    std::string Line = " " + (Item->Checked() ? std::string("*") : std::string(" ")) + Caption;
-    const std::string Keys = ShortCutToText(Item->ShortCut());
-    const int Inner = Box.Cols - 2;
-    Line.append(static_cast<std::size_t>(std::max(0, Inner - CellWidth(Line) - CellWidth(Keys) - 1)), ' ');
-    Line += Keys;
-    Line.append(static_cast<std::size_t>(std::max(0, Inner - CellWidth(Line))), ' ');
-    Canvas.Text(Row, Box.Col + 1, Line, A);
-    const int Hotkey = HotkeyIndex(Item->Caption());
-    if (Hotkey >= 0 && Item->Enabled()) {
-      TCellAttr Marked = A;
-      Marked.Styles.Include(csUnderline);
-      Canvas.Text(Row, Box.Col + 3 + CellWidth(std::string_view(Caption).substr(0, static_cast<std::size_t>(Hotkey))),
-                  Caption.substr(static_cast<std::size_t>(Hotkey), 1), Marked);
-    }
-  }
+  FMenuBar.Paint(Canvas);
 }
 
 void TTerminalIde::PaintProject(TCellCanvas& Canvas) const {
@@ -513,9 +286,7 @@ void TTerminalIde::PaintStatus(TCellCanvas& Canvas) const {
     return;
   }
   std::string Text = KeysHelp;
-  const std::vector<TMenuItem*> Entries = MenuEntries(FOpenMenu);
-  if (FMenuSelected >= 0 && FMenuSelected < static_cast<int>(Entries.size())) {
-    const TMenuItem* Item = Entries[static_cast<std::size_t>(FMenuSelected)];
+  if (const TMenuItem* Item = FMenuBar.Selected()) {
     Text = " " + Item->Hint() + (Item->Enabled() ? "" : " (not available now)") + "   Enter: choose  Esc: close";
   }
   Canvas.Text(Line.Row, 0, Text, TCellAttr{crStatus, {}});

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "rtl/drivers/TerminalDriver.h"
+#include "drivers/MenuBar.h"
+#include "drivers/TerminalDriver.h"
 
 class TIde;
 class TMenuItem;
@@ -29,16 +30,6 @@ public:
   void Paint(TCellCanvas& Canvas) const;
 
 private:
-  struct TMenuBarEntry {
-    int Index;  // in the main menu's top level
-    int Col;
-    int Width;
-  };
-  std::vector<TMenuBarEntry> MenuBar() const;
-  std::vector<TMenuItem*> MenuEntries(int TopIndex) const;
-  TCellRect MenuBox(int TopIndex) const;
-  void PaintMenuBar(TCellCanvas& Canvas) const;
-  void PaintMenu(TCellCanvas& Canvas) const;
   void PaintProject(TCellCanvas& Canvas) const;
   void PaintMessages(TCellCanvas& Canvas) const;
   void PaintStatus(TCellCanvas& Canvas) const;
@@ -46,11 +37,7 @@ private:
 
   void RefreshActions();
   void HandleKey(const TTerminalEvent& Event);
-  void HandleMenuKey(const TTerminalEvent& Event);
   void HandleMouse(const TTerminalEvent& Event);
-  void OpenMenu(int TopIndex);
-  void CloseMenu();
-  void MoveInMenu(int Step);
   void Choose(TMenuItem* Item);
   void OpenProjectAtStart(const std::string& Path);
   void Report(const std::string& Title, const std::string& Message);
@@ -61,9 +48,8 @@ private:
   TIde& FIde;
   TTerminal& FTerminal;
   TTerminalDriver FDriver;
+  TMenuBar FMenuBar;
   std::vector<std::string> FNotices;
-  int FOpenMenu = -1;      // the top-level menu shown open, -1 for none
-  int FMenuSelected = -1;  // the entry selected in it
   int FScroll = 0;         // the first compiler message shown
   std::size_t FMessagesSeen = 0;
   std::optional<std::string> FPrompt;  // the status line's question while a path is typed

@@ -6,11 +6,11 @@
 #include "app/tavrin/PackageLocator.h"
 #include "app/tavrin/ScriptRunner.h"
 #include "app/tavrin/TerminalIde.h"
+#include "drivers/ScriptedDriver.h"
+#include "drivers/SvgSnapshot.h"
 #include "host/Ide.h"
 #include "rtl/Application.h"
-#include "rtl/drivers/FormDriver.h"
-#include "rtl/drivers/ScriptedDriver.h"
-#include "rtl/drivers/SvgSnapshot.h"
+#include "rtl/FormDriver.h"
 
 namespace {
 

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "drivers/SvgSnapshot.h"
 #include "host/Ide.h"
 #include "rtl/CheckLst.h"
 #include "rtl/Forms.h"
 #include "rtl/Layout.h"
 #include "rtl/StdCtrls.h"
-#include "rtl/drivers/SvgSnapshot.h"
 #include "testsupport/TestSupport.h"
 
 namespace {
@@ -315,7 +315,8 @@ TEST_P(PackageSnapshotTest, EachLabelShowsItsWholeTextInsideItsBox) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Dialogs, PackageSnapshotTest, ::testing::Values("TWarnngForm", "TAboutWarnDlg"));
+INSTANTIATE_TEST_SUITE_P(Dialogs, PackageSnapshotTest, ::testing::Values("TWarnngForm", "TAboutWarnDlg"),
+                         [](const auto& Info) { return std::string(Info.param).substr(1); });
 
 TEST(WarningsPictureTest, ListsTheSixWarningsUncheckedWithTheAcceleratorsMarked) {
   TTempFolder Temp("snapshot");

@@ -35,7 +35,7 @@ TEST_F(TTavrinScriptTest, CompilesTheSampleWithAllSixWarningsWhateverThePrefix) 
 TEST_F(TTavrinScriptTest, TwoWarningsOffInTheDialogAreOffInTheIdeAndOnTheCommandLine) {
   const TRun R = Tavrin(
       "open hello.tpr\n"
-      "keys Down Down Space Down Down Down Space Enter   # untick rows 1 and 4, OK\n"
+      "keys Down Space Down Down Down Space Enter   # untick rows 1 and 4, OK\n"
       "menu Project/Warnings...\n"
       "build\n"
       "save\n"
@@ -64,6 +64,15 @@ TEST_F(TTavrinScriptTest, WithThePrefix0xThePackageIsIdleAndTouchesNoFile) {
   EXPECT_NE(R.Out.find("Project: Options..., Compile, Build"), std::string::npos) << R.Out;
   EXPECT_EQ(ReadFile(Folder / "hello.tof").find("[Warnings]"), std::string::npos);
   EXPECT_EQ(ReadFile(Folder / "hello.cfg"), "-Mobjfpc\r\n-O1\r\n");
+}
+
+// The IDE writes .cfg anew on every save, so a sample that held anything else would lose it on
+// the first save.
+TEST_F(TTavrinScriptTest, TheSampleCfgIsWhatASaveWrites) {
+  const std::string Shipped = ReadFile(std::filesystem::path(TAVRIN_SOURCE_DIR) / "examples" / "hello" / "hello.cfg");
+  const TRun R = Tavrin("open hello.tpr\nsave\n", {"--no-package"});
+  ASSERT_EQ(R.ExitCode, 0) << R.Err;
+  EXPECT_EQ(ReadFile(Folder / "hello.cfg"), Shipped);
 }
 
 TEST_F(TTavrinScriptTest, ErrorsNameTheLineAndTheRunFails) {
@@ -106,7 +115,7 @@ TEST_F(TTavrinScriptTest, UnloadAndLoadAgainInOneSession) {
                         "show menu\n"
                         "load " + Package + "\n"
                         "show menu\n"
-                        "keys Down Down Space Enter\n"
+                        "keys Down Space Enter   # untick row 1, OK\n"
                         "menu Project/Warnings...\n"
                         "save\n");
   ASSERT_EQ(R.ExitCode, 0) << R.Err;

@@ -281,14 +281,52 @@ protected:
 const char* const WarningRows[] = {"Deprecated symbol", "Library symbol", "Platform symbol",
                                    "Library unit",      "Platform unit",  "Depecated unit"};
 
-TEST_F(TerminalIdeTest, UntickingTwoWarningsReachesTheCompileAndBothFiles) {
+// The keys of the README's tour in the order it gives them, as tmux names them; a run of keys
+// with only commas between them is one group ("`Alt+P`, `B`"), other text starts the next.
+std::vector<std::vector<std::string>> ReadmeTourKeys() {
+  const std::string Readme = ReadFile(fs::path(TAVRIN_SOURCE_DIR) / "README.md");
+  const std::size_t Begin = Readme.find("## A short tour");
+  const std::string Tour = Readme.substr(Begin, Readme.find("\n## ", Begin + 1) - Begin);
+  const std::map<std::string, std::string> Named{{"Down", "Down"}, {"Up", "Up"},   {"Enter", "Enter"}, {"Space", "Space"},
+                                                 {"Tab", "Tab"},   {"Esc", "Escape"}, {"Home", "Home"}, {"End", "End"}};
+  std::vector<std::vector<std::string>> Groups;
+  bool Joined = false;
+  std::size_t Pos = 0;
+  for (std::size_t Open = Tour.find('`'); Open != std::string::npos; Open = Tour.find('`', Pos)) {
+    const std::size_t Close = Tour.find('`', Open + 1);
+    if (Close == std::string::npos) break;
+    const std::string Between = Tour.substr(Pos, Open - Pos);
+    const std::string Span = Tour.substr(Open + 1, Close - Open - 1);
+    Pos = Close + 1;
+    std::string Key;
+    if (const auto It = Named.find(Span); It != Named.end()) {
+      Key = It->second;
+    } else if (Span.size() == 5 && Span.starts_with("Alt+") && std::isupper(static_cast<unsigned char>(Span[4]))) {
+      Key = "M-" + std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(Span[4]))));
+    } else if (Span.size() == 1 && std::isupper(static_cast<unsigned char>(Span[0]))) {
+      Key = std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(Span[0]))));
+    } else {
+      Joined = false;
+      continue;
+    }
+    if (!Joined || Between.find_first_not_of(", ") != std::string::npos) Groups.emplace_back();
+    Groups.back().push_back(Key);
+    Joined = true;
+  }
+  return Groups;
+}
+
+// Each group of the README's keys, typed as written, does what the text beside it says.
+TEST_F(TerminalIdeTest, TheReadmeTourKeyByKeyUnticksTheTwoWarningsItNames) {
+  const std::vector<std::vector<std::string>> Steps = ReadmeTourKeys();
+  ASSERT_EQ(Steps.size(), 5u) << "the tour's keys: the menu, the ticks, Build, Save, Exit";
   Start("hello.tpr");
   ASSERT_TRUE(Pane->WaitForText("Project: hello.tpr"));
-  Pane->Keys({"M-p"});
+  Pane->Keys({Steps[0][0]});
   ASSERT_TRUE(Pane->WaitForText("Warnings..."));
   // The package's command sits right after the IDE's project options.
   EXPECT_EQ(Where("Warnings...").first, Where("Options...").first + 1);
-  Pane->Keys({"Down", "Enter"});
+  Pane->Keys(std::vector<std::string>(Steps[0].begin() + 1, Steps[0].end()));
   ASSERT_TRUE(Pane->WaitForText("Compiler Warnings:"));
   // With no [Warnings] section yet, all six are reported: six ticked rows in catalogue order.
   const int First = Where("[x] Deprecated symbol").first;
@@ -296,7 +334,10 @@ TEST_F(TerminalIdeTest, UntickingTwoWarningsReachesTheCompileAndBothFiles) {
   for (int I = 0; I < 6; ++I) EXPECT_EQ(Where(std::string("[x] ") + WarningRows[I]).first, First + I) << WarningRows[I];
   EXPECT_EQ(Where("[ OK ]").first, Where("< Cancel >").first);
 
-  Pane->Keys({"Down", "Down", "Space", "Down", "Down", "Down", "Space"});
+  std::vector<std::string> Ticks = Steps[1];
+  ASSERT_EQ(Ticks.back(), "Enter");
+  Ticks.pop_back();
+  Pane->Keys(Ticks);
   ASSERT_TRUE(Pane->WaitForText("[ ] Platform unit"));
   const bool Ticked[] = {true, false, true, true, false, true};
   for (int I = 0; I < 6; ++I)
@@ -308,14 +349,12 @@ TEST_F(TerminalIdeTest, UntickingTwoWarningsReachesTheCompileAndBothFiles) {
   if (FindInPath("fpc").empty()) {
     std::cerr << "fpc is not installed: the compile is left out\n";
   } else {
-    Pane->Keys({"M-p"});
-    ASSERT_TRUE(Pane->WaitForText("Compile"));
-    Pane->Keys({"c"});
+    Pane->Keys(Steps[2]);
     ASSERT_TRUE(Pane->WaitFor(
         [](const std::string& S) {
           return S.find("Compiled successfully") != std::string::npos || S.find("Compile failed") != std::string::npos;
         },
-        "the compile to end"));
+        "the build to end"));
     const std::string Screen = Pane->Screen();
     EXPECT_NE(Screen.find("Compiled successfully"), std::string::npos) << Screen;
     const std::array<bool, 6> Expected{true, false, true, true, false, true};
@@ -325,11 +364,10 @@ TEST_F(TerminalIdeTest, UntickingTwoWarningsReachesTheCompileAndBothFiles) {
     EXPECT_EQ(Warnings, 4u) << Screen;
   }
 
-  Pane->Keys({"M-f"});
-  ASSERT_TRUE(Pane->WaitForText("Save"));
-  Pane->Keys({"s"});
+  Pane->Keys(Steps[3]);
   ASSERT_TRUE(Pane->WaitForText("State:   saved"));
-  Exit();
+  Pane->Keys(Steps[4]);
+  ASSERT_TRUE(Pane->WaitForPrompt());
   EXPECT_EQ(Pane->LastStatus(), 0);
 
   const std::string Tof = TextOf(Temp.Path() / "hello.tof");
@@ -413,7 +451,7 @@ TEST_P(ExitTest, ExitAsksFirstWhenTheProjectHasUnsavedChanges) {
   const TExitCase& C = GetParam();
   Start("hello.tpr");
   OpenWarningsDialog();
-  Pane->Keys({"Down", "Space", "Enter"});
+  Pane->Keys({"Space", "Enter"});
   ASSERT_TRUE(Pane->WaitForText("State:   modified"));
   Pane->Keys({"M-f"});
   ASSERT_TRUE(Pane->WaitForText("Exit"));
@@ -539,7 +577,7 @@ TEST_F(TerminalIdeTest, EveryKeyOfTheDialogsWorks) {
   EXPECT_NE(Pane->Screen().find("State:   saved"), std::string::npos);
   // Alt+W puts the focus in the list, Enter there is OK.
   OpenWarningsDialog();
-  Pane->Keys({"Tab", "Tab", "M-w", "Down", "Space", "Enter"});
+  Pane->Keys({"Tab", "Tab", "M-w", "Space", "Enter"});
   ASSERT_TRUE(Pane->WaitForText("State:   modified"));
   OpenWarningsDialog();
   EXPECT_TRUE(Pane->WaitForText("[ ] Deprecated symbol"));
@@ -551,6 +589,23 @@ TEST_F(TerminalIdeTest, EveryKeyOfTheDialogsWorks) {
   ASSERT_TRUE(Pane->WaitForText("before leaving?"));
   Pane->Keys({"n"});
   ASSERT_TRUE(Pane->WaitForPrompt());
+}
+
+// About's accelerator presses About and leaves the focus where it was: Enter after it is OK.
+TEST_F(TerminalIdeTest, AltAEnterEnterClosesTheWarningsDialogWithOk) {
+  Start("hello.tpr");
+  OpenWarningsDialog();
+  Pane->Keys({"Space"});
+  ASSERT_TRUE(Pane->WaitForText("[ ] Deprecated symbol"));
+  Pane->Keys({"M-a"});
+  ASSERT_TRUE(Pane->WaitForText("Tavrin 6 Warning Expert"));
+  Pane->Keys({"Enter"});
+  ASSERT_TRUE(Pane->WaitUntilGone("Tavrin 6 Warning Expert"));
+  Pane->Keys({"Enter"});
+  ASSERT_TRUE(Pane->WaitUntilGone("Compiler Warnings:"));
+  // OK, not Cancel, and About did not open again.
+  EXPECT_TRUE(Pane->WaitForText("State:   modified"));
+  EXPECT_EQ(Pane->Screen().find("Tavrin 6 Warning Expert"), std::string::npos);
 }
 
 TEST_F(TerminalIdeTest, MouseClicksReachChecksButtonsMenusAndTheCloseBox) {

@@ -6,11 +6,11 @@
 #include <string_view>
 #include <vector>
 
+#include "drivers/ScriptedDriver.h"
 #include "expert/NoWarnAbout.h"
 #include "expert/NoWarnForm.h"
 #include "rtl/Application.h"
 #include "rtl/Layout.h"
-#include "rtl/drivers/ScriptedDriver.h"
 
 extern const char NoWarnFormLayout[];
 extern const std::size_t NoWarnFormLayoutSize;
@@ -219,27 +219,34 @@ TEST_F(WarningsDialog, ResultsOfEachWayOut) {
 
 TEST_F(WarningsDialog, AltWFocusesTheListAndAltAOpensAbout) {
   EXPECT_EQ(Run("Tab Tab Alt+W Alt+A Enter Alt+W Down Enter"), mrOk);
+  // About's accelerator presses it and leaves the focus in the list.
   EXPECT_EQ(Driver.Focus, (std::vector<std::string>{"WarningsList", "AboutButton", "OKButton", "WarningsList",
-                                                    "AboutButton", "WarningsList", "WarningsList"}));
-  EXPECT_EQ(Form->WarningsList->ItemIndex(), 0);
+                                                    "WarningsList", "WarningsList", "WarningsList"}));
+  EXPECT_EQ(Form->WarningsList->ItemIndex(), 1);
   EXPECT_EQ(AboutDialogs(*Form).size(), 1u);
+}
+
+TEST_F(WarningsDialog, AltAEnterEnterShowsAboutThenIsOk) {
+  EXPECT_EQ(Run("Alt+A Enter Enter"), mrOk);
+  EXPECT_EQ(AboutDialogs(*Form).size(), 1u);
+  EXPECT_EQ(Driver.Pending(), 0);
 }
 
 TEST_F(WarningsDialog, ChecksToggleByKeyAndByClick) {
   Run("Space Down Space Down Space Home Space Click:WarningsList:5 Click:WarningsList:4 Click:WarningsList:4 Enter");
   std::vector<bool> Checks;
   for (int I = 0; I < 6; ++I) Checks.push_back(Form->WarningsList->Checked(I));
-  EXPECT_EQ(Checks, (std::vector<bool>{false, true, false, false, false, true}));
+  EXPECT_EQ(Checks, (std::vector<bool>{false, true, true, false, false, true}));
 }
 
 TEST_F(WarningsDialog, AboutLeavesTheChecksAndTheFocusOrderAsTheyWere) {
   Form->WarningsList->SetChecked(1, true);
   Form->WarningsList->SetChecked(4, true);
   EXPECT_EQ(Run("Down Down Alt+A Enter Shift+Tab Shift+Tab Click:AboutButton Esc Tab Tab Tab Esc"), mrCancel);
-  EXPECT_EQ(Driver.Focus, (std::vector<std::string>{"WarningsList", "WarningsList", "WarningsList", "AboutButton",
-                                                    "WarningsList", "CancelButton", "AboutButton", "OKButton",
+  EXPECT_EQ(Driver.Focus, (std::vector<std::string>{"WarningsList", "WarningsList", "WarningsList", "WarningsList",
+                                                    "CancelButton", "OKButton", "AboutButton", "OKButton",
                                                     "CancelButton", "WarningsList"}));
-  EXPECT_EQ(Form->WarningsList->ItemIndex(), 1);
+  EXPECT_EQ(Form->WarningsList->ItemIndex(), 2);
   for (int I = 0; I < 6; ++I) EXPECT_EQ(Form->WarningsList->Checked(I), I == 1 || I == 4) << I;
 }
 

@@ -242,11 +242,11 @@ TEST_F(TSectionWriterTest, ReplacesInPlaceAndKeepsEverythingElse) {
       "UnitDeprecated = 1 \n"
       "Extra=keep\n"
       "symbollibrary=0\n"
+      "; note\n"
       "SymbolDeprecated=1\n"
       "SymbolPlatform=1\n"
       "UnitLibrary=1\n"
       "UnitPlatform=0\n"
-      "; note\n"
       "\n"
       "[Tail]\n"
       "X=1";

@@ -1,11 +1,12 @@
 // The "Warnings..." command through its real layout, the real dialogs and scripted keys.
 #include <initializer_list>
 
+#include "drivers/ScriptedDriver.h"
 #include "expert/NoWarnAbout.h"
 #include "expert/NoWarnForm.h"
 #include "expert/WarningCatalogue.h"
 #include "expert/tests/ExpertFixture.h"
-#include "rtl/drivers/ScriptedDriver.h"
+#include "rtl/Hotkeys.h"
 
 namespace {
 
@@ -141,11 +142,11 @@ TEST_F(TWarningsCommandTest, DialogShowsTheSetAndOkAloneWritesItBack) {
       {"row i is element i", SetOf({0, 2, 7}), "Esc", "101000", SetOf({0, 2, 7}), false},
       {"OK without a change still marks the project", SetOf({1, 4}), "Enter", "010010", SetOf({1, 4}), true},
       {"OK by click", SetOf({1, 4}), "Click:OKButton", "010010", SetOf({1, 4}), true},
-      {"Cancel after toggling", SetOf({1, 4}), "Down Space Click:WarningsList:4 Click:CancelButton", "010010",
+      {"Cancel after toggling", SetOf({1, 4}), "Space Click:WarningsList:4 Click:CancelButton", "010010",
        SetOf({1, 4}), false},
       {"Esc after toggling", SetOf({1, 4}), "Click:WarningsList:2 Esc", "010010", SetOf({1, 4}), false},
-      {"the close box after toggling", SetOf({1, 4}), "Down Space Close", "010010", SetOf({1, 4}), false},
-      {"host elements 6 and 103 survive OK", SetOf({1, 4, 6, 103}), "Down Space Click:WarningsList:4 Enter",
+      {"the close box after toggling", SetOf({1, 4}), "Space Close", "010010", SetOf({1, 4}), false},
+      {"host elements 6 and 103 survive OK", SetOf({1, 4, 6, 103}), "Space Click:WarningsList:4 Enter",
        "010010", SetOf({0, 1, 6, 103}), true},
       {"unchecking all six removes 0 to 5 only", AllElements(),
        "Click:WarningsList:0 Click:WarningsList:1 Click:WarningsList:2 Click:WarningsList:3 Click:WarningsList:4 "
@@ -183,7 +184,7 @@ TEST_F(TWarningsCommandTest, EachOpeningShowsTheSetAsItIsThen) {
   P->Values().WarningSet = SetOf({1, 4});
   TRecordingDriver Driver;
   TFormDriverScope Scope(&Driver);
-  Driver.Queue("Down Space Enter");
+  Driver.Queue("Space Enter");
   Action->Execute();
   Driver.Queue("Esc");
   Action->Execute();
@@ -271,7 +272,7 @@ TEST_F(TWarningsCommandTest, ProjectMenuOffersTheCommandAfterTheOptionsItem) {
   P->Values().WarningSet = SetOf({1, 4});
   P->State() = {false, true};
   Driver.Clear();
-  Driver.Queue("Down Space Enter");
+  Driver.Queue("Space Enter");
   Item->Click();
   EXPECT_EQ(Driver.ShownChecks, std::vector<std::string>{"010010"});
   EXPECT_EQ(P->Values().WarningSet, SetOf({0, 1, 4}));

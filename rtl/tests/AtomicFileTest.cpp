@@ -97,7 +97,7 @@ TEST_P(AtomicFault, IniSaveLeavesTheOldFileAndNoTemporary) {
 
   // The changes stay pending: once the disk is fine, the same save goes through.
   Ini.UpdateFile();
-  EXPECT_EQ(ReadBytes(File), "[Host]\r\nPath=/p\r\n[Warnings]\r\nSymbolLibrary=0\r\nUnitPlatform=0\r\n; \xE9t\xE9\r\n");
+  EXPECT_EQ(ReadBytes(File), "[Host]\r\nPath=/p\r\n[Warnings]\r\nSymbolLibrary=0\r\n; \xE9t\xE9\r\nUnitPlatform=0\r\n");
   EXPECT_EQ(ModeOf(File), 0640u);
 }
 

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "drivers/ScriptedDriver.h"
 #include "rtl/Application.h"
 #include "rtl/CheckLst.h"
 #include "rtl/Forms.h"
 #include "rtl/Layout.h"
 #include "rtl/StdCtrls.h"
-#include "rtl/drivers/ScriptedDriver.h"
 
 namespace {
 
@@ -182,14 +182,17 @@ TEST_F(ModalDialog, AFormWithoutCloseBoxRefusesClose) {
   EXPECT_FALSE(Dialog->Visible());
 }
 
-TEST_F(ModalDialog, AcceleratorsPressButtonsAndFocusLabelTargets) {
+TEST_F(ModalDialog, AcceleratorsPressButtonsWithoutTakingTheFocusAndFocusLabelTargets) {
   EXPECT_EQ(Run("Tab Alt+I Alt+M Alt+y"), 6);
-  EXPECT_EQ(Driver.Focus, (std::vector<std::string>{"List", "MoreButton", "List", "MoreButton"}));
+  EXPECT_EQ(Driver.Focus, (std::vector<std::string>{"List", "MoreButton", "List", "List"}));
   EXPECT_EQ(Dialog->MoreClicks, 1);
+  // After a button's accelerator Enter is still the default button's.
+  EXPECT_EQ(Run("Alt+M Enter"), 6);
+  EXPECT_EQ(Dialog->MoreClicks, 2);
   // "&&" is a plain ampersand, not a second accelerator; letters nobody has do nothing.
   Driver.Focus.clear();
   EXPECT_EQ(Run("Alt+S Alt+Q Esc"), 7);
-  EXPECT_EQ(Dialog->MoreClicks, 1);
+  EXPECT_EQ(Dialog->MoreClicks, 2);
 }
 
 TEST_F(ModalDialog, AcceleratorOfADisabledButtonDoesNothing) {
@@ -198,11 +201,34 @@ TEST_F(ModalDialog, AcceleratorOfADisabledButtonDoesNothing) {
 }
 
 TEST_F(ModalDialog, ListKeysMoveTheSelectionAndSpaceToggles) {
-  Run("Space Down Space Down Down Down Up Space Home End Esc");
+  // The list takes the focus with its first row current: Space ticks that row.
+  Run("Space Down Down Down Space Up Home End Esc");
   EXPECT_EQ(Dialog->List->ItemIndex(), 2);
   EXPECT_TRUE(Dialog->List->Checked(0));
-  EXPECT_TRUE(Dialog->List->Checked(1));
-  EXPECT_FALSE(Dialog->List->Checked(2));
+  EXPECT_FALSE(Dialog->List->Checked(1));
+  EXPECT_TRUE(Dialog->List->Checked(2));
+}
+
+TEST_F(ModalDialog, AListTakingTheFocusKeepsItsCurrentRowOrMakesTheFirstOneCurrent) {
+  Dialog->List->SetFocus();  // on a hidden form: no row is made current yet
+  EXPECT_EQ(Dialog->List->ItemIndex(), -1);
+  Run("Esc");
+  EXPECT_EQ(Dialog->List->ItemIndex(), 0);
+  Dialog->List->SetItemIndex(2);
+  Run("Tab Shift+Tab Space Esc");
+  EXPECT_EQ(Dialog->List->ItemIndex(), 2);
+  EXPECT_TRUE(Dialog->List->Checked(2));
+  // Reached by Tab, and by its label's accelerator.
+  for (const char* Words : {"Tab Tab Tab Tab Esc", "Tab Alt+I Esc"}) {
+    Dialog->List->SetItemIndex(-1);
+    Dialog->MoreButton->SetFocus();
+    Run(Words);
+    EXPECT_EQ(Dialog->List->ItemIndex(), 0) << Words;
+  }
+  Dialog->List->Items().Clear();
+  Dialog->List->SetFocus();
+  Run("Space Esc");
+  EXPECT_EQ(Dialog->List->ItemIndex(), -1);
 }
 
 TEST_F(ModalDialog, ClicksFocusAndPressAndToggleChecks) {
@@ -309,7 +335,7 @@ TEST_F(ModalDialog, NestedDialogsTakeTheNextInputsInOrder) {
   EXPECT_EQ(Run("Alt+M Tab Tab Enter Esc"), 7);
   ASSERT_NE(Inner, nullptr);
   EXPECT_EQ(InnerResult, mrYes);
-  EXPECT_EQ(Driver.Focus, (std::vector<std::string>{"List", "List", "MoreButton", "YesButton", "MoreButton"}));
+  EXPECT_EQ(Driver.Focus, (std::vector<std::string>{"List", "List", "MoreButton", "YesButton", "List"}));
   EXPECT_EQ(Driver.ShownForms(), (std::vector<std::string>{"Dialog", "Dialog"}));
 }
 

@@ -86,10 +86,13 @@ const std::vector<TEditCase>& EditCases() {
        "[W]\nA=1\nB=1\n[X]\n[w]\nA=0\nB=0\n"},
       {"FirstOfDuplicateKeysCounts", "[W]\nA=0\na=0\n"s, [](TIniFile& I) { I.WriteBool("W", "A", true); },
        "[W]\nA=1\na=0\n"},
-      {"NewKeyBeforeTrailingBlankAndComment", "[W]\r\nA=1\r\n\r\n; about X\r\n[X]\r\nB=2\r\n"s,
-       [](TIniFile& I) { I.WriteBool("W", "B", false); }, "[W]\r\nA=1\r\nB=0\r\n\r\n; about X\r\n[X]\r\nB=2\r\n"},
-      {"NewKeyDirectlyUnderHeaderOfKeylessSection", "[W]\n; note\n\n[X]\n"s,
-       [](TIniFile& I) { I.WriteBool("W", "K", true); }, "[W]\nK=1\n; note\n\n[X]\n"},
+      {"NewKeyAfterTrailingCommentBeforeBlank", "[W]\r\nA=1\r\n\r\n; about X\r\n\r\n[X]\r\nB=2\r\n"s,
+       [](TIniFile& I) { I.WriteBool("W", "B", false); },
+       "[W]\r\nA=1\r\n\r\n; about X\r\nB=0\r\n\r\n[X]\r\nB=2\r\n"},
+      {"NewKeyAfterCommentOfKeylessSection", "[W]\n; note\n\n[X]\n"s,
+       [](TIniFile& I) { I.WriteBool("W", "K", true); }, "[W]\n; note\nK=1\n\n[X]\n"},
+      {"NewKeyUnderHeaderOfSectionOfBlankLines", "[W]\n\n \t\n[X]\n"s,
+       [](TIniFile& I) { I.WriteBool("W", "K", true); }, "[W]\nK=1\n\n \t\n[X]\n"},
       {"NewKeysInOrderOfWriting", "[W]\nA=1\n"s,
        [](TIniFile& I) {
          I.WriteString("W", "C", "3");
@@ -97,7 +100,9 @@ const std::vector<TEditCase>& EditCases() {
        },
        "[W]\nA=1\nC=3\nB=2\n"},
       {"CommentThatLooksLikeTheKeyIsNoKey", "[W]\n;A=0\n  ; A=0\n"s, [](TIniFile& I) { I.WriteBool("W", "A", true); },
-       "[W]\nA=1\n;A=0\n  ; A=0\n"},
+       "[W]\n;A=0\n  ; A=0\nA=1\n"},
+      {"QuotedValueReplacedWithItsQuotes", "[W]\nA=\"0\"\n"s, [](TIniFile& I) { I.WriteBool("W", "A", true); },
+       "[W]\nA=1\n"},
       {"LineWithoutEqualsIsNoKey", "[W]\nA\nB=0\n"s, [](TIniFile& I) { I.WriteBool("W", "A", true); },
        "[W]\nA\nB=0\nA=1\n"},
       {"KeyBeforeAnySectionBelongsToNone", "A=0\n[W]\nB=0\n"s, [](TIniFile& I) { I.WriteBool("W", "A", true); },
@@ -180,6 +185,9 @@ TEST(IniFile, ReadBoolTakesIntegersAndOtherwiseTheDefault) {
       {"UnitLibrary=", std::nullopt}, {"UnitLibrary=yes", std::nullopt}, {"UnitLibrary=false", std::nullopt},
       {"UnitLibrary=true", std::nullopt}, {"UnitLibrary=1 2", std::nullopt}, {"UnitLibrary=0;off", std::nullopt},
       {"UnitLibrary=99999999999", std::nullopt}, {"UnitLibrary", std::nullopt}, {";UnitLibrary=0", std::nullopt},
+      {"UnitLibrary=\"0\"", false},   {"UnitLibrary='0'", false},    {"UnitLibrary= \"1\" ", true},
+      {"UnitLibrary=\"0'", std::nullopt}, {"UnitLibrary=\"\"0\"\"", std::nullopt}, {"UnitLibrary=\"", std::nullopt},
+      {"UnitLibrary=\"0", std::nullopt},
       {"UnitPlatform=0", std::nullopt}, {nullptr, std::nullopt},
   };
   TTempFolder Temp;
@@ -191,6 +199,33 @@ TEST(IniFile, ReadBoolTakesIntegersAndOtherwiseTheDefault) {
       EXPECT_EQ(Ini.ReadBool("Warnings", "UnitLibrary", Default), C.Value.value_or(Default))
           << (C.Stored ? C.Stored : "(no section)") << ", default " << Default;
     }
+  }
+}
+
+// A value written reads back the same before and after it reaches the file.
+TEST(IniFile, ValueReadsTheSameFromTheObjectAndFromTheFile) {
+  struct {
+    const char* Written;
+    const char* Read;
+  } Cases[] = {
+      {"  v  ", "v"},       {"\tv w\t", "v w"}, {"\"v\"", "v"},    {"'v'", "v"},       {" \" v \" ", " v "},
+      {"\"v'", "\"v'"},     {"\"", "\""},        {"''", ""},         {"\"\"v\"\"", "\"v\""}, {"x\"v\"", "x\"v\""},
+  };
+  TTempFolder Temp;
+  const std::string File = Temp / "p.tof";
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Written);
+    WriteBytes(File, "[S]\nK=old\n");
+    TIniFile Ini(File);
+    Ini.WriteString("S", "K", C.Written);
+    Ini.WriteString("S", "New", C.Written);
+    EXPECT_EQ(Ini.ReadString("S", "K", "-"), C.Read);
+    EXPECT_EQ(Ini.ReadString("S", "New", "-"), C.Read);
+    Ini.UpdateFile();
+    EXPECT_EQ(ReadBytes(File), "[S]\nK="s + C.Written + "\nNew=" + C.Written + "\n");
+    TIniFile Again(File);
+    EXPECT_EQ(Again.ReadString("S", "K", "-"), C.Read);
+    EXPECT_EQ(Again.ReadString("S", "New", "-"), C.Read);
   }
 }
 
@@ -265,7 +300,7 @@ TEST(IniFile, SectionsLookedUpInAnyOrder) {
       Ini.WriteString(L.Section, "n", UpperCase(L.Section));
     }
     Ini.UpdateFile();
-    EXPECT_EQ(ReadBytes(File), "[A]\nx=1\nn=A\n[B]\ny=2\nn=B\n; B ends here\n[C]\nz=3\nn=C\n[b]\ny=9\n[Missing]\nn=MISSING\n");
+    EXPECT_EQ(ReadBytes(File), "[A]\nx=1\nn=A\n[B]\ny=2\n; B ends here\nn=B\n[C]\nz=3\nn=C\n[b]\ny=9\n[Missing]\nn=MISSING\n");
     WriteBytes(File, "[A]\nx=1\n[B]\ny=2\n; B ends here\n[C]\nz=3\n[b]\ny=9");
   } while (std::next_permutation(Order.begin(), Order.end(), Before));
 }

@@ -42,26 +42,6 @@ std::vector<std::string> Names(const TMenuItem* Parent) {
   return Result;
 }
 
-TEST(Hotkey, StripAndLetter) {
-  struct TCase {
-    const char* Caption;
-    const char* Stripped;
-    char Letter;
-  };
-  const TCase Cases[] = {
-      {"&File", "File", 'F'},        {"E&xit", "Exit", 'X'},
-      {"Save && Close", "Save & Close", 0}, {"&&&Both", "&Both", 'B'},
-      {"Warnings...", "Warnings...", 0}, {"", "", 0},
-      {"Trailing&", "Trailing", 0},   {"&a&b", "ab", 'A'},
-      {"&1 Recent", "1 Recent", '1'},
-  };
-  for (const TCase& C : Cases) {
-    SCOPED_TRACE(C.Caption);
-    EXPECT_EQ(StripHotkey(C.Caption), C.Stripped);
-    EXPECT_EQ(GetHotkey(C.Caption), C.Letter);
-  }
-}
-
 // ---------------------------------------------------------------------------------------------
 // The tree
 

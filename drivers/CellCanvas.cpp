@@ -1,4 +1,4 @@
-#include "rtl/drivers/CellCanvas.h"
+#include "drivers/CellCanvas.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "rtl/drivers/TerminalDriver.h"
+#include "drivers/TerminalDriver.h"
 
 #include <unistd.h>
 
@@ -9,8 +9,8 @@
 #include <exception>
 #include <iterator>
 
+#include "drivers/FormPainter.h"
 #include "rtl/Forms.h"
-#include "rtl/drivers/FormPainter.h"
 
 // Last: without its macros, curses cannot clash with the names of the code above (clear, erase...).
 #define NCURSES_NOMACROS
@@ -414,7 +414,7 @@ std::optional<TInputEvent> TTerminalDriver::DialogInput(const TTerminalEvent& Ev
                                                         const TFormPlacement& Where) {
   switch (Event.Kind) {
     case teKey:
-      if ((Event.Key == 'W' && Event.Shift == scCtrl) || (Event.Key == vkF1 + 3 && Event.Shift == scAlt))
+      if ((Event.Key == 'W' && Event.Shift == scCtrl) || (Event.Key == vkF4 && Event.Shift == scAlt))
         return TInputEvent::CloseBox();
       if (Event.Key == 0) return std::nullopt;
       if (Event.Shift == 0 && ((Event.Key >= 'A' && Event.Key <= 'Z') || (Event.Key >= '0' && Event.Key <= '9')))

@@ -1,4 +1,4 @@
-#include "rtl/drivers/FormDriver.h"
+#include "rtl/FormDriver.h"
 
 namespace {
 TFormDriver* CurrentDriver = nullptr;

@@ -1,10 +1,10 @@
-#include "rtl/drivers/FormPainter.h"
+#include "drivers/FormPainter.h"
 
 #include <algorithm>
 
 #include "rtl/CheckLst.h"
 #include "rtl/Forms.h"
-#include "rtl/Menus.h"
+#include "rtl/Hotkeys.h"
 #include "rtl/StdCtrls.h"
 
 namespace {
@@ -32,18 +32,6 @@ TCellStyles FontStyles(const TFont& Font) {
   if (Font.Style().Contains(fsBold)) S.Include(csBold);
   if (Font.Style().Contains(fsUnderline)) S.Include(csUnderline);
   return S;
-}
-
-// Text with one of its characters (by byte offset, -1 for none) underlined: the accelerator.
-void HotkeyText(TCellCanvas& Canvas, int Row, int Col, std::string_view Text, int Hotkey, TCellAttr Attr) {
-  Canvas.Text(Row, Col, Text, Attr);
-  if (Hotkey < 0 || static_cast<std::size_t>(Hotkey) >= Text.size()) return;
-  std::size_t End = static_cast<std::size_t>(Hotkey) + 1;
-  while (End < Text.size() && (static_cast<unsigned char>(Text[End]) & 0xC0) == 0x80) ++End;
-  TCellAttr Marked = Attr;
-  Marked.Styles.Include(csUnderline);
-  Canvas.Text(Row, Col + CellWidth(Text.substr(0, static_cast<std::size_t>(Hotkey))),
-              Text.substr(static_cast<std::size_t>(Hotkey), End - static_cast<std::size_t>(Hotkey)), Marked);
 }
 
 class TPainter {
@@ -81,25 +69,36 @@ private:
     if (Close) FCanvas.Text(Close->Row, Close->Col, "[x]", TCellAttr{crDialog, {}});
   }
 
+  // Paints one control in its cells.
+  class TControlPainter final : public IControlVisitor {
+  public:
+    TControlPainter(TPainter& Painter, const TCellRect& Box) : FPainter(Painter), FBox(Box) {}
+    void Visit(const TLabel& Label) override { FPainter.PaintLabel(Label, FBox); }
+    void Visit(const TButton& Button) override { FPainter.PaintButton(Button, FBox); }
+    void Visit(const TCheckListBox& List) override { FPainter.PaintList(List, FBox); }
+    void Visit(const TWinControl& Group) override { FPainter.PaintGroup(Group, FBox); }
+    void Visit(const TControl& Control) override { FPainter.PaintPlain(Control, FBox); }
+
+  private:
+    TPainter& FPainter;
+    const TCellRect& FBox;
+  };
+
   void PaintChildren(const TWinControl& Parent) {
     for (int I = 0; I < Parent.ControlCount(); ++I) {
       const TControl* C = Parent.Controls(I);
       if (!C->Visible()) continue;
       const TCellRect Box = Offset(ControlCells(*C, FWhere.Scale), FWhere.Client);
-      if (const auto* Label = dynamic_cast<const TLabel*>(C)) {
-        PaintLabel(*Label, Box);
-      } else if (const auto* Button = dynamic_cast<const TButton*>(C)) {
-        PaintButton(*Button, Box);
-      } else if (const auto* List = dynamic_cast<const TCheckListBox*>(C)) {
-        PaintList(*List, Box);
-      } else if (const auto* W = dynamic_cast<const TWinControl*>(C)) {
-        PaintGroup(*W, Box);
-      } else {
-        FCanvas.SetClip(Intersect(Box, FWhere.Client));
-        FCanvas.Text(Box.Row, Box.Col, StripHotkey(C->Caption()), Attr(*C, crDialog, FontStyles(C->Font())));
-      }
+      TControlPainter Painter(*this, Box);
+      C->Accept(Painter);
     }
     FCanvas.ResetClip();
+  }
+
+  // A control of no kind drawn here: its caption.
+  void PaintPlain(const TControl& C, const TCellRect& Box) {
+    FCanvas.SetClip(Intersect(Box, FWhere.Client));
+    FCanvas.Text(Box.Row, Box.Col, StripHotkey(C.Caption()), Attr(C, crDialog, FontStyles(C.Font())));
   }
 
   void PaintLabel(const TLabel& Label, const TCellRect& Box) {
@@ -215,21 +214,90 @@ private:
   bool FActive;
 };
 
+const TControl* ControlAt(const TWinControl& Parent, const TFormPlacement& Where, int Row, int Col);
+
+// The innermost control at a cell inside one control: a child of a windowed control that may
+// hold controls, or the control itself. A list's cells are its items', never a child's.
+class TControlHit final : public IControlVisitor {
+public:
+  TControlHit(const TFormPlacement& Where, int Row, int Col) : FWhere(Where), FRow(Row), FCol(Col) {}
+
+  const TControl* At(const TControl& C) {
+    FHit = &C;
+    C.Accept(*this);
+    return FHit;
+  }
+
+  void Visit(const TLabel&) override {}
+  void Visit(const TButton& Button) override { Inner(Button); }
+  void Visit(const TCheckListBox&) override {}
+  void Visit(const TWinControl& Group) override { Inner(Group); }
+  void Visit(const TControl&) override {}
+
+private:
+  void Inner(const TWinControl& W) {
+    if (const TControl* C = ControlAt(W, FWhere, FRow, FCol)) FHit = C;
+  }
+
+  const TFormPlacement& FWhere;
+  int FRow;
+  int FCol;
+  const TControl* FHit = nullptr;
+};
+
 // The control under a client cell, the topmost first and the innermost of a group.
 const TControl* ControlAt(const TWinControl& Parent, const TFormPlacement& Where, int Row, int Col) {
   for (int I = Parent.ControlCount() - 1; I >= 0; --I) {
     const TControl* C = Parent.Controls(I);
     if (!C->Visible()) continue;
     if (!Offset(ControlCells(*C, Where.Scale), Where.Client).Contains(Row, Col)) continue;
-    // A list's items are its own; other windowed controls may hold controls.
-    if (const auto* W = dynamic_cast<const TWinControl*>(C); W && !dynamic_cast<const TCheckListBox*>(C))
-      if (const TControl* Inner = ControlAt(*W, Where, Row, Col)) return Inner;
-    return C;
+    return TControlHit(Where, Row, Col).At(*C);
   }
   return nullptr;
 }
 
+// What a press on a usable control means: on a check list's item, that item's check; elsewhere
+// a click on the control.
+class TControlPress final : public IControlVisitor {
+public:
+  TControlPress(const TFormPlacement& Where, int Row, int Col) : FWhere(Where), FRow(Row), FCol(Col) {}
+
+  TInputEvent Press(const TControl& C) {
+    FEvent = TInputEvent::Click(C.Name());
+    C.Accept(*this);
+    return FEvent;
+  }
+
+  void Visit(const TLabel&) override {}
+  void Visit(const TButton&) override {}
+  void Visit(const TCheckListBox& List) override {
+    const TCellRect In = Inside(Offset(ControlCells(List, FWhere.Scale), FWhere.Client));
+    if (!In.Contains(FRow, FCol)) return;
+    const int Item = VisibleTopItem(List, In.Rows) + (FRow - In.Row);
+    if (Item < List.Items().Count()) FEvent = TInputEvent::Click(List.Name(), Item);
+  }
+  void Visit(const TWinControl&) override {}
+  void Visit(const TControl&) override {}
+
+private:
+  const TFormPlacement& FWhere;
+  int FRow;
+  int FCol;
+  TInputEvent FEvent;
+};
+
 }  // namespace
+
+void HotkeyText(TCellCanvas& Canvas, int Row, int Col, std::string_view Text, int Hotkey, TCellAttr Attr) {
+  Canvas.Text(Row, Col, Text, Attr);
+  if (Hotkey < 0 || static_cast<std::size_t>(Hotkey) >= Text.size()) return;
+  std::size_t End = static_cast<std::size_t>(Hotkey) + 1;
+  while (End < Text.size() && (static_cast<unsigned char>(Text[End]) & 0xC0) == 0x80) ++End;
+  TCellAttr Marked = Attr;
+  Marked.Styles.Include(csUnderline);
+  Canvas.Text(Row, Col + CellWidth(Text.substr(0, static_cast<std::size_t>(Hotkey))),
+              Text.substr(static_cast<std::size_t>(Hotkey), End - static_cast<std::size_t>(Hotkey)), Marked);
+}
 
 void PaintForm(const TCustomForm& Form, const TFormPlacement& Where, TCellCanvas& Canvas, bool Active) {
   TPainter(Form, Where, Canvas, Active).Paint();
@@ -247,14 +315,7 @@ std::optional<TInputEvent> FormInputAt(const TCustomForm& Form, const TFormPlace
   const TControl* C = ControlAt(Form, Where, Row, Col);
   if (!C) return Form.Name().empty() ? std::nullopt : std::optional(TInputEvent::Click(Form.Name()));
   if (C->Name().empty() || !C->IsUsable()) return std::nullopt;
-  if (const auto* List = dynamic_cast<const TCheckListBox*>(C)) {
-    const TCellRect In = Inside(Offset(ControlCells(*List, Where.Scale), Where.Client));
-    if (In.Contains(Row, Col)) {
-      const int Item = VisibleTopItem(*List, In.Rows) + (Row - In.Row);
-      if (Item < List->Items().Count()) return TInputEvent::Click(List->Name(), Item);
-    }
-  }
-  return TInputEvent::Click(C->Name());
+  return TControlPress(Where, Row, Col).Press(*C);
 }
 
 int VisibleTopItem(const TCheckListBox& List, int Rows) noexcept {

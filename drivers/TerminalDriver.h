@@ -13,9 +13,9 @@
 #include <optional>
 #include <string>
 
-#include "rtl/drivers/CellCanvas.h"
-#include "rtl/drivers/CellLayout.h"
-#include "rtl/drivers/FormDriver.h"
+#include "drivers/CellCanvas.h"
+#include "drivers/CellLayout.h"
+#include "rtl/FormDriver.h"
 
 // The terminal cannot be used: not a terminal, an unknown terminal type.
 class ETerminalError : public Exception {

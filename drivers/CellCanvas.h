@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "drivers/CellLayout.h"
 #include "rtl/Controls.h"
-#include "rtl/drivers/CellLayout.h"
 
 enum TCellStyle { csBold, csUnderline, csReverse, csDim };
 using TCellStyles = TEnumSet<TCellStyle>;

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "drivers/CellLayout.h"
 #include "rtl/CheckLst.h"
 #include "rtl/Forms.h"
 #include "rtl/StdCtrls.h"
-#include "rtl/drivers/CellLayout.h"
 
 namespace {
 
@@ -72,20 +72,6 @@ TEST(WrapTextTest, MeasuresWithTheGivenMeasure) {
   const auto Double = [](std::string_view S) { return 2 * static_cast<int>(S.size()); };
   const std::string Text = "ab cd efgh";
   EXPECT_EQ(Pieces(Text, WrapText(Text, 8, Double)), (std::vector<std::string>{"ab", "cd", "efgh"}));
-}
-
-TEST(HotkeyIndexTest, PointsAtTheMarkedLetterOfTheShownText) {
-  const struct {
-    const char* Caption;
-    int Index;
-  } Cases[] = {
-      {"&About...", 0}, {"Compiler &Warnings:", 9}, {"Save && Close", -1}, {"A&&B &C", 4},
-      {"trailing &", -1}, {"", -1}, {"no mark", -1},
-  };
-  for (const auto& C : Cases) {
-    SCOPED_TRACE(C.Caption);
-    EXPECT_EQ(HotkeyIndex(C.Caption), C.Index);
-  }
 }
 
 TEST(CellWidthTest, CountsCharactersNotBytes) {

@@ -1,11 +1,11 @@
-#include "rtl/drivers/CellLayout.h"
+#include "drivers/CellLayout.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "rtl/CheckLst.h"
 #include "rtl/Forms.h"
-#include "rtl/Menus.h"
+#include "rtl/Hotkeys.h"
 #include "rtl/StdCtrls.h"
 
 namespace {
@@ -18,26 +18,54 @@ constexpr int ButtonDecoration = 4;
 constexpr int CheckDecoration = 4;
 constexpr int ListFrame = 1;
 
+bool TextsFit(const TWinControl& Parent, const TCellScale& Scale);
+
+// Whether one control's own text fits its cells, and its children's theirs.
+class TTextFit final : public IControlVisitor {
+public:
+  explicit TTextFit(const TCellScale& Scale) : FScale(Scale) {}
+
+  bool Fits(const TControl& C) {
+    FFits = true;
+    C.Accept(*this);
+    return FFits;
+  }
+
+  void Visit(const TLabel& Label) override {
+    const TCellRect R = ControlCells(Label, FScale);
+    const std::string Text = Label.DisplayText();
+    if (Label.WordWrap()) {
+      FFits = static_cast<int>(WrapCells(Text, R.Cols).size()) <= R.Rows;
+    } else {
+      FFits = CellWidth(Text) <= R.Cols;
+    }
+  }
+  void Visit(const TButton& Button) override {
+    FFits = CellWidth(StripHotkey(Button.Caption())) + ButtonDecoration <= ControlCells(Button, FScale).Cols &&
+            TextsFit(Button, FScale);
+  }
+  void Visit(const TCheckListBox& List) override {
+    const TCellRect R = ControlCells(List, FScale);
+    for (int Item = 0; Item < List.Items().Count(); ++Item)
+      if (CheckDecoration + CellWidth(List.Items()[Item]) > R.Cols - 2 * ListFrame) {
+        FFits = false;
+        return;
+      }
+    FFits = TextsFit(List, FScale);
+  }
+  void Visit(const TWinControl& Group) override { FFits = TextsFit(Group, FScale); }
+  void Visit(const TControl&) override { FFits = true; }
+
+private:
+  const TCellScale& FScale;
+  bool FFits = true;
+};
+
 bool TextsFit(const TWinControl& Parent, const TCellScale& Scale) {
+  TTextFit Fit(Scale);
   for (int I = 0; I < Parent.ControlCount(); ++I) {
     const TControl* C = Parent.Controls(I);
-    if (!C->Visible()) continue;
-    const TCellRect R = ControlCells(*C, Scale);
-    if (const auto* Label = dynamic_cast<const TLabel*>(C)) {
-      const std::string Text = Label->DisplayText();
-      if (Label->WordWrap()) {
-        if (static_cast<int>(WrapCells(Text, R.Cols).size()) > R.Rows) return false;
-      } else if (CellWidth(Text) > R.Cols) {
-        return false;
-      }
-    } else if (const auto* Button = dynamic_cast<const TButton*>(C)) {
-      if (CellWidth(StripHotkey(Button->Caption())) + ButtonDecoration > R.Cols) return false;
-    } else if (const auto* List = dynamic_cast<const TCheckListBox*>(C)) {
-      for (int Item = 0; Item < List->Items().Count(); ++Item)
-        if (CheckDecoration + CellWidth(List->Items()[Item]) > R.Cols - 2 * ListFrame) return false;
-    }
-    if (const auto* W = dynamic_cast<const TWinControl*>(C))
-      if (!TextsFit(*W, Scale)) return false;
+    if (C->Visible() && !Fit.Fits(*C)) return false;
   }
   return true;
 }
@@ -176,22 +204,4 @@ std::vector<TTextLine> WrapText(std::string_view Text, int MaxWidth,
 
 std::vector<TTextLine> WrapCells(std::string_view Text, int MaxWidth) {
   return WrapText(Text, MaxWidth, [](std::string_view S) { return CellWidth(S); });
-}
-
-int HotkeyIndex(std::string_view Caption) noexcept {
-  int Shown = 0;
-  for (std::size_t I = 0; I < Caption.size(); ++I) {
-    if (Caption[I] != '&') {
-      ++Shown;
-      continue;
-    }
-    if (I + 1 >= Caption.size()) return -1;
-    if (Caption[I + 1] == '&') {
-      ++Shown;
-      ++I;
-      continue;
-    }
-    return Shown;
-  }
-  return -1;
 }

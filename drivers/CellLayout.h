@@ -70,6 +70,3 @@ std::vector<TTextLine> WrapText(std::string_view Text, int MaxWidth,
                                 const std::function<int(std::string_view)>& Measure);
 // The same, counting cells.
 std::vector<TTextLine> WrapCells(std::string_view Text, int MaxWidth);
-
-// The position in StripHotkey(Caption) of the accelerator letter, or -1 without one.
-int HotkeyIndex(std::string_view Caption) noexcept;

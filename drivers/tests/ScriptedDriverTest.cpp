@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "drivers/ScriptedDriver.h"
 #include "rtl/Forms.h"
-#include "rtl/drivers/ScriptedDriver.h"
 
 namespace {
 

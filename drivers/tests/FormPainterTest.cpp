@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "drivers/CellCanvas.h"
+#include "drivers/FormPainter.h"
 #include "rtl/CheckLst.h"
 #include "rtl/Forms.h"
 #include "rtl/Layout.h"
 #include "rtl/StdCtrls.h"
-#include "rtl/drivers/CellCanvas.h"
-#include "rtl/drivers/FormPainter.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "rtl/drivers/ScriptedDriver.h"
+#include "drivers/ScriptedDriver.h"
 
 #include <cctype>
 

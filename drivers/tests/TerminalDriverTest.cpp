@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "drivers/FormPainter.h"
+#include "drivers/ScriptedDriver.h"
+#include "drivers/TerminalDriver.h"
 #include "rtl/CheckLst.h"
 #include "rtl/Forms.h"
 #include "rtl/Layout.h"
 #include "rtl/StdCtrls.h"
-#include "rtl/drivers/FormPainter.h"
-#include "rtl/drivers/ScriptedDriver.h"
-#include "rtl/drivers/TerminalDriver.h"
 
 #define NCURSES_NOMACROS
 #include <curses.h>
@@ -47,10 +47,10 @@ TEST(TranslateTerminalKeyTest, KeysBecomeTheFormsKeyCodes) {
       {"a byte of UTF-8", 0xC3, -1, 0, 0, "\xC3"},
       {"Alt+letter comes as Esc first", 27, 'p', 'P', scAlt, ""},
       {"Alt+Shift+letter", 27, 'P', 'P', scAlt | scShift, ""},
-      {"Alt+F4 as Esc and F4", 27, KEY_F(4), vkF1 + 3, scAlt, ""},
-      {"F10", KEY_F(10), -1, vkF1 + 9, 0, ""},
+      {"Alt+F4 as Esc and F4", 27, KEY_F(4), vkF4, scAlt, ""},
+      {"F10", KEY_F(10), -1, vkF10, 0, ""},
       {"Shift+F2 is F14", KEY_F(14), -1, vkF1 + 1, scShift, ""},
-      {"Alt+F4 is F52", KEY_F(52), -1, vkF1 + 3, scAlt, ""},
+      {"Alt+F4 is F52", KEY_F(52), -1, vkF4, scAlt, ""},
       {"Ctrl+W", 23, -1, 'W', scCtrl, ""},
       {"backspace", KEY_BACKSPACE, -1, vkBack, 0, ""},
       {"delete sent as backspace", 127, -1, vkBack, 0, ""},

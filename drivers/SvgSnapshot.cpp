@@ -1,4 +1,4 @@
-#include "rtl/drivers/SvgSnapshot.h"
+#include "drivers/SvgSnapshot.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,13 +6,13 @@
 #include <memory>
 #include <sstream>
 
+#include "drivers/CellLayout.h"
 #include "rtl/AtomicFile.h"
 #include "rtl/CheckLst.h"
 #include "rtl/Forms.h"
+#include "rtl/Hotkeys.h"
 #include "rtl/Layout.h"
-#include "rtl/Menus.h"
 #include "rtl/StdCtrls.h"
-#include "rtl/drivers/CellLayout.h"
 
 namespace {
 
@@ -193,6 +193,50 @@ private:
     return C.IsUsable() ? ColorOf(C.Font().Color()) : ColorOf(clGrayText);
   }
 
+  // Writes one control, then the controls it holds.
+  class TControlWriter final : public IControlVisitor {
+  public:
+    TControlWriter(TSvgWriter& Writer, const std::string& In) : FWriter(Writer), FIn(In) {}
+    void Visit(const TLabel& Label) override { FWriter.WriteLabel(Label, FIn); }
+    void Visit(const TButton& Button) override {
+      FWriter.WriteButton(Button, FIn);
+      FWriter.WriteInner(Button, FIn);
+    }
+    void Visit(const TCheckListBox& List) override {
+      FWriter.WriteList(List, FIn);
+      FWriter.WriteInner(List, FIn);
+    }
+    void Visit(const TWinControl& Group) override {
+      FWriter.WritePlain(Group, FIn);
+      FWriter.WriteInner(Group, FIn);
+    }
+    void Visit(const TControl& Control) override { FWriter.WritePlain(Control, FIn); }
+
+  private:
+    TSvgWriter& FWriter;
+    const std::string& FIn;
+  };
+
+  // A control of no kind drawn here: its bounds and caption.
+  void WritePlain(const TControl& C, const std::string& In) {
+    Rect(In, "bounds", C.Left(), C.Top(), C.Width(), C.Height(), ColorOf(C.Color()));
+    if (!C.Caption().empty())
+      FOut << In << "<text x=\"" << C.Left() + 2 << "\" y=\"" << C.Top() + 10 << "\" fill=\"" << TextColor(C) << "\""
+           << FontAttributes(C.Font()) << ">" << HotkeySpans(StripHotkey(C.Caption()), HotkeyIndex(C.Caption()))
+           << "</text>\n";
+  }
+
+  // The controls a windowed control holds, placed in its client area.
+  void WriteInner(const TWinControl& W, const std::string& In) {
+    if (W.ControlCount() == 0) return;
+    const int InsetX = (W.Width() - W.ClientWidth()) / 2;
+    const int InsetY = (W.Height() - W.ClientHeight()) / 2;
+    FOut << In << "<g class=\"children\" transform=\"translate(" << W.Left() + InsetX << "," << W.Top() + InsetY
+         << ")\">\n";
+    WriteChildren(W, In + "  ");
+    FOut << In << "</g>\n";
+  }
+
   void WriteChildren(const TWinControl& Parent, const std::string& Indent) {
     for (int I = 0; I < Parent.ControlCount(); ++I) {
       const TControl* C = Parent.Controls(I);
@@ -201,27 +245,8 @@ private:
       if (!C->Name().empty()) FOut << " id=\"" << XmlEscape(C->Name()) << "\"";
       FOut << " class=\"" << XmlEscape(ShortClassName(*C)) << "\">\n";
       const std::string In = Indent + "  ";
-      if (const auto* Label = dynamic_cast<const TLabel*>(C)) {
-        WriteLabel(*Label, In);
-      } else if (const auto* Button = dynamic_cast<const TButton*>(C)) {
-        WriteButton(*Button, In);
-      } else if (const auto* List = dynamic_cast<const TCheckListBox*>(C)) {
-        WriteList(*List, In);
-      } else {
-        Rect(In, "bounds", C->Left(), C->Top(), C->Width(), C->Height(), ColorOf(C->Color()));
-        if (!C->Caption().empty())
-          FOut << In << "<text x=\"" << C->Left() + 2 << "\" y=\"" << C->Top() + 10 << "\" fill=\"" << TextColor(*C)
-               << "\"" << FontAttributes(C->Font()) << ">" << HotkeySpans(StripHotkey(C->Caption()), HotkeyIndex(C->Caption()))
-               << "</text>\n";
-      }
-      if (const auto* W = dynamic_cast<const TWinControl*>(C); W && W->ControlCount() > 0) {
-        const int InsetX = (W->Width() - W->ClientWidth()) / 2;
-        const int InsetY = (W->Height() - W->ClientHeight()) / 2;
-        FOut << In << "<g class=\"children\" transform=\"translate(" << W->Left() + InsetX << "," << W->Top() + InsetY
-             << ")\">\n";
-        WriteChildren(*W, In + "  ");
-        FOut << In << "</g>\n";
-      }
+      TControlWriter Writer(*this, In);
+      C->Accept(Writer);
       FOut << Indent << "</g>\n";
     }
   }

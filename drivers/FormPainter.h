@@ -6,14 +6,18 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 
-#include "rtl/drivers/CellCanvas.h"
-#include "rtl/drivers/CellLayout.h"
-#include "rtl/drivers/FormDriver.h"
+#include "drivers/CellCanvas.h"
+#include "drivers/CellLayout.h"
+#include "rtl/FormDriver.h"
 
 class TCheckListBox;
 
 void PaintForm(const TCustomForm& Form, const TFormPlacement& Where, TCellCanvas& Canvas, bool Active);
+
+// Text with one of its characters (by byte offset, -1 for none) underlined: the accelerator.
+void HotkeyText(TCellCanvas& Canvas, int Row, int Col, std::string_view Text, int Hotkey, TCellAttr Attr);
 
 // The close box's three cells in the frame's top line (none without a close box).
 std::optional<TCellRect> CloseBoxCells(const TCustomForm& Form, const TFormPlacement& Where);

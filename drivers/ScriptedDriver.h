@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "rtl/drivers/FormDriver.h"
+#include "rtl/FormDriver.h"
 
 // One word as an input; an unknown word is an EInputError naming it.
 TInputEvent ParseInputWord(std::string_view Word);
