@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "rtl/FileChecks.h"
+
 namespace {
 
 struct TWarningEntry {
@@ -51,6 +53,9 @@ void CheckMainPath(const std::filesystem::path& Main) {
     Error = errno;
   else if (S_ISDIR(Info.st_mode))
     Error = EISDIR;
+  else if (!S_ISREG(Info.st_mode))  // the compiler would wait on a FIFO
+    throw EFOpenError(Format("Cannot compile \"%s\". %s", {Main.string(), NotRegularReason(Main.string(), "", Info.st_mode)}),
+                      EINVAL);
   else if (access(Main.c_str(), R_OK) != 0)
     Error = errno;
   if (Error != 0)

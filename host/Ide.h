@@ -53,6 +53,7 @@ public:
   std::function<void(const std::string& Line)> OnMessage;            // compiler output and notices
   std::function<std::string(const std::string& Prompt)> OnPromptPath;  // File > New and Open
   std::function<void()> OnExit;                                       // File > Exit
+  std::function<void()> OnClose;  // File > Close, to ask about unsaved changes; none closes at once
 
   // Menu commands.
   void FileNewCmdExecute(TObject* Sender);
@@ -70,6 +71,8 @@ private:
   std::string PromptPath(const std::string& Prompt);
   // Makes Project the open one (closing the one before) and announces it.
   void Activate(TInterfacePtr<TProject> Project, const std::string& Verb);
+  // Writes the project's files and runs EvProjectSaved, all under the project's save lock.
+  void SaveLocked(TProject& Project);
 
   TIdeOptions FOptions;
   TMainWindow* FMainWindow = nullptr;
@@ -82,9 +85,15 @@ private:
 };
 
 // Raises an IDE event; an exception from a handler is reported, naming the event, and the
-// remaining handlers still run.
+// remaining handlers still run. Returns how many handlers failed.
 template <typename... Args, typename... TActual>
-void RaiseReporting(TEventOf<Args...>& Event, const std::string& EventName, TActual&&... A) {
-  Event.Dispatch([&](std::exception_ptr E) { Application->ShowException("Error in " + EventName + " handler", E); },
-                 std::forward<TActual>(A)...);
+int RaiseReporting(TEventOf<Args...>& Event, const std::string& EventName, TActual&&... A) {
+  int Failures = 0;
+  Event.Dispatch(
+      [&](std::exception_ptr E) {
+        ++Failures;
+        Application->ShowException("Error in " + EventName + " handler", E);
+      },
+      std::forward<TActual>(A)...);
+  return Failures;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/HostErrors.h"
+#include "rtl/FileChecks.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ void CheckPackageFile(const std::string& Path) {
   if (Fd.Get() < 0) Refuse(Path, SysErrorMessage(errno) + ".");
   struct stat St {};
   if (fstat(Fd.Get(), &St) != 0) Refuse(Path, SysErrorMessage(errno) + ".");
-  if (!S_ISREG(St.st_mode)) Refuse(Path, "It is not a regular file.");
+  if (!S_ISREG(St.st_mode)) Refuse(Path, NotRegularReason(Path, "", St.st_mode) + ".");
   const auto FileSize = static_cast<std::uint64_t>(St.st_size);
 
   TEhdr Header{};

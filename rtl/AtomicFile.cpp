@@ -1,15 +1,18 @@
 #include "rtl/AtomicFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <random>
 
+#include "rtl/FileChecks.h"
 #include "rtl/SysUtils.h"
 
 namespace {
@@ -17,8 +20,6 @@ namespace {
 TFileFaultHook GFaultHook;
 
 constexpr size_t BufferSize = 64 * 1024;
-// As many links as the kernel follows before it says ELOOP.
-constexpr int MaxLinkHops = 40;
 
 std::string DirectoryOf(const std::string& Path) {
   const size_t Slash = Path.rfind('/');
@@ -36,29 +37,6 @@ std::string NameOf(const std::string& Path) {
 
 [[noreturn]] void RaiseCreate(const std::string& FileName, int ErrorCode) {
   throw EFCreateError(Format("Cannot create file \"%s\". %s", {FileName, SysErrorMessage(ErrorCode)}), ErrorCode);
-}
-
-// Follows symbolic links to the file that is really replaced. Exists tells whether it is there;
-// Info holds its status when it is.
-std::string ResolveTarget(const std::string& FileName, bool& Exists, struct stat& Info) {
-  std::string Path = FileName;
-  for (int Hops = 0;; ++Hops) {
-    if (lstat(Path.c_str(), &Info) != 0) {
-      if (errno != ENOENT) RaiseWrite(FileName, errno);
-      Exists = false;
-      return Path;
-    }
-    if (!S_ISLNK(Info.st_mode)) {
-      Exists = true;
-      return Path;
-    }
-    if (Hops == MaxLinkHops) RaiseWrite(FileName, ELOOP);
-    std::string Link(Info.st_size > 0 ? static_cast<size_t>(Info.st_size) : PATH_MAX, '\0');
-    const ssize_t N = readlink(Path.c_str(), Link.data(), Link.size());
-    if (N < 0) RaiseWrite(FileName, errno);
-    Link.resize(static_cast<size_t>(N));
-    Path = Link.starts_with('/') ? Link : DirectoryOf(Path) + Link;
-  }
 }
 
 std::string TempSuffix() {
@@ -101,11 +79,12 @@ int FileFault(TFileStep Step, const std::string& FileName) {
 }
 
 TAtomicFile::TAtomicFile(std::string FileName) : FFileName(std::move(FileName)) {
-  bool Exists = false;
-  struct stat Info {};
-  FTargetName = ResolveTarget(FFileName, Exists, Info);
+  // Only a regular file is replaced, and links are followed only inside the file's folder.
+  const TWriteTarget Target = ResolveWriteTarget(FFileName);
+  const bool Exists = Target.Exists;
+  const struct stat& Info = Target.Info;
+  FTargetName = Target.Path;
   if (Exists) {
-    if (S_ISDIR(Info.st_mode)) RaiseWrite(FFileName, EISDIR);
     // Renaming would replace a read-only file in a writable folder; a read-only file is not ours to change.
     if (faccessat(AT_FDCWD, FTargetName.c_str(), W_OK, AT_EACCESS) != 0) RaiseWrite(FFileName, errno);
   }
@@ -227,4 +206,27 @@ void AtomicWriteFile(const std::string& FileName, std::string_view Bytes) {
   TAtomicFile File(FileName);
   File.Write(Bytes);
   File.Commit();
+}
+
+void RemoveStaleTemporaries(const std::string& FileName) noexcept {
+  std::string Target = FileName;
+  try {
+    Target = ResolveWriteTarget(FileName).Path;
+  } catch (const Exception&) {
+    // A file that cannot be replaced has no temporaries of its own beyond those beside its name.
+  }
+  const std::string Prefix = NameOf(TempName(Target, ""));
+  const std::string Folder = DirectoryOf(Target);
+  DIR* Dir = opendir(Folder.empty() ? "." : Folder.c_str());
+  if (!Dir) return;
+  auto IsSuffixChar = [](char C) { return std::isalnum(static_cast<unsigned char>(C)) != 0; };
+  while (const dirent* Entry = readdir(Dir)) {
+    const std::string_view Name = Entry->d_name;
+    if (Name.size() != Prefix.size() + 6 || !Name.starts_with(Prefix)) continue;
+    if (!std::all_of(Name.begin() + static_cast<std::ptrdiff_t>(Prefix.size()), Name.end(), IsSuffixChar)) continue;
+    struct stat Info {};
+    if (fstatat(dirfd(Dir), Entry->d_name, &Info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(Info.st_mode))
+      unlinkat(dirfd(Dir), Entry->d_name, 0);
+  }
+  closedir(Dir);
 }

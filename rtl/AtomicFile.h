@@ -87,3 +87,8 @@ private:
 
 // The whole of a new content in one go, through TAtomicFile.
 void AtomicWriteFile(const std::string& FileName, std::string_view Bytes);
+
+// Removes the temporaries that replacements of FileName left behind when their process was killed
+// (".<name>.XXXXXX" beside the file a replacement changes). Only safe while no other replacement of
+// the file can be running, as under a save lock. Whatever cannot be removed stays; nothing raises.
+void RemoveStaleTemporaries(const std::string& FileName) noexcept;

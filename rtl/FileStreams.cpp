@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "rtl/AtomicFile.h"
+#include "rtl/FileChecks.h"
 #include "rtl/SysUtils.h"
 
 namespace {
@@ -28,7 +29,13 @@ std::string Describe(const char* What, const std::string& FileName, int ErrorCod
   throw EReadError(Describe("Cannot read file", FileName, ErrorCode), ErrorCode);
 }
 
+[[noreturn]] void RaiseNotRegular(const std::string& FileName, mode_t Mode) {
+  throw EFOpenError(Format("Cannot open file \"%s\". %s", {FileName, NotRegularReason(FileName, "", Mode)}), EINVAL);
+}
+
 // open(2), asking the test seam first and retrying when a signal interrupts it; -1 with errno set.
+// Only a regular file (after links) is opened: a FIFO or a device is refused at once instead of
+// blocking or being read without end. A folder fails with EISDIR.
 int OpenFile(const std::string& FileName, TFileStep Step, int Flags, mode_t Mode) {
   for (;;) {
     const int Fault = FileFault(Step, FileName);
@@ -37,8 +44,34 @@ int OpenFile(const std::string& FileName, TFileStep Step, int Flags, mode_t Mode
       errno = Fault;
       return -1;
     }
-    const int Handle = open(FileName.c_str(), Flags | O_CLOEXEC, Mode);
-    if (Handle >= 0 || errno != EINTR) return Handle;
+    // Non-blocking, so that opening a FIFO does not wait for its other end.
+    const int Handle = open(FileName.c_str(), Flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, Mode);
+    if (Handle < 0) {
+      if (errno == EINTR) continue;
+      // A FIFO without a reader refuses a writer with ENXIO; say what the file is instead.
+      struct stat Info {};
+      if (const int Error = errno; Error == ENXIO && stat(FileName.c_str(), &Info) == 0 && !S_ISREG(Info.st_mode))
+        RaiseNotRegular(FileName, Info.st_mode);
+      return -1;
+    }
+    struct stat Info {};
+    if (fstat(Handle, &Info) != 0 || !S_ISREG(Info.st_mode)) {
+      const int Error = errno;
+      close(Handle);
+      if (Info.st_mode == 0 || S_ISDIR(Info.st_mode)) {
+        errno = Info.st_mode == 0 ? Error : EISDIR;
+        return -1;
+      }
+      RaiseNotRegular(FileName, Info.st_mode);
+    }
+    const int StatusFlags = fcntl(Handle, F_GETFL);
+    if (StatusFlags < 0 || fcntl(Handle, F_SETFL, StatusFlags & ~O_NONBLOCK) != 0) {
+      const int Error = errno;
+      close(Handle);
+      errno = Error;
+      return -1;
+    }
+    return Handle;
   }
 }
 
@@ -67,6 +100,9 @@ TFileStream::TFileStream(const std::string& FileName, unsigned Mode) : FFileName
       (!Create && ((Mode & fmCreate) != 0 || Access == AccessMask)))
     throw EArgumentError(Format("Invalid mode %x for file \"%s\"", {Mode, FileName}));
 
+  // Writing through a link stays inside the file's folder.
+  if (struct stat Link {}; (Create || Access != fmOpenRead) && lstat(FFileName.c_str(), &Link) == 0 && S_ISLNK(Link.st_mode))
+    ResolveWriteTarget(FFileName);
   if (Create) {
     FHandle = OpenFile(FFileName, fsCreate, O_RDWR | O_CREAT | O_TRUNC, 0666);
     if (FHandle < 0) {
@@ -78,13 +114,6 @@ TFileStream::TFileStream(const std::string& FileName, unsigned Mode) : FFileName
   const int Flags = Access == fmOpenWrite ? O_WRONLY : Access == fmOpenReadWrite ? O_RDWR : O_RDONLY;
   FHandle = OpenFile(FFileName, fsOpen, Flags, 0);
   if (FHandle < 0) RaiseOpen(FFileName, errno);
-  // Opening a folder for reading succeeds; it is no file to stream all the same.
-  struct stat Info {};
-  if (fstat(FHandle, &Info) == 0 && S_ISDIR(Info.st_mode)) {
-    close(FHandle);
-    FHandle = -1;
-    RaiseOpen(FFileName, EISDIR);
-  }
 }
 
 TFileStream::~TFileStream() {
@@ -188,7 +217,6 @@ TFileContent ReadFileContent(const std::string& FileName) {
 
   struct stat Info {};
   if (fstat(Handle, &Info) != 0) RaiseRead(FileName, errno);
-  if (S_ISDIR(Info.st_mode)) RaiseOpen(FileName, EISDIR);
   Content.Exists = true;
   // One byte more than the file's size sees the end in the first pass; a file that grows, or
   // one whose size the system does not know, gets more room as it goes.

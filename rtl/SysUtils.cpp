@@ -41,7 +41,8 @@ void AppendHex(std::string& Out, unsigned long long V) {
   while (N > 0) Out += Buffer[--N];
 }
 
-bool IsDelimiter(char C) noexcept { return C == '/' || C == '\\' || C == ':'; }
+// On Linux only "/" separates folders; ":" and "\\" are characters of a name.
+bool IsDelimiter(char C) noexcept { return C == '/'; }
 
 size_t ExtensionStart(std::string_view FileName) noexcept {
   for (size_t I = FileName.size(); I > 0; --I) {

@@ -105,6 +105,14 @@ TRun RunProgram(const std::string& Program, const std::vector<std::string>& Args
   return Run;
 }
 
+std::string FindInPath(const std::string& Program) {
+  const char* Path = std::getenv("PATH");
+  std::istringstream In(Path ? Path : "");
+  for (std::string Dir; std::getline(In, Dir, ':');)
+    if (!Dir.empty() && access((fs::path(Dir) / Program).c_str(), X_OK) == 0) return (fs::path(Dir) / Program).string();
+  return {};
+}
+
 std::string BuiltProgram(const std::string& Name) { return (fs::path(TAVRIN_BIN_DIR) / Name).string(); }
 
 std::array<bool, 6> ReportedWarnings(const std::string& Output) {

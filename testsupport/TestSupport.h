@@ -46,6 +46,8 @@ struct TRunOptions {
 
 // Runs Program (a path) with Args, without a shell, and waits for it.
 TRun RunProgram(const std::string& Program, const std::vector<std::string>& Args, const TRunOptions& Options = {});
+// Program's path in a folder of PATH; empty when it is in none.
+std::string FindInPath(const std::string& Program);
 // A program of the build: build/bin/NAME.
 std::string BuiltProgram(const std::string& Name);
 

@@ -12,6 +12,10 @@ have tmux || need+=(tmux)
 [ -e /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -e /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
 [ -e /usr/include/ncurses.h ] || need+=(libncurses-dev)
+[ -e /usr/include/freetype2/ft2build.h ] || need+=(libfreetype-dev)
+# The font the pictures of the dialogs are measured and drawn in, and the renderer their test uses.
+[ -e /usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf ] || need+=(fonts-liberation)
+have rsvg-convert || need+=(librsvg2-bin)
 if [ "${TAVRIN_VALGRIND:-0}" = 1 ]; then have valgrind || need+=(valgrind); fi
 if [ "${TAVRIN_FUZZ:-0}" = 1 ]; then  # ./run fuzz: clang with libFuzzer
   have clang++-14 || need+=(clang-14)

@@ -7,6 +7,8 @@
 
 #include "app/tavrin-cc/ConfigFile.h"
 #include "host/Compiler.h"
+#include "host/ProjectLock.h"
+#include "host/WarningsAgreement.h"
 #include "rtl/SysUtils.h"
 
 #ifndef TAVRIN_VERSION
@@ -20,6 +22,7 @@ constexpr int ExitUsage = 2;
 
 const char* const Usage =
     "Usage: tavrin-cc [-B] [--] PROJECT\n"
+    "       tavrin-cc --check [--] PROJECT\n"
     "Compiles the project PROJECT (its main file, \"hello.tpr\"; a name without an extension gets\n"
     "\".tpr\") with the Free Pascal compiler \"fpc\", using the switches in the project's .cfg file\n"
     "beside it (\"hello.cfg\"). A line \"-w-NAME\" there hides one warning; the names are\n"
@@ -27,12 +30,16 @@ const char* const Usage =
     "UNIT_DEPRECATED. Every other line is passed on to the compiler as one switch. The program\n"
     "and its units go to the folder \"out\" beside the main file.\n"
     "\n"
+    "Before compiling it compares the .cfg's \"-w-\" lines with the section [Warnings] of the\n"
+    "project's .tof and warns when they disagree, as a save that was cut short leaves them.\n"
+    "\n"
     "  -B, --build   recompile every unit, not only those that changed\n"
+    "      --check   only compare the .cfg with the .tof: exit 0 when they agree, 1 when not\n"
     "  -h, --help    show this help and exit\n"
     "      --version show the version and exit\n"
     "\n"
     "Exit status: the compiler's (0 when it succeeded), 2 for a wrong command line, 1 for any\n"
-    "other error.\n";
+    "other error; with --check 0 or 1 as above.\n";
 
 class EUsageError : public Exception { using Exception::Exception; };
 
@@ -40,6 +47,7 @@ struct TOptions {
   bool Help = false;
   bool Version = false;
   bool Build = false;
+  bool Check = false;
   std::string Project;
 };
 
@@ -57,6 +65,8 @@ TOptions ParseCommandLine(int Argc, char** Argv) {
         Options.Version = true;
       else if (Arg == "-B" || Arg == "--build")
         Options.Build = true;
+      else if (Arg == "--check")
+        Options.Check = true;
       else
         throw EUsageError(Format("unknown option \"%s\"", {Arg}));
       continue;
@@ -79,9 +89,22 @@ int Compile(const TOptions& Options) {
   const std::string MainFile = MainFileOf(Options.Project);
   CheckMainFile(MainFile);
   const std::string ConfigFile = ChangeFileExt(MainFile, ".cfg");
-  const TCompilerConfig Config = ReadCompilerConfig(ConfigFile, [](const std::string& Message) {
-    std::fprintf(stderr, "tavrin-cc: warning: %s\n", Message.c_str());
-  });
+  TCompilerConfig Config;
+  std::string Disagreement;
+  {
+    // Under the shared save lock: an IDE's save is seen before or after, never half done.
+    TProjectLock Lock(MainFile, TProjectLock::plShared);
+    Config = ReadCompilerConfig(ConfigFile, [](const std::string& Message) {
+      std::fprintf(stderr, "tavrin-cc: warning: %s\n", Message.c_str());
+    });
+    Disagreement = WarningsDisagreement(ChangeFileExt(MainFile, ".tof"), ConfigFile);
+  }
+  if (Options.Check) {
+    if (Disagreement.empty()) return 0;
+    std::fprintf(stderr, "tavrin-cc: %s\n", Disagreement.c_str());
+    return ExitFailure;
+  }
+  if (!Disagreement.empty()) std::fprintf(stderr, "tavrin-cc: warning: %s\n", Disagreement.c_str());
 
   TCompileRequest Request;
   Request.MainFile = MainFile;

@@ -1,7 +1,7 @@
 #include "app/tavrin/ScriptRunner.h"
 
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
 #include <sstream>
 
 #include "drivers/ScriptedDriver.h"
@@ -9,6 +9,7 @@
 #include "host/HostErrors.h"
 #include "host/Ide.h"
 #include "rtl/Application.h"
+#include "rtl/FileStreams.h"
 #include "rtl/Hotkeys.h"
 
 namespace {
@@ -174,8 +175,9 @@ void TScriptRunner::PrintFile(const std::string& Which) {
   if (Which == "tof") Name = Project->OptionsFileName();
   else if (Which == "cfg") Name = Project->ConfigFileName();
   else throw EArgumentError("\"show\" takes tof, cfg or menu, not \"" + Which + "\"");
-  std::ifstream In(Name, std::ios::binary);
-  if (!In) throw EFOpenError("Cannot open file \"" + Name + "\". " + SysErrorMessage(errno), errno);
+  const TFileContent Content = ReadFileContent(Name);
+  if (!Content.Exists) throw EFOpenError("Cannot open file \"" + Name + "\". " + SysErrorMessage(ENOENT), ENOENT);
+  std::istringstream In(std::string(Content.Data.get(), Content.Size));
   FOut << "--- " << ExtractFileName(Name) << std::endl;
   std::string Line;
   while (std::getline(In, Line)) {

@@ -34,14 +34,6 @@ using namespace std::chrono_literals;
 constexpr auto WaitLimit = 20s;
 constexpr const char* Prompt = "tavrin-test$";
 
-std::string FindInPath(const std::string& Program) {
-  const char* Path = std::getenv("PATH");
-  std::istringstream In(Path ? Path : "");
-  for (std::string Dir; std::getline(In, Dir, ':');)
-    if (!Dir.empty() && access((fs::path(Dir) / Program).c_str(), X_OK) == 0) return (fs::path(Dir) / Program).string();
-  return {};
-}
-
 std::vector<std::string> Rows(const std::string& Screen) { return SplitLines(Screen); }
 
 // A file's text with its line ends made "\n": the options files are written with CR LF.
@@ -435,6 +427,35 @@ TEST_F(TerminalIdeTest, AFailedCommandIsShownInAMessageBoxAndTheIdeCarriesOn) {
   Pane->Line("hello.tpr");
   ASSERT_TRUE(Pane->WaitForText("Project: hello.tpr"));
   Exit();
+  EXPECT_EQ(Pane->LastStatus(), 0);
+}
+
+TEST_F(TerminalIdeTest, AFailedSaveLeavesTheProjectModifiedAndCloseAsks) {
+  std::filesystem::remove(Temp.Path() / "hello.cfg");
+  std::filesystem::create_directory(Temp.Path() / "hello.cfg");  // the save cannot write it
+  Start("hello.tpr");
+  ASSERT_TRUE(Pane->WaitForText("State:   saved"));
+  Pane->Keys({"M-f"});
+  ASSERT_TRUE(Pane->WaitForText("Save"));
+  Pane->Keys({"s"});
+  ASSERT_TRUE(Pane->WaitForText(" Error "));
+  EXPECT_NE(Pane->Screen().find("hello.cfg"), std::string::npos) << Pane->Screen();
+  Pane->Keys({"Enter"});
+  ASSERT_TRUE(Pane->WaitUntilGone(" Error "));
+  EXPECT_NE(Pane->Screen().find("State:   modified"), std::string::npos) << Pane->Screen();
+  Pane->Keys({"M-f"});
+  ASSERT_TRUE(Pane->WaitForText("Close"));
+  Pane->Keys({"c"});
+  ASSERT_TRUE(Pane->WaitForText("Save the changes to hello.tpr before leaving?"));
+  Pane->Keys({"Escape"});
+  ASSERT_TRUE(Pane->WaitUntilGone("before leaving?"));
+  EXPECT_NE(Pane->Screen().find("Project: hello.tpr"), std::string::npos) << Pane->Screen();
+  Pane->Keys({"M-f"});
+  ASSERT_TRUE(Pane->WaitForText("Exit"));
+  Pane->Keys({"x"});
+  ASSERT_TRUE(Pane->WaitForText("Save the changes to hello.tpr before leaving?"));
+  Pane->Keys({"n"});
+  ASSERT_TRUE(Pane->WaitForPrompt());
   EXPECT_EQ(Pane->LastStatus(), 0);
 }
 

@@ -6,6 +6,7 @@
 
 #include "expert/WarningCatalogue.h"
 #include "expert/tests/ExpertFixture.h"
+#include "host/HostErrors.h"
 #include "rtl/AtomicFile.h"
 #include "rtl/IniFiles.h"
 
@@ -32,10 +33,19 @@ std::set<std::string> FolderEntries(const std::filesystem::path& Dir) {
   return Names;
 }
 
+// Subscribed before the package, so it runs where the package's part of a save begins.
+struct THostSavedProbe : TObject {
+  std::function<void()> Action;
+  void Saved(TObject*, IProject*) {
+    if (Action) Action();
+  }
+};
+
 class TSaveHookTest : public TExpertTest {
 protected:
   void SetUp() override {
     TExpertTest::SetUp();
+    EvProjectSaved.Add(Bind(&Probe, &THostSavedProbe::Saved));
     StartPackage();
     ASSERT_TRUE(Reports.Titles.empty());
     P = OpenProject("", HostCfg);
@@ -46,14 +56,15 @@ protected:
 
   void Save() { ProductStartup->ProjectSavedHandler(Ide.get(), P); }
 
-  // Runs Action when the IDE has written the project's files and before it announces the save,
-  // which is where the package's part of a save begins.
-  void OnHostSaved(std::function<void()> Action) {
-    Ide->OnMessage = [Action = std::move(Action)](const std::string& Line) {
-      if (Line.starts_with("Saved ")) Action();
-    };
+  void TearDown() override {
+    EvProjectSaved.Remove(Bind(&Probe, &THostSavedProbe::Saved));
+    TExpertTest::TearDown();
   }
 
+  // Runs Action when the IDE has written the project's files, before the package's part of the save.
+  void OnHostSaved(std::function<void()> Action) { Probe.Action = std::move(Action); }
+
+  THostSavedProbe Probe;
   TProject* P = nullptr;
   std::string Tof, Cfg;
 };
@@ -170,7 +181,8 @@ TEST_F(TSaveHookTest, MissingConfigurationFileIsTheOpenErrorNamingIt) {
   }
   // Through the IDE: the host is told, naming the file.
   OnHostSaved([this] { std::filesystem::remove(Cfg); });
-  Ide->SaveProject();
+  EXPECT_THROW(Ide->SaveProject(), EProjectError);  // a failed save leaves the project modified
+  EXPECT_TRUE(Ide->ActiveProject()->State().Modified);
   ASSERT_EQ(Reports.Titles.size(), 1u);
   EXPECT_EQ(Reports.Titles[0], "Error in EvProjectSaved handler");
   EXPECT_NE(Reports.Messages[0].find("EFOpenError"), std::string::npos) << Reports.Messages[0];
@@ -220,7 +232,8 @@ TEST_F(TSaveHookTest, ConfigurationFileFaultsAreErrorsAndLeaveTheOldLength) {
       CfgBefore = ReadBytes(Cfg);
       Armed = true;
     });
-    Ide->SaveProject();
+    EXPECT_THROW(Ide->SaveProject(), EProjectError);  // a failed save leaves the project modified
+    EXPECT_TRUE(Ide->ActiveProject()->State().Modified);
     Armed = false;
     EXPECT_GE(Calls, 1);
     EXPECT_EQ(ReadBytes(Cfg), CfgBefore);
@@ -276,7 +289,8 @@ TEST_F(TSaveHookTest, OptionsFileFaultsLoseNothing) {
       TofBefore = ReadBytes(Tof);
       CfgBefore = ReadBytes(Cfg);
     });
-    Ide->SaveProject();
+    EXPECT_THROW(Ide->SaveProject(), EProjectError);  // a failed save leaves the project modified
+    EXPECT_TRUE(Ide->ActiveProject()->State().Modified);
     Armed = false;
     ASSERT_FALSE(TofBefore.empty());
     EXPECT_EQ(ReadBytes(Tof), TofBefore);
@@ -289,7 +303,7 @@ TEST_F(TSaveHookTest, OptionsFileFaultsLoseNothing) {
   }
   // Nothing is stuck: the next save stores everything.
   Reports.Titles.clear();
-  Ide->OnMessage = nullptr;
+  OnHostSaved(nullptr);
   Ide->SaveProject();
   EXPECT_TRUE(Reports.Titles.empty());
   EXPECT_EQ(ReadBytes(Cfg), std::string(HostCfg) + AllSixLines);
