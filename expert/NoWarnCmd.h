@@ -25,6 +25,11 @@ public:
   void BeforeCompileHandler(TObject* Sender, IProject* Project, TCompileType CompileType, bool& Cancel);
   void ProjectSavedHandler(TObject* Sender, IProject* Project);
   void ProjectCreatedHandler(TObject* Sender, IProject* Project);
+  // The commands on a warning's message in the IDE's messages pane.
+  void HideKindUpdate(const TCompilerMessage& Message, bool& Offered);
+  void HideKindExecute(const TCompilerMessage& Message);
+  void ShowKindUpdate(const TCompilerMessage& Message, bool& Offered);
+  void ShowKindExecute(const TCompilerMessage& Message);
 
   TWarningCmds* WarningCmds() const noexcept { return FWarningCmds; }
 
@@ -32,8 +37,12 @@ protected:
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
+  void RegisterMessageCommands();
   TWarningCmds* FWarningCmds = nullptr;  // not owned: Application owns the module
 };
+
+constexpr char HideKindCaption[] = "Hide this kind of warning for the project";
+constexpr char ShowKindCaption[] = "Show this kind again";
 
 // The one start-up object, from IDERegister until the package is unloaded.
 extern TProductStartup* ProductStartup;
@@ -42,6 +51,10 @@ extern TProductStartup* ProductStartup;
 // IDE's menu owner, and Action (when not null) into the IDE's action list. The item's former
 // owner is told when the item is freed.
 void InsertIDEMenuItem(const std::string& TargetName, TAction* Action, TMenuItem* Item);
+
+// Sets DefOptions.WarningSwitches from the project's six warnings, as the compiler reads them.
+void StoreWarningSwitches(IProject* Project);
+void StoreWarningSwitches(TProject* Project);
 
 // Writes the six keys of the "Warnings" section of the options file, then flushes it.
 void WriteWarningsSection(const std::string& OptionsFileName, IProject* Project);

@@ -143,7 +143,8 @@ void TIde::CloseProject() {
   const std::string Name = FProject->FileName();
   const bool Unsaved = FProject->State().Modified;
   FProject = TInterfacePtr<TProject>();
-  FCompilerMessages.clear();
+  FMessageLog = TCompilerMessageLog();
+  ++FMessagesVersion;
   Message("Closed " + Name + (Unsaved ? " (unsaved changes discarded)" : ""));
 }
 
@@ -186,20 +187,41 @@ bool TIde::Compile(TCompileType Kind) {
     Message("Compile cancelled");
     return false;
   }
-  FCompilerMessages.clear();
   TCompileRequest Request;
   Request.MainFile = Project->FileName();
   Request.Build = Kind == ctBuild;
   Request.WarningSwitches = DefOptions.WarningSwitches;
   Request.ExtraSwitches = Project->ConfigSwitches();
   Message(std::string(Kind == ctBuild ? "Building " : "Compiling ") + Project->DisplayName());
-  const TCompileResult Result = RunCompiler(Request, [this](const std::string& Line) {
-    FCompilerMessages.push_back(Line);
-    Message(Line);
-  });
+  ++FMessagesVersion;
+  const TCompileResult Result = RunCompilerLogged(Request, FMessageLog, false, ProjectSettingsNote,
+                                                  [this](const TShownMessage& Line) { Message(Line.Text); });
+  ++FMessagesVersion;
   Project->State().UpToDate = Result.Succeeded;
   Message(Result.Succeeded ? "Compiled successfully" : "Compile failed");
   return Result.Succeeded;
+}
+
+std::vector<TShownMessage> TIde::ShownMessages(bool WithHidden) const {
+  return FMessageLog.Shown(WithHidden, ProjectSettingsNote);
+}
+
+std::vector<std::string> TIde::CompilerMessages() const {
+  std::vector<std::string> Lines;
+  for (TShownMessage& Line : ShownMessages()) Lines.push_back(std::move(Line.Text));
+  return Lines;
+}
+
+std::vector<TMessageCommand> TIde::MessageCommandsOn(std::size_t Index) const {
+  return MessageCommands.OfferedOn(FMessageLog.Messages().at(Index));
+}
+
+void TIde::RunMessageCommand(const TMessageCommand& Command, std::size_t Index) {
+  // A copy: the command may change what is kept.
+  const TCompilerMessage Message = FMessageLog.Messages().at(Index);
+  Command.OnExecute(Message);
+  FMessageLog.SetSwitches(DefOptions.WarningSwitches);
+  ++FMessagesVersion;
 }
 
 void TIde::FileNewCmdExecute(TObject*) { NewProject(PromptPath("File > New")); }

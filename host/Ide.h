@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/CompilerMessages.h"
 #include "host/MainWindow.h"
 #include "host/Package.h"
 #include "host/Project.h"
@@ -47,7 +48,19 @@ public:
   void SaveProject();
   // True when the compiler succeeded. No project, or no compiler, is an error.
   bool Compile(TCompileType Kind);
-  const std::vector<std::string>& CompilerMessages() const noexcept { return FCompilerMessages; }
+  // The last compile's messages, with the project's hidden warnings marked.
+  const TCompilerMessageLog& MessageLog() const noexcept { return FMessageLog; }
+  // The last compile's lines as shown: the hidden ones left out (or, WithHidden, marked) and
+  // the IDE's count line in place of the compiler's.
+  std::vector<TShownMessage> ShownMessages(bool WithHidden = false) const;
+  std::vector<std::string> CompilerMessages() const;
+  // Changes whenever the messages do (a compile, a close, a filtering anew).
+  unsigned MessagesVersion() const noexcept { return FMessagesVersion; }
+  // The packages' commands offered on the kept message Index (of MessageLog().Messages()).
+  std::vector<TMessageCommand> MessageCommandsOn(std::size_t Index) const;
+  // Runs Command on the kept message Index, then filters the messages anew with
+  // DefOptions.WarningSwitches.
+  void RunMessageCommand(const TMessageCommand& Command, std::size_t Index);
 
   // The user interface around the IDE.
   std::function<void(const std::string& Line)> OnMessage;            // compiler output and notices
@@ -78,7 +91,8 @@ private:
   TMainWindow* FMainWindow = nullptr;
   std::vector<std::unique_ptr<TPackage>> FPackages;
   TInterfacePtr<TProject> FProject;
-  std::vector<std::string> FCompilerMessages;
+  TCompilerMessageLog FMessageLog;
+  unsigned FMessagesVersion = 0;
   bool FStarted = false;
   bool FAnnounced = false;
   bool FShutDown = false;

@@ -40,10 +40,15 @@ std::array<bool, CompilerWarningCount> ConfigWarningsOff(std::string_view Text) 
 }
 
 std::string WarningsDisagreement(const std::string& OptionsFile, const std::string& ConfigFile) {
+  if (!TIniFile(OptionsFile).SectionExists(WarningsSection)) return "";
+  const TFileContent Config = ReadFileContent(ConfigFile);
+  return WarningsDisagreement(OptionsFile, ConfigFile, ConfigWarningsOff(std::string_view(Config.Data.get(), Config.Size)));
+}
+
+std::string WarningsDisagreement(const std::string& OptionsFile, const std::string& ConfigFile,
+                                 const std::array<bool, CompilerWarningCount>& InConfig) {
   TIniFile Ini(OptionsFile);
   if (!Ini.SectionExists(WarningsSection)) return "";
-  const TFileContent Config = ReadFileContent(ConfigFile);
-  const auto InConfig = ConfigWarningsOff(std::string_view(Config.Data.get(), Config.Size));
   std::array<bool, CompilerWarningCount> OnlyInOptions{}, OnlyInConfig{};
   bool Apart = false;
   for (std::size_t I = 0; I < CompilerWarningCount; ++I) {

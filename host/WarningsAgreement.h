@@ -22,3 +22,6 @@ std::array<bool, CompilerWarningCount> ConfigWarningsOff(std::string_view Text);
 // so there is nothing to compare. A missing file reads as empty; one that cannot be read raises
 // the error naming it.
 std::string WarningsDisagreement(const std::string& OptionsFile, const std::string& ConfigFile);
+// The same for a .cfg already read: ConfigOff says which warnings its "-w-" lines switch off.
+std::string WarningsDisagreement(const std::string& OptionsFile, const std::string& ConfigFile,
+                                 const std::array<bool, CompilerWarningCount>& ConfigOff);

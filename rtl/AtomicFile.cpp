@@ -202,6 +202,58 @@ void TAtomicFile::Commit() {
   }
 }
 
+void TAtomicFile::CopyFrom(int Source, const std::string& SourceName, uint64_t Offset, uint64_t Count) {
+  if (FHandle < 0) Fail(EBADF);
+  Flush();
+  auto SourceFails = [&](int ErrorCode) {
+    Discard();
+    if (ErrorCode != 0)
+      throw EReadError(Format("Cannot read file \"%s\". %s", {SourceName, SysErrorMessage(ErrorCode)}), ErrorCode);
+    throw EReadError(Format("Cannot read file \"%s\". It changed while it was open", {SourceName}), 0);
+  };
+  while (Count > 0) {
+    if (!FCopyByKernel) {
+      // Through the buffer, a piece at a time; the writes go through the same checks as any.
+      const size_t Want = static_cast<size_t>(std::min<uint64_t>(Count, BufferSize));
+      int64_t Piece = static_cast<int64_t>(Want);
+      const int Fault = FileFault(fsRead, SourceName, Piece);
+      if (Fault == EINTR) continue;
+      if (Fault) SourceFails(Fault);
+      const ssize_t N = pread(Source, FBuffer.get(), std::min(Want, static_cast<size_t>(std::max<int64_t>(Piece, 0))),
+                              static_cast<off_t>(Offset));
+      if (N < 0 && errno == EINTR) continue;
+      if (N < 0) SourceFails(errno);
+      if (N == 0) SourceFails(0);
+      WriteOut(FBuffer.get(), static_cast<size_t>(N));
+      Offset += static_cast<uint64_t>(N);
+      Count -= static_cast<uint64_t>(N);
+      continue;
+    }
+    int64_t Piece = static_cast<int64_t>(std::min<uint64_t>(Count, 1u << 30));
+    const int Fault = FileFault(fsWrite, FFileName, Piece);
+    if (Fault == EINTR) continue;
+    if (Fault) Fail(Fault);
+    off_t From = static_cast<off_t>(Offset);
+    const ssize_t N = copy_file_range(Source, &From, FHandle, nullptr, static_cast<size_t>(std::max<int64_t>(Piece, 0)), 0);
+    if (N < 0) {
+      if (errno == EINTR) continue;
+      // A file system or kernel that cannot copy these files itself: the bytes go through memory.
+      if (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL || errno == EBADF) {
+        FCopyByKernel = false;
+        continue;
+      }
+      Fail(errno);
+    }
+    if (N == 0) {
+      // Nothing copied: the source ended early, or the disk took nothing.
+      if (Piece <= 0) Fail(ENOSPC);
+      SourceFails(0);
+    }
+    Offset += static_cast<uint64_t>(N);
+    Count -= static_cast<uint64_t>(N);
+  }
+}
+
 void AtomicWriteFile(const std::string& FileName, std::string_view Bytes) {
   TAtomicFile File(FileName);
   File.Write(Bytes);

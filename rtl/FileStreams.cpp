@@ -203,20 +203,41 @@ void TFileStream::SetSize(int64_t NewSize) {
   Seek(NewSize, soBeginning);
 }
 
-TFileContent ReadFileContent(const std::string& FileName) {
-  TFileContent Content;
+namespace {
+
+struct THandleGuard {
+  int Handle;
+  ~THandleGuard() {
+    if (Handle >= 0) close(Handle);
+  }
+};
+
+// Opens a file for reading and tells its status; -1 when it is missing. EFOpenError, EReadError.
+int OpenForReading(const std::string& FileName, struct stat& Info) {
   const int Handle = OpenFile(FileName, fsOpen, O_RDONLY, 0);
   if (Handle < 0) {
-    if (errno == ENOENT) return Content;
+    if (errno == ENOENT) return -1;
     RaiseOpen(FileName, errno);
   }
-  struct THandleGuard {
-    int Handle;
-    ~THandleGuard() { close(Handle); }
-  } Guard{Handle};
-
-  struct stat Info {};
+  THandleGuard Guard{Handle};
   if (fstat(Handle, &Info) != 0) RaiseRead(FileName, errno);
+  Guard.Handle = -1;
+  return Handle;
+}
+
+// Files up to this size are read whole; larger ones through a buffer of a sixteenth of their size
+// within these bounds, so that memory stays small beside the file and reads stay few.
+constexpr size_t WholeFileLimit = 64 * 1024;
+constexpr size_t LargestWindow = 1024 * 1024;
+
+}  // namespace
+
+TFileContent ReadFileContent(const std::string& FileName) {
+  TFileContent Content;
+  struct stat Info {};
+  const int Handle = OpenForReading(FileName, Info);
+  if (Handle < 0) return Content;
+  THandleGuard Guard{Handle};
   Content.Exists = true;
   // One byte more than the file's size sees the end in the first pass; a file that grows, or
   // one whose size the system does not know, gets more room as it goes.
@@ -236,4 +257,120 @@ TFileContent ReadFileContent(const std::string& FileName) {
     Content.Size += static_cast<size_t>(N);
   }
   return Content;
+}
+
+TFileWindow::TFileWindow(std::string FileName) : FFileName(std::move(FileName)) {}
+
+TFileWindow::~TFileWindow() {
+  if (FHandle >= 0) close(FHandle);
+}
+
+bool TFileWindow::Open() {
+  if (FHandle >= 0) return true;
+  struct stat Info {};
+  const int Handle = OpenForReading(FFileName, Info);
+  if (Handle < 0) return false;
+  FHandle = Handle;
+  FOpened = Info;
+  FSize = Info.st_size > 0 ? static_cast<uint64_t>(Info.st_size) : 0;
+  FCapacity = FSize <= WholeFileLimit ? static_cast<size_t>(FSize)
+                                      : std::clamp<size_t>(static_cast<size_t>(FSize / 16), WholeFileLimit, LargestWindow);
+  return true;
+}
+
+void TFileWindow::RaiseChanged() const {
+  throw EReadError(Format("Cannot read file \"%s\". It changed while it was open", {FFileName}), 0);
+}
+
+void TFileWindow::CheckUnchanged() {
+  struct stat Now {};
+  if (fstat(FHandle, &Now) != 0) RaiseRead(FFileName, errno);
+  // The size and the time of the last write; not the status change time, which moves when a save
+  // renames a new file over this one and so unlinks it.
+  if (Now.st_size != FOpened.st_size || Now.st_mtim.tv_sec != FOpened.st_mtim.tv_sec ||
+      Now.st_mtim.tv_nsec != FOpened.st_mtim.tv_nsec)
+    RaiseChanged();
+}
+
+void TFileWindow::Fill(uint64_t Start) {
+  // The kept bytes, the one after them, and room for the LF that stands for the end.
+  if (!FBuffer) FBuffer = std::make_unique_for_overwrite<char[]>(FCapacity + 2);
+  // Every read after the first checks the file first: the pieces must come from one content.
+  if (FFilled) CheckUnchanged();
+  FAvail = 0;
+  FStart = Start;
+  // One byte more than is kept, so that the byte after the last kept one is at hand; at the end of
+  // the file, one more read must find nothing.
+  const uint64_t Left = FSize - Start;
+  const size_t Want = static_cast<size_t>(std::min<uint64_t>(Left, FCapacity + 1));
+  const bool ToTheEnd = Want == Left;
+  size_t Got = 0;
+  while (Got < Want + (ToTheEnd ? 1 : 0)) {
+    const size_t Room = Got < Want ? Want - Got : 1;
+    char Spare = 0;
+    char* Into = Got < Want ? FBuffer.get() + Got : &Spare;
+    ssize_t N;
+    for (;;) {
+      int64_t Piece = static_cast<int64_t>(Room);
+      const int Fault = FileFault(fsRead, FFileName, Piece);
+      if (Fault == EINTR) continue;
+      if (Fault) RaiseRead(FFileName, Fault);
+      const size_t Size = Piece < 0 ? 0 : std::min(static_cast<size_t>(Piece), Room);
+      N = pread(FHandle, Into, Size, static_cast<off_t>(Start + Got));
+      if (N >= 0 || errno != EINTR) break;
+    }
+    if (N < 0) RaiseRead(FFileName, errno);
+    if (N == 0) {
+      if (Got < Want) RaiseChanged();  // shorter than when it was opened
+      break;
+    }
+    if (Got >= Want) RaiseChanged();  // longer
+    Got += static_cast<size_t>(N);
+  }
+  FFilled = true;
+  if (ToTheEnd) {
+    FBuffer[Want] = '\n';
+    FAvail = Want;
+  } else {
+    FAvail = Want - 1;
+  }
+}
+
+char TFileWindow::Reload(uint64_t Pos) {
+  if (Pos >= FSize) return '\n';
+  // Half a buffer on either side: lines are looked at forwards and, at a section's end, backwards.
+  Fill(FSize <= FCapacity || Pos < FCapacity / 2 ? 0 : Pos - FCapacity / 2);
+  return FBuffer[Pos - FStart];
+}
+
+const char* TFileWindow::Map(uint64_t Pos, size_t& Avail) {
+  if (Pos >= FSize) {
+    static const char End[] = "\n";
+    Avail = 0;
+    return End;
+  }
+  if (Pos - FStart >= FAvail) Fill(Pos);
+  Avail = FAvail - static_cast<size_t>(Pos - FStart);
+  return FBuffer.get() + (Pos - FStart);
+}
+
+std::string TFileWindow::Bytes(uint64_t Pos, uint64_t Count) {
+  std::string Out;
+  Out.reserve(static_cast<size_t>(Count));
+  while (Count > 0) {
+    size_t Avail = 0;
+    const char* P = Map(Pos, Avail);
+    if (Avail == 0) break;
+    const size_t N = static_cast<size_t>(std::min<uint64_t>(Avail, Count));
+    Out.append(P, N);
+    Pos += N;
+    Count -= N;
+  }
+  return Out;
+}
+
+const char* TFileWindow::Whole() {
+  if (FSize > WholeFileLimit) return nullptr;
+  size_t Avail = 0;
+  return FSize == 0 ? "" : Map(0, Avail);
 }

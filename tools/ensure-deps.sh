@@ -16,6 +16,7 @@ have tmux || need+=(tmux)
 # The font the pictures of the dialogs are measured and drawn in, and the renderer their test uses.
 [ -e /usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf ] || need+=(fonts-liberation)
 have rsvg-convert || need+=(librsvg2-bin)
+have dpkg-shlibdeps || need+=(dpkg-dev)  # ./run package: the Debian package's library dependencies
 if [ "${TAVRIN_VALGRIND:-0}" = 1 ]; then have valgrind || need+=(valgrind); fi
 if [ "${TAVRIN_FUZZ:-0}" = 1 ]; then  # ./run fuzz: clang with libFuzzer
   have clang++-14 || need+=(clang-14)

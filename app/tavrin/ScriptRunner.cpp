@@ -14,12 +14,6 @@
 
 namespace {
 
-// How the IDE names the compiler's six warning switches.
-const char* const WarningCaptions[CompilerWarningCount] = {
-    "Deprecated symbol", "Library symbol", "Platform symbol", "Library unit", "Platform unit", "Deprecated unit",
-};
-const char* WarningCaption(size_t K) { return WarningCaptions[K]; }
-
 // What Trim takes away: spaces, tabs, CR and the other control characters.
 bool IsBlank(char C) { return static_cast<unsigned char>(C) <= ' '; }
 
@@ -119,6 +113,10 @@ void TScriptRunner::Execute(const std::string& Command, const std::string& Rest)
     PrintSwitches();
   } else if (Command == "show") {
     PrintFile(NeedArgument(Command, Rest, "tof, cfg or menu"));
+  } else if (Command == "messages") {
+    PrintMessages(Rest);
+  } else if (Command == "message") {
+    MessageCommand(NeedArgument(Command, Rest, "a line number of \"messages all\", and a command's caption to run it"));
   } else if (Command == "say") {
     FOut << "== " << Rest << std::endl;
   } else if (Command == "load") {
@@ -185,4 +183,36 @@ void TScriptRunner::PrintFile(const std::string& Which) {
     FOut << Line << std::endl;
   }
   FOut << "---" << std::endl;
+}
+
+void TScriptRunner::PrintMessages(const std::string& Which) {
+  if (!Which.empty() && Which != "all") throw EArgumentError("\"messages\" takes nothing or all, not \"" + Which + "\"");
+  for (const TShownMessage& Line : FIde.ShownMessages(Which == "all")) FOut << Line.Text << std::endl;
+}
+
+void TScriptRunner::MessageCommand(const std::string& Rest) {
+  const std::size_t Space = Rest.find_first_of(" \t");
+  const std::string Number = Rest.substr(0, Space);
+  const std::string Caption = Space == std::string::npos ? std::string() : std::string(Trim(Rest.substr(Space)));
+  const std::vector<TShownMessage> Lines = FIde.ShownMessages(true);
+  int Line = 0;
+  if (!TryStrToInt(Number, Line) || Line < 1 || Line > static_cast<int>(Lines.size()))
+    throw EArgumentError(Format("\"message\" needs a line number from 1 to %d of \"messages all\", not \"%s\"",
+                                {static_cast<int>(Lines.size()), Number}));
+  const TShownMessage& Shown = Lines[static_cast<std::size_t>(Line - 1)];
+  const std::vector<TMessageCommand> Offered =
+      Shown.Index < 0 ? std::vector<TMessageCommand>() : FIde.MessageCommandsOn(static_cast<std::size_t>(Shown.Index));
+  if (Caption.empty()) {
+    FOut << "Commands on line " << Line << ":";
+    if (Offered.empty()) FOut << " none";
+    for (std::size_t I = 0; I < Offered.size(); ++I) FOut << (I ? ", " : " ") << Offered[I].Caption;
+    FOut << std::endl;
+    return;
+  }
+  for (const TMessageCommand& C : Offered)
+    if (C.Caption == Caption) {
+      FIde.RunMessageCommand(C, static_cast<std::size_t>(Shown.Index));
+      return;
+    }
+  throw EArgumentError(Format("No command \"%s\" on line %d of \"messages all\"", {Caption, Line}));
 }
