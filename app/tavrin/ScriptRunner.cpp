@@ -95,7 +95,9 @@ void TScriptRunner::Execute(const std::string& Command, const std::string& Rest)
     FIde.SaveProject();
   } else if (Command == "compile" || Command == "build") {
     NoArguments(Command, Rest);
-    FIde.Compile(Command == "build" ? ctBuild : ctMake);
+    // The compiler's messages are printed already: the failure only needs to count.
+    if (!FIde.Compile(Command == "build" ? ctBuild : ctMake))
+      throw EHostError(FIde.ActiveProject()->DisplayName() + " did not compile; the messages above say why");
   } else if (Command == "menu") {
     const std::string Path = NeedArgument(Command, Rest, "a menu path such as Project/Compile");
     TMenuItem* Item = FIde.MainWindow()->FindMenuItem(Path);

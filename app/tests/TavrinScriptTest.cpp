@@ -169,9 +169,9 @@ TEST_F(TTavrinScriptTest, ErrorsNameTheLineAndTheRunFails) {
     const char* Script;
     const char* Says;
   } Cases[] = {
-      {"open hello.tpr\nfrobnicate\n", "<stdin>:2: frobnicate: EArgumentError: Unknown command \"frobnicate\""},
-      {"open missing.tpr\n", "<stdin>:1: open: EProjectError: Cannot open project"},
-      {"# nothing open\nmenu Project/Warnings...\n", "<stdin>:2: menu: EArgumentError: Menu item \"Project/Warnings...\" is disabled"},
+      {"open hello.tpr\nfrobnicate\n", "<stdin>:2: frobnicate: Unknown command \"frobnicate\""},
+      {"open missing.tpr\n", "<stdin>:1: open: Cannot open project"},
+      {"# nothing open\nmenu Project/Warnings...\n", "<stdin>:2: menu: Menu item \"Project/Warnings...\" is disabled"},
       {"menu Project/Frobnicate\n", "No menu item \"Project/Frobnicate\""},
       {"open hello.tpr\nmenu Project/Warnings...\n", "is waiting for input"},
       {"open hello.tpr\nkeys Esc Esc\nmenu Project/Warnings...\n", "queued input was never used: Esc"},
@@ -182,6 +182,19 @@ TEST_F(TTavrinScriptTest, ErrorsNameTheLineAndTheRunFails) {
     const TRun R = Tavrin(C.Script);
     EXPECT_EQ(R.ExitCode, 1) << C.Script;
     EXPECT_NE(R.Err.find(C.Says), std::string::npos) << C.Script << "\n" << R.Err;
+  }
+}
+
+// A compile the compiler rejects fails its line, and the session goes on.
+TEST_F(TTavrinScriptTest, ACompileWithErrorsFailsTheScript) {
+  WriteFile(Folder / "broken.tpr", "program broken;\nbegin\n  NoSuchRoutine;\nend.\n");
+  for (const char* Command : {"compile", "build"}) {
+    SCOPED_TRACE(Command);
+    const TRun R = Tavrin(std::string("open broken.tpr\n") + Command + "\nwarnings\n", {"--no-package"});
+    EXPECT_EQ(R.ExitCode, 1) << R.Out;
+    EXPECT_NE(R.Out.find("Compile failed"), std::string::npos) << R.Out;
+    EXPECT_NE(R.Err.find(std::string("<stdin>:2: ") + Command + ": broken.tpr did not compile"), std::string::npos) << R.Err;
+    EXPECT_NE(R.Out.find("Warnings of broken.tpr"), std::string::npos) << R.Out;
   }
 }
 

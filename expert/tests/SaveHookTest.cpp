@@ -185,8 +185,7 @@ TEST_F(TSaveHookTest, MissingConfigurationFileIsTheOpenErrorNamingIt) {
   EXPECT_TRUE(Ide->ActiveProject()->State().Modified);
   ASSERT_EQ(Reports.Titles.size(), 1u);
   EXPECT_EQ(Reports.Titles[0], "Error in EvProjectSaved handler");
-  EXPECT_NE(Reports.Messages[0].find("EFOpenError"), std::string::npos) << Reports.Messages[0];
-  EXPECT_NE(Reports.Messages[0].find("\"" + Cfg + "\""), std::string::npos) << Reports.Messages[0];
+  EXPECT_EQ(Reports.Messages[0], "Cannot open file \"" + Cfg + "\". " + SysErrorMessage(ENOENT));
 }
 
 // A configuration file that cannot be opened, read for its last byte, or stored to whole is an
@@ -200,17 +199,17 @@ TEST_F(TSaveHookTest, ConfigurationFileFaultsAreErrorsAndLeaveTheOldLength) {
     int ShortenFirstTo;     // bytes the first call takes; -1 leaves it whole
     int FailAtCall;         // the call that fails, counted from 1; 0 for none
     int Code;
-    const char* Error;      // the class and the start of the message, %s for the file
+    const char* Error;      // the start of the message, before the file
     const char* Reason;     // null: the OS's words for Code
   } Cases[] = {
-      {"the disk fills up inside the first line", nullptr, fsWrite, 3, 2, ENOSPC, "EWriteError: Cannot write file", nullptr},
-      {"the disk is full at once", nullptr, fsWrite, -1, 1, ENOSPC, "EWriteError: Cannot write file", nullptr},
-      {"an I/O error on the second line", nullptr, fsWrite, -1, 2, EIO, "EWriteError: Cannot write file", nullptr},
-      {"a device that stores nothing and says nothing", nullptr, fsWrite, 0, 0, 0, "EWriteError: Cannot write file",
+      {"the disk fills up inside the first line", nullptr, fsWrite, 3, 2, ENOSPC, "Cannot write file", nullptr},
+      {"the disk is full at once", nullptr, fsWrite, -1, 1, ENOSPC, "Cannot write file", nullptr},
+      {"an I/O error on the second line", nullptr, fsWrite, -1, 2, EIO, "Cannot write file", nullptr},
+      {"a device that stores nothing and says nothing", nullptr, fsWrite, 0, 0, 0, "Cannot write file",
        "Only 0 of 19 bytes were written"},
-      {"a missing break before the lines", "-Mobjfpc", fsWrite, -1, 1, ENOSPC, "EWriteError: Cannot write file", nullptr},
-      {"no permission to open", nullptr, fsOpen, -1, 1, EACCES, "EFOpenError: Cannot open file", nullptr},
-      {"the last byte cannot be read", "-Mobjfpc", fsRead, -1, 1, EIO, "EReadError: Cannot read file", nullptr},
+      {"a missing break before the lines", "-Mobjfpc", fsWrite, -1, 1, ENOSPC, "Cannot write file", nullptr},
+      {"no permission to open", nullptr, fsOpen, -1, 1, EACCES, "Cannot open file", nullptr},
+      {"the last byte cannot be read", "-Mobjfpc", fsRead, -1, 1, EIO, "Cannot read file", nullptr},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
