@@ -229,7 +229,7 @@ TEST_F(TTavrinScriptTest, UnloadAndLoadAgainInOneSession) {
   const std::string Careless = std::string(TAVRIN_LIB_DIR) + "/carelesspackage.so";
   const TRun C = Tavrin("open hello.tpr\nload " + Careless + "\nunload\nsave\nshow menu\n");
   EXPECT_EQ(C.ExitCode, 1) << C.Err;
-  EXPECT_NE(C.Err.find("<stdin>:3: unload: EPackageError: The package \"" + Careless + "\" did not take back everything"),
+  EXPECT_NE(C.Err.find("<stdin>:3: unload: The package \"" + Careless + "\" did not take back everything"),
             std::string::npos) << C.Err;
   EXPECT_NE(C.Out.find("Project: Options..., Compile, Build\n"), std::string::npos) << C.Out;
   EXPECT_EQ(C.Err.find("<stdin>:4"), std::string::npos) << C.Err;  // the save after it
