@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QStatusBar>
@@ -85,6 +86,8 @@ TGuiIde::TGuiIde(TIde& Ide) : FIde(Ide), FDriver(this) {
   FMessages->setReadOnly(true);
   FMessages->setLineWrapMode(QPlainTextEdit::NoWrap);
   FMessages->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  FMessages->setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(FMessages, &QPlainTextEdit::customContextMenuRequested, this, [this](QPoint P) { MessageMenu(P); });
   Layout->addWidget(FProject);
   Layout->addWidget(FState);
   Layout->addSpacing(6);
@@ -158,7 +161,9 @@ void TGuiIde::UpdateView() {
     FMessagesShown = FIde.MessagesVersion();
     FPeekShown = Peek;
     FMessages->clear();
+    FLineMessages.clear();
     for (const TShownMessage& Line : FIde.ShownMessages(Peek)) {
+      FLineMessages.push_back(Line.Index);
       const QString Text = Q(Line.Text).toHtmlEscaped();
       FMessages->appendHtml(Line.Hidden                    ? "<span style=\"color:gray\">" + Text + "</span>"
                             : IsCompilerProblem(Line.Text) ? "<b>" + Text + "</b>"
@@ -186,6 +191,27 @@ void TGuiIde::Choose(TMenuItem& Item) {
   } catch (const EPromptCancelled&) {
   } catch (...) {
     Application->ShowException(What, std::current_exception());
+  }
+  UpdateView();
+}
+
+void TGuiIde::MessageMenu(QPoint Point) {
+  const int Line = FMessages->cursorForPosition(Point).blockNumber();
+  if (Line < 0 || Line >= static_cast<int>(FLineMessages.size()) || FLineMessages[static_cast<std::size_t>(Line)] < 0)
+    return;
+  const auto Index = static_cast<std::size_t>(FLineMessages[static_cast<std::size_t>(Line)]);
+  const std::vector<TMessageCommand> Commands = FIde.MessageCommandsOn(Index);
+  if (Commands.empty()) return;
+  QMenu Menu(this);
+  Menu.setObjectName("MessageMenu");
+  for (const TMessageCommand& C : Commands) Menu.addAction(Q(C.Caption));
+  const QAction* Chosen = Menu.exec(FMessages->viewport()->mapToGlobal(Point));
+  if (!Chosen) return;
+  const std::size_t K = static_cast<std::size_t>(Menu.actions().indexOf(const_cast<QAction*>(Chosen)));
+  try {
+    FIde.RunMessageCommand(Commands.at(K), Index);
+  } catch (...) {
+    Application->ShowException(Commands.at(K).Caption, std::current_exception());
   }
   UpdateView();
 }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "drivers/qt/QtFormDriver.h"
 #include "drivers/qt/QtMenuBar.h"
@@ -43,6 +44,8 @@ protected:
 
 private:
   void Choose(TMenuItem& Item);
+  // The packages' commands on the message under Point of the messages pane, as a context menu.
+  void MessageMenu(QPoint Point);
   void Report(const std::string& Title, const std::string& Message);
   std::string PromptPath(const std::string& Prompt);
   void Notice(const std::string& Line);
@@ -59,6 +62,7 @@ private:
   unsigned FMessagesShown = 0;  // the IDE's MessagesVersion the pane shows
   bool FPeekShown = false;
   bool FMessagesEver = false;
+  std::vector<int> FLineMessages;  // for each line of the pane, its message in the IDE's log (-1: none)
   bool FReporting = false;
 };
 

@@ -5,7 +5,10 @@
 #include <QFileDialog>
 #include <QFontInfo>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QPushButton>
 #include <QTest>
 #include <filesystem>
@@ -251,4 +254,35 @@ TEST(GuiWithoutDisplay, SaysSoAndNamesTheOtherWays) {
     EXPECT_NE(Run.Err.find("--script FILE"), std::string::npos) << Run.Err;
     EXPECT_NE(Run.Err.find("on the terminal"), std::string::npos) << Run.Err;
   }
+}
+
+TEST_F(TGuiTest, AMessagesContextMenuOffersThePackagesCommandsOnAWarning) {
+  TTempFolder Folder;
+  const std::string Main = CopySample(Folder);
+  Window->OpenAtStart(Main);
+  auto* Pane = Window->findChild<QPlainTextEdit*>("Messages");
+  ASSERT_NE(Pane, nullptr);
+  TGuiSteps Steps;
+  Steps.Add("Project > Build", [] { return true; }, [&] { ChooseByKeys('P', "&Build"); });
+  Steps.Add("six warnings", [&] { return CountWarnings(ReportedWarnings(Window->MessagesText().toStdString())) == 6; }, [&] {
+    // The line of the library symbol's warning.
+    const QStringList Lines = Pane->toPlainText().split('\n');
+    int Line = 0;
+    while (Line < Lines.size() && !Lines[Line].contains("(5065)")) ++Line;
+    ASSERT_LT(Line, Lines.size());
+    QTextCursor At(Pane->document()->findBlockByNumber(Line));
+    emit Pane->customContextMenuRequested(Pane->cursorRect(At).center());
+  });
+  Steps.Add("the context menu", [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }, [&] {
+    auto* Menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_EQ(Menu->actions().size(), 1);
+    EXPECT_EQ(Menu->actions()[0]->text(), "Hide this kind of warning for the project");
+    QTest::keyClick(Menu, Qt::Key_Down);
+    QTest::keyClick(Menu, Qt::Key_Return);
+  });
+  Steps.Add("the menu gone", [] { return QApplication::activePopupWidget() == nullptr; }, [] {});
+  ASSERT_TRUE(Steps.Run());
+  const std::string Shown = Window->MessagesText().toStdString();
+  EXPECT_EQ(ReportedWarnings(Shown), (std::array<bool, 6>{true, false, true, true, true, true})) << Shown;
+  EXPECT_TRUE(Ide->ActiveProject()->State().Modified);
 }
