@@ -122,7 +122,9 @@ TEST(GuiOnXServer, RealKeysAndAClickSwitchTwoWarningsOffBuildAndSave) {
 
   TTempFolder Folder;
   const std::string Main = CopySample(Folder);
-  TChild Ide(BuiltProgram("tavrin"), {"--gui", "hello.tpr"}, {"DISPLAY=" + Display, "QT_QPA_PLATFORM="},
+  TChild Ide(BuiltProgram("tavrin"), {"--gui", "hello.tpr"},
+             {"DISPLAY=" + Display, "QT_QPA_PLATFORM=",
+              "LSAN_OPTIONS=suppressions=" TAVRIN_SOURCE_DIR "/app/tavrin/tests/desktop-leaks.supp"},
              fs::path(Main).parent_path());
 
   const auto Window = [&](const std::string& Name) {
