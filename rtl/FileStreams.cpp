@@ -10,6 +10,7 @@
 
 #include "rtl/AtomicFile.h"
 #include "rtl/FileChecks.h"
+#include "rtl/FileContext.h"
 #include "rtl/SysUtils.h"
 
 namespace {
@@ -203,7 +204,10 @@ void TFileStream::SetSize(int64_t NewSize) {
   Seek(NewSize, soBeginning);
 }
 
-TFileContent ReadFileContent(const std::string& FileName) {
+namespace {
+
+// The work of ReadFileContent.
+TFileContent ReadWholeFile(const std::string& FileName) {
   TFileContent Content;
   const int Handle = OpenFile(FileName, fsOpen, O_RDONLY, 0);
   if (Handle < 0) {
@@ -236,4 +240,10 @@ TFileContent ReadFileContent(const std::string& FileName) {
     Content.Size += static_cast<size_t>(N);
   }
   return Content;
+}
+
+}  // namespace
+
+TFileContent ReadFileContent(const std::string& FileName) {
+  return WithFileNamed(FileName, faRead, [&] { return ReadWholeFile(FileName); });
 }

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "rtl/AtomicFile.h"
+#include "rtl/FileContext.h"
 
 namespace {
 
@@ -294,6 +295,10 @@ void TIniFile::ReadSections(std::vector<std::string>& Sections) {
 
 void TIniFile::UpdateFile() {
   if (!FModified) return;
+  WithFileNamed(FFileName, faWrite, [this] { Rewrite(); });
+}
+
+void TIniFile::Rewrite() {
   const char* D = FContent.Data.get();
   const std::string_view Break = LineBreak();
   TAtomicFile Out(FFileName);

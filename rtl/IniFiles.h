@@ -87,6 +87,8 @@ private:
   };
 
   void Load();
+  // The work of UpdateFile.
+  void Rewrite();
   bool IndexNextHeader();
   TSectionKeys& ParseKeys(TSection& Section);
   TSection* FindSection(std::string_view Name);

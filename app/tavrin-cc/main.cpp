@@ -68,14 +68,14 @@ TOptions ParseCommandLine(int Argc, char** Argv) {
       else if (Arg == "--check")
         Options.Check = true;
       else
-        throw EUsageError(Format("unknown option \"%s\"", {Arg}));
+        throw EUsageError(Format("Unknown option \"%s\"", {Arg}));
       continue;
     }
-    if (!Options.Project.empty()) throw EUsageError(Format("only one project can be compiled, not also \"%s\"", {Arg}));
-    if (Arg.empty()) throw EUsageError("the project name is empty");
+    if (!Options.Project.empty()) throw EUsageError(Format("Only one project can be compiled, not also \"%s\"", {Arg}));
+    if (Arg.empty()) throw EUsageError("The project name is empty");
     Options.Project = Arg;
   }
-  if (!Options.Help && !Options.Version && Options.Project.empty()) throw EUsageError("no project given");
+  if (!Options.Help && !Options.Version && Options.Project.empty()) throw EUsageError("No project given");
   return Options;
 }
 
