@@ -7,8 +7,10 @@
 
 #include "app/tavrin-cc/ConfigFile.h"
 #include "host/Compiler.h"
+#include "host/Project.h"
 #include "host/ProjectLock.h"
 #include "host/WarningsAgreement.h"
+#include "rtl/Application.h"
 #include "rtl/SysUtils.h"
 
 #ifndef TAVRIN_VERSION
@@ -79,14 +81,10 @@ TOptions ParseCommandLine(int Argc, char** Argv) {
   return Options;
 }
 
-// Absolute, so that messages name the file whatever the current folder.
-std::string MainFileOf(const std::string& Project) {
-  const std::string Name = ExtractFileExt(ExtractFileName(Project)).empty() ? Project + ".tpr" : Project;
-  return std::filesystem::absolute(Name).lexically_normal().string();
-}
-
 int Compile(const TOptions& Options) {
-  const std::string MainFile = MainFileOf(Options.Project);
+  // Absolute, so that messages name the file whatever the current folder; as the IDE reads a
+  // project name, so that a folder or a missing folder is the same error.
+  const std::string MainFile = ProjectPath(Options.Project);
   CheckMainFile(MainFile);
   const std::string ConfigFile = ChangeFileExt(MainFile, ".cfg");
   TCompilerConfig Config;
@@ -137,9 +135,9 @@ int main(int Argc, char** Argv) {
   } catch (const EUsageError& E) {
     std::fprintf(stderr, "tavrin-cc: %s\nTry \"tavrin-cc --help\".\n", E.Message().c_str());
     return ExitUsage;
-  } catch (const std::exception& E) {
+  } catch (...) {
     std::fflush(stdout);
-    std::fprintf(stderr, "tavrin-cc: %s\n", E.what());
+    std::fprintf(stderr, "tavrin-cc: %s\n", DescribeException(std::current_exception()).c_str());
     return ExitFailure;
   }
 }
