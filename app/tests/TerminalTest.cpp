@@ -687,8 +687,11 @@ TEST_F(TerminalIdeTest, TheStatusLineTellsTheKeysOfWhatIsInFront) {
 
 // About's accelerator presses About and leaves the focus where it was: Enter after it is OK.
 TEST_F(TerminalIdeTest, AltAEnterEnterClosesTheWarningsDialogWithOk) {
-  Start("hello.tpr");
+  Start("hello.tpr", {{"NO_COLOR", "1"}});
   OpenWarningsDialog();
+  // The first row is current from the start, shown reversed; Space ticks it.
+  EXPECT_TRUE(AttributesAt(ScreenRowWith("Deprecated symbol", true), "Deprecated symbol").count(7));
+  EXPECT_FALSE(AttributesAt(ScreenRowWith("Library symbol", true), "Library symbol").count(7));
   Pane->Keys({"Space"});
   ASSERT_TRUE(Pane->WaitForText("[ ] Deprecated symbol"));
   Pane->Keys({"M-a"});
