@@ -245,6 +245,26 @@ TEST_F(TSaveHookTest, ConfigurationFileFaultsAreErrorsAndLeaveTheOldLength) {
   }
 }
 
+// Out of memory while the lines go in: the same error naming the file, the same old length.
+TEST_F(TSaveHookTest, OutOfMemoryWhileAppendingNamesTheFileAndCutsItBack) {
+  SetBits0To5(P, 0x2D);
+  bool Armed = false;
+  std::string CfgBefore;
+  TFileFaultScope Faults([&](TFileStep Step, const std::string& File, int64_t&) {
+    if (Armed && Step == fsWrite && File == Cfg) throw std::bad_alloc();
+    return 0;
+  });
+  OnHostSaved([&] {
+    CfgBefore = ReadBytes(Cfg);
+    Armed = true;
+  });
+  EXPECT_THROW(Ide->SaveProject(), EProjectError);
+  Armed = false;
+  EXPECT_EQ(ReadBytes(Cfg), CfgBefore);
+  ASSERT_EQ(Reports.Messages.size(), 1u);
+  EXPECT_EQ(Reports.Messages[0], "Cannot write file \"" + Cfg + "\". Cannot allocate memory");
+}
+
 // A failure at any step of writing the options file loses nothing: the file keeps its bytes, no
 // temporary stays behind, the configuration file is not touched, and the host hears of it.
 TEST_F(TSaveHookTest, OptionsFileFaultsLoseNothing) {
