@@ -44,7 +44,7 @@ void TIde::Start() {
     FPackages.push_back(std::move(Package));
     Loaded->Register();
   }
-  RaiseReporting(MainFormCreated, "MainFormCreated", static_cast<TObject*>(FMainWindow));
+  RaiseReporting(MainFormCreated, "A package, as the IDE started", static_cast<TObject*>(FMainWindow));
 }
 
 void TIde::UnloadPackages() {
@@ -111,7 +111,7 @@ void TIde::Activate(TInterfacePtr<TProject> Project, const std::string& Verb) {
   CloseProject();
   FProject = Project;
   Message(Verb + Project->FileName());
-  RaiseReporting(EvProjectCreated, "EvProjectCreated", static_cast<TObject*>(this), static_cast<IProject*>(Project.Get()));
+  RaiseReporting(EvProjectCreated, "A package, as " + Project->DisplayName() + " became the active project", static_cast<TObject*>(this), static_cast<IProject*>(Project.Get()));
 }
 
 void TIde::CloseProject() {
@@ -145,7 +145,7 @@ void TIde::SaveLocked(TProject& Project) {
   for (const std::string& File : {Project.FileName(), Project.OptionsFileName(), Project.ConfigFileName()})
     RemoveStaleTemporaries(File);
   Project.Save();
-  if (RaiseReporting(EvProjectSaved, "EvProjectSaved", static_cast<TObject*>(this), static_cast<IProject*>(&Project)) > 0)
+  if (RaiseReporting(EvProjectSaved, "A package, saving " + Project.DisplayName(), static_cast<TObject*>(this), static_cast<IProject*>(&Project)) > 0)
     throw EProjectError("\"" + Project.ConfigFileName() + "\" is not up to date: a package's step of the save failed.");
   // The packages append to the .cfg; their lines must last a crash as the replaced files do.
   TFileStream Config(Project.ConfigFileName(), fmOpenRead);
@@ -157,7 +157,7 @@ bool TIde::Compile(TCompileType Kind) {
   if (!FProject) throw EHostError("No project is open to compile");
   TInterfacePtr<TProject> Project = FProject;
   bool Cancel = false;
-  RaiseReporting(EvBeforeCompile, "EvBeforeCompile", static_cast<TObject*>(this),
+  RaiseReporting(EvBeforeCompile, "A package, before compiling " + Project->DisplayName(), static_cast<TObject*>(this),
                  static_cast<IProject*>(Project.Get()), Kind, Cancel);
   if (Cancel) {
     Message("Compile cancelled");

@@ -184,7 +184,7 @@ TEST_F(TSaveHookTest, MissingConfigurationFileIsTheOpenErrorNamingIt) {
   EXPECT_THROW(Ide->SaveProject(), EProjectError);  // a failed save leaves the project modified
   EXPECT_TRUE(Ide->ActiveProject()->State().Modified);
   ASSERT_EQ(Reports.Titles.size(), 1u);
-  EXPECT_EQ(Reports.Titles[0], "Error in EvProjectSaved handler");
+  EXPECT_EQ(Reports.Titles[0], "A package, saving hello.tpr");
   EXPECT_EQ(Reports.Messages[0], "Cannot open file \"" + Cfg + "\". " + SysErrorMessage(ENOENT));
 }
 
@@ -237,7 +237,7 @@ TEST_F(TSaveHookTest, ConfigurationFileFaultsAreErrorsAndLeaveTheOldLength) {
     EXPECT_GE(Calls, 1);
     EXPECT_EQ(ReadBytes(Cfg), CfgBefore);
     ASSERT_EQ(Reports.Titles.size(), 1u);
-    EXPECT_EQ(Reports.Titles[0], "Error in EvProjectSaved handler");
+    EXPECT_EQ(Reports.Titles[0], "A package, saving hello.tpr");
     const std::string& M = Reports.Messages[0];
     EXPECT_EQ(M.find(std::string(C.Error) + " \"" + Cfg + "\". "), 0u) << M;
     EXPECT_NE(M.find(C.Reason ? std::string(C.Reason) : SysErrorMessage(C.Code)), std::string::npos) << M;
@@ -316,7 +316,7 @@ TEST_F(TSaveHookTest, OptionsFileFaultsLoseNothing) {
     EXPECT_EQ(ReadBytes(Cfg), CfgBefore);
     EXPECT_EQ(FolderEntries(Folder.Path()), (std::set<std::string>{"hello.cfg", "hello.tof", "hello.tpr"}));
     ASSERT_EQ(Reports.Titles.size(), 1u);
-    EXPECT_EQ(Reports.Titles[0], "Error in EvProjectSaved handler");
+    EXPECT_EQ(Reports.Titles[0], "A package, saving hello.tpr");
     EXPECT_NE(Reports.Messages[0].find("\"" + Tof + "\""), std::string::npos) << Reports.Messages[0];
     EXPECT_NE(Reports.Messages[0].find(SysErrorMessage(C.Code)), std::string::npos) << Reports.Messages[0];
   }
