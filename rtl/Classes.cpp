@@ -111,6 +111,12 @@ void TComponent::RemoveFreeNotification(TComponent* AComponent) {
   std::erase(AComponent->FFreeNotifies, this);
 }
 
+void TComponent::Abandon() noexcept {
+  for (TComponent* Other : FFreeNotifies) std::erase(Other->FFreeNotifies, this);
+  FFreeNotifies.clear();
+  if (FOwner) FOwner->Remove(this);
+}
+
 void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
   if (Operation == opRemove && AComponent) RemoveFreeNotification(AComponent);
   // Owned components hear of it too. A handler may change the list, so walk a copy and
