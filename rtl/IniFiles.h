@@ -82,12 +82,12 @@ private:
     uint64_t ValueStart = Unset;  // where the old value stands in the file; Unset for a new key
     uint64_t ValueEnd = Unset;
   };
-  // Where the lines of a large section begin, by the first bytes of their key, for the lines up to
+  // Where the lines of a section begin, by the first bytes of their key, for the lines up to
   // Frontier: asking for key after key then scans the section about once, with no record per line.
+  // A small file gets a small table.
   struct TKeyStarts {
-    static constexpr size_t Slots = 1024;
     uint64_t Frontier = 0;
-    uint64_t First[Slots];
+    std::vector<uint64_t> First;
   };
   // A section looked up: found in the file, found missing, or added by a write.
   struct TSection {
