@@ -85,12 +85,19 @@ private:
 
 }  // namespace
 
+void CheckNotFolder(const std::string& Path) {
+  struct stat St;
+  const std::string Name = ExtractFileName(Path);
+  if (Name.empty() || (ExtractFileExt(Name).empty() && stat(Path.c_str(), &St) == 0 && S_ISDIR(St.st_mode)))
+    throw EProjectError("\"" + Path + "\" names a folder, not a project file");
+}
+
 std::string ProjectPath(const std::string& Path) {
   if (Path.empty()) throw EProjectError("No project file name given");
   // The system ends a file name at a zero byte: what would be opened is not what was named.
   if (Path.find('\0') != std::string::npos) throw EProjectError("The project file name holds a zero byte");
+  CheckNotFolder(Path);
   std::string Name = ExtractFileName(Path);
-  if (Name.empty()) throw EProjectError("\"" + Path + "\" names a folder, not a project file");
   if (ExtractFileExt(Name).empty()) Name += ".tpr";
   // A save writes the options and the configuration file; one of them as the main file would
   // overwrite the program.

@@ -8,6 +8,7 @@
 
 #include "app/tavrin-cc/ConfigFile.h"
 #include "host/CompilerMessages.h"
+#include "host/Project.h"
 #include "host/ProjectLock.h"
 #include "host/WarningsAgreement.h"
 #include "rtl/SysUtils.h"
@@ -87,6 +88,7 @@ TOptions ParseCommandLine(int Argc, char** Argv) {
 
 // Absolute, so that messages name the file whatever the current folder.
 std::string MainFileOf(const std::string& Project) {
+  CheckNotFolder(Project);
   const std::string Name = ExtractFileExt(ExtractFileName(Project)).empty() ? Project + ".tpr" : Project;
   return std::filesystem::absolute(Name).lexically_normal().string();
 }

@@ -47,6 +47,7 @@ TEST(Project, SaveWritesTheHostsSectionAndTheConfigurationAnew) {
 TEST(Project, BadProjectsAreClearErrorsAndChangeNothing) {
   TTempFolder F;
   mkdir((F / "dir.tpr").c_str(), 0755);
+  mkdir((F / "dir").c_str(), 0755);
   WriteFile(F / "bad.tpr", "program bad; begin end.\n");
   WriteFile(F / "bad.tof", "[Compiler]\r\nOptimization=9\r\n");
   WriteFile(F / "hex.tpr", "program hex; begin end.\n");
@@ -61,6 +62,8 @@ TEST(Project, BadProjectsAreClearErrorsAndChangeNothing) {
   } Cases[] = {
       {F / "missing.tpr", "No such file or directory"},
       {F / "dir.tpr", "Is a directory"},
+      {F / "dir", "\"" + F / "dir" + "\" names a folder, not a project file"},
+      {F / "dir/", "names a folder, not a project file"},
       {F / "nofolder/p.tpr", "Cannot open folder"},
       {F / "bad.tpr", "Invalid value \"9\" for Optimization"},
       {F / "hex.tpr", "Invalid value \"zz\" for HostWarnings"},
