@@ -59,10 +59,6 @@ private:
   bool FNeedsProgram = false;
 };
 
-// Raises the error for a path that names a folder: one ending in "/", or an existing folder
-// named without an extension, which would otherwise be taken for "<folder>.tpr" beside it.
-void CheckNotFolder(const std::string& Path);
-
 // Canonical absolute form of a project path (the folder must exist); ".tpr" added when the
 // name has no extension.
 std::string ProjectPath(const std::string& Path);

@@ -307,13 +307,6 @@ std::string_view TIniFile::LineBreak() {
   return FLineBreak;
 }
 
-void TIniFile::RaiseOutOfMemory(bool Writing) const {
-  const std::string Message = Format(Writing ? "Cannot write file \"%s\". %s" : "Cannot read file \"%s\". %s",
-                                     {FFileName, SysErrorMessage(ENOMEM)});
-  if (Writing) throw EWriteError(Message, ENOMEM);
-  throw EReadError(Message, ENOMEM);
-}
-
 std::string TIniFile::ReadString(std::string_view Section, std::string_view Ident, std::string_view Default) {
   return Guarded(false, [&] {
     std::string Value;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "rtl/FileContext.h"
 #include "rtl/FileStreams.h"
 #include "rtl/LineScan.h"
 #include "rtl/SysUtils.h"
@@ -103,16 +104,11 @@ private:
     uint64_t ValueStart = 0, ValueEnd = 0;  // blanks around the value excluded
   };
 
-  // Runs a call, running out of memory an error that names the file (EReadError, EWriteError).
+  // Runs a call; out of memory, or any failure not the runtime's own, is an error naming the file.
   template <typename TCall>
   auto Guarded(bool Writing, TCall Call) {
-    try {
-      return Call();
-    } catch (const std::bad_alloc&) {
-      RaiseOutOfMemory(Writing);
-    }
+    return WithFileNamed(FFileName, Writing ? faWrite : faRead, Call);
   }
-  [[noreturn]] void RaiseOutOfMemory(bool Writing) const;
   void AddChange(std::string_view Section, std::string_view Ident, std::string_view Value);
   void ListKeys(std::string_view Section, std::vector<std::string>& Idents);
   void ListSections(std::vector<std::string>& Sections);

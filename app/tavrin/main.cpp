@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "app/tavrin/CommandLine.h"
+#include "app/tavrin/GuiIde.h"
 #include "app/tavrin/PackageLocator.h"
 #include "app/tavrin/ScriptRunner.h"
 #include "app/tavrin/TerminalIde.h"
@@ -35,7 +36,7 @@ int RunScript(TIde& Ide, const std::string& ScriptPath, const std::optional<std:
       Content = ReadFileContent(ScriptPath);
       if (!Content.Exists) throw EFOpenError(SysErrorMessage(ENOENT), ENOENT);
     } catch (const Exception& E) {
-      std::cerr << "tavrin: cannot open script \"" << ScriptPath << "\". " << E.Message() << std::endl;
+      std::cerr << "tavrin: Cannot open script \"" << ScriptPath << "\". " << E.Message() << std::endl;
       return 1;
     }
     std::istringstream In(std::string(Content.Data.get(), Content.Size));
@@ -81,6 +82,8 @@ int main(int argc, char** argv) {
       Ide.Shutdown();
       return 0;
     }
+    if (Options.Screenshots) return SaveGuiScreenshots(Ide, *Options.Project, *Options.Screenshots, std::cerr);
+    if (Options.Gui) return RunGuiIde(Ide, Options.Project, std::cerr);
     if (Options.Script) {
       if (Options.Project) Ide.OpenProject(*Options.Project);
       return RunScript(Ide, *Options.Script, Options.Pictures);

@@ -60,7 +60,7 @@ TEST(Ide, EventErrorIsReportedNamingTheEventAndTheOtherHandlersStillRun) {
   RaiseReporting(EvProjectCreated, "EvProjectCreated", static_cast<TObject*>(&Ide), static_cast<IProject*>(nullptr));
   EvProjectCreated.Remove(Bind(&L, &TListener::Fail));
   EvProjectCreated.Remove(Bind(&L, &TListener::Record));
-  EXPECT_EQ(Reports.Lines, (std::vector<std::string>{"Error in EvProjectCreated handler: broken handler"}));
+  EXPECT_EQ(Reports.Lines, (std::vector<std::string>{"EvProjectCreated: broken handler"}));
   EXPECT_EQ(L.Log, (std::vector<std::string>{"null"}));
 }
 
