@@ -1,5 +1,4 @@
 // The "Warnings..." command module and its placement in the IDE's menu.
-#include <cstddef>
 #include <memory>
 #include <string_view>
 
@@ -9,10 +8,11 @@
 #include "rtl/Application.h"
 #include "rtl/Layout.h"
 
-extern const char NoWarnCmdLayout[];
-extern const std::size_t NoWarnCmdLayoutSize;
+#include "NoWarnCmdLayout.h"  // generated from the layout
 
-TWarningCmds::TWarningCmds(TComponent* AOwner) : TDataModule(AOwner) { ReadLayout(this, "NoWarnCmd.layout", std::string_view(NoWarnCmdLayout, NoWarnCmdLayoutSize)); }
+TWarningCmds::TWarningCmds(TComponent* AOwner) : TDataModule(AOwner) {
+  ReadLayout(this, NoWarnCmdLayoutFile, std::string_view(NoWarnCmdLayout, NoWarnCmdLayoutSize));
+}
 
 bool TWarningCmds::BindField(const std::string& FieldName, TComponent* Component) {
   return BindLayoutField(FieldName, "ActionList1", ActionList1, Component) ||

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/host.h"
 #include "rtl/SysUtils.h"
 
 class ECompilerError : public Exception { using Exception::Exception; };
@@ -19,10 +20,6 @@ class ECompilerNotFound : public ECompilerError { using ECompilerError::ECompile
 
 // The name the compiler is looked up by on the PATH.
 constexpr char CompilerProgram[] = "fpc";
-
-// The six project warnings, in catalogue order: deprecated, library and platform symbol; library,
-// platform and deprecated unit.
-constexpr std::size_t CompilerWarningCount = 6;
 
 // The directive name that follows "-w-" in a .cfg line ("SYMBOL_DEPRECATED"), by catalogue index.
 std::string_view WarningDirectiveName(std::size_t Index);

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "host/host.h"
+
 class TPackage {
 public:
   // Loads the library and finds its entry point; a library that does not load, lacks
@@ -24,6 +26,6 @@ public:
 private:
   std::string FPath;
   void* FHandle = nullptr;
-  void (*FRegister)() = nullptr;
+  decltype(&IDERegister) FRegister = nullptr;
   bool FRegistered = false;
 };

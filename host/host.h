@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -13,6 +14,10 @@ class TActionList;
 
 // Bumped when a change here breaks packages built against an older header.
 constexpr int HostApiVersion = 1;
+
+// The six project warnings: deprecated, library and platform symbol; library, platform and
+// deprecated unit.
+constexpr std::size_t CompilerWarningCount = 6;
 
 // Reference counting of host interfaces.
 class IInterface {
@@ -94,7 +99,7 @@ extern TProject* DefProject;
 struct TCompilerDefaults {
   // Deprecated, library and platform symbol; library, platform and deprecated unit. True:
   // the warning is reported.
-  std::array<bool, 6> WarningSwitches{true, true, true, true, true, true};
+  std::array<bool, CompilerWarningCount> WarningSwitches{true, true, true, true, true, true};
 };
 extern TCompilerDefaults DefOptions;
 
@@ -120,7 +125,12 @@ extern TBeforeCompileEvent EvBeforeCompile; // before each compile; the compiler
 extern TProjectEvent EvProjectCreated;      // a project was created or opened
 extern TProjectEvent EvProjectSaved;        // a project and its options and configuration files were saved
 
-// A package exports these with C linkage:
-//   void IDERegister();                 called once after loading, before MainFormCreated
-//   extern const int PackageApiVersion; optional; must equal HostApiVersion when present
+// What a package exports, with C linkage. The IDE looks both up by the names below, so a
+// package that defines them from these declarations cannot drift from the loader.
 #define PACKAGE_EXPORT extern "C" __attribute__((visibility("default")))
+// Called once after loading, before MainFormCreated.
+PACKAGE_EXPORT void IDERegister();
+// Optional; must equal HostApiVersion when present.
+PACKAGE_EXPORT const int PackageApiVersion;
+constexpr char IDERegisterName[] = "IDERegister";
+constexpr char PackageApiVersionName[] = "PackageApiVersion";

@@ -9,10 +9,6 @@
 
 namespace {
 
-std::string Described(const TComponent* C) {
-  return C->Name().empty() ? C->ClassName() : C->Name();
-}
-
 const TComponentClassRegistration ActionClass("TAction", &CreateComponentOf<TAction>);
 const TComponentClassRegistration ActionListClass("TActionList", &CreateComponentOf<TActionList>);
 
@@ -158,7 +154,7 @@ TActionList::~TActionList() {
 TAction* TActionList::Actions(int Index) const {
   if (Index < 0 || Index >= ActionCount())
     throw EListError(Format("Action index out of bounds (%d) in %s, which holds %d actions",
-                            {Index, Described(this), ActionCount()}));
+                            {Index, Describe(), ActionCount()}));
   return FActions[static_cast<size_t>(Index)];
 }
 
@@ -196,7 +192,7 @@ void TActionList::ReadChild(TComponent* Child) {
   auto* Action = dynamic_cast<TAction*>(Child);
   if (!Action)
     throw EComponentError(Format("Cannot put %s (%s) into action list %s: only actions belong there",
-                                 {Child ? Described(Child) : std::string("nothing"),
-                                  Child ? Child->ClassName() : std::string("null"), Described(this)}));
+                                 {Child ? Child->Describe() : std::string("nothing"),
+                                  Child ? Child->ClassName() : std::string("null"), Describe()}));
   Action->SetActionList(this);
 }

@@ -112,8 +112,8 @@ public:
 private:
   friend class TAction;
   void IdleHandler(TObject* Sender);
-  // Calls Update of every action that is still in the list when its turn comes; handlers may
-  // move or free actions, or free the list itself.
+  // Calls Call with every action that is still in the list when its turn comes; Call may move
+  // or free actions, or free the list itself.
   template <class TCall>
   void ForEachAction(TCall&& Call);
 

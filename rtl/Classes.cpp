@@ -14,12 +14,17 @@ std::string TObject::ClassName() const {
   return Status == 0 && Name ? std::string(Name.get()) : std::string(Mangled);
 }
 
+std::string ShortClassName(const TObject& Obj) {
+  const std::string Name = Obj.ClassName();
+  const std::size_t Colons = Name.rfind("::");
+  return Colons == std::string::npos ? Name : Name.substr(Colons + 2);
+}
+
 TComponent::TComponent(TComponent* AOwner) {
   if (AOwner) AOwner->InsertComponent(this);
 }
 
 TComponent::~TComponent() {
-  FDestroying = true;
   // Tell everyone linked to us, then cut the links both ways.
   while (!FFreeNotifies.empty()) {
     TComponent* Other = FFreeNotifies.back();
@@ -30,6 +35,8 @@ TComponent::~TComponent() {
   DestroyComponents();
   if (FOwner) FOwner->RemoveComponent(this);
 }
+
+std::string TComponent::Describe() const { return FName.empty() ? ClassName() : FName; }
 
 void TComponent::SetName(const std::string& NewName) {
   if (FName == NewName) return;
@@ -50,12 +57,6 @@ TComponent* TComponent::FindComponent(const std::string& AName) const {
   for (TComponent* C : FComponents)
     if (SameText(C->FName, AName)) return C;
   return nullptr;
-}
-
-int TComponent::ComponentIndex() const {
-  if (!FOwner) return -1;
-  auto It = std::find(FOwner->FComponents.begin(), FOwner->FComponents.end(), this);
-  return static_cast<int>(It - FOwner->FComponents.begin());
 }
 
 void TComponent::ValidateRename(TComponent* AComponent, const std::string& CurName, const std::string& NewName) const {

@@ -22,6 +22,9 @@ public:
   std::string ClassName() const;
 };
 
+// The class name without the namespace a class may be declared in.
+std::string ShortClassName(const TObject& Obj);
+
 // Frees an object unless it is null; the runtime's counterpart of Free.
 template <class T>
 void FreeAndNil(T*& Obj) {
@@ -45,13 +48,14 @@ public:
   const std::string& Name() const noexcept { return FName; }
   // A name is empty or an identifier, unique among the owner's components regardless of case.
   void SetName(const std::string& NewName);
+  // How messages name the component: its name, or its class when it has none.
+  virtual std::string Describe() const;
 
   TComponent* Owner() const noexcept { return FOwner; }
   int ComponentCount() const noexcept { return static_cast<int>(FComponents.size()); }
   TComponent* Components(int Index) const;
   // The owned component of that name (ignoring case), or null.
   TComponent* FindComponent(const std::string& AName) const;
-  int ComponentIndex() const;
 
   // Makes this component the owner of AComponent, which must have no owner.
   void InsertComponent(TComponent* AComponent);
@@ -64,8 +68,6 @@ public:
   // reverse, so neither keeps a link to a freed one).
   void FreeNotification(TComponent* AComponent);
   void RemoveFreeNotification(TComponent* AComponent);
-
-  bool Destroying() const noexcept { return FDestroying; }
 
   // Stored layouts. ReadProperty sets the property of that name and returns false when the
   // class has none (a derived class handles its own names and passes the rest to its base);
@@ -91,7 +93,6 @@ private:
   TComponent* FOwner = nullptr;
   std::vector<TComponent*> FComponents;
   std::vector<TComponent*> FFreeNotifies;
-  bool FDestroying = false;
 };
 
 // Raises EInvalidCast unless Obj is null or a T.

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "rtl/AtomicFile.h"
+#include "rtl/FileHandle.h"
 #include "rtl/SysUtils.h"
 
 namespace {
@@ -181,10 +182,7 @@ TFileContent ReadFileContent(const std::string& FileName) {
     if (errno == ENOENT) return Content;
     RaiseOpen(FileName, errno);
   }
-  struct THandleGuard {
-    int Handle;
-    ~THandleGuard() { close(Handle); }
-  } Guard{Handle};
+  const TFileHandle Guard(Handle);
 
   struct stat Info {};
   if (fstat(Handle, &Info) != 0) RaiseRead(FileName, errno);

@@ -410,8 +410,7 @@ TControl* TCustomForm::FindControl(const std::string& AName) const {
 }
 
 std::string TCustomForm::Describe() const {
-  const std::string Id = Name().empty() ? ClassName() : Name();
-  return "\"" + Caption() + "\" (" + Id + ")";
+  return "\"" + Caption() + "\" (" + TWinControl::Describe() + ")";
 }
 
 bool TCustomForm::ReadProperty(const std::string& PropName, const TLayoutValue& Value, TLayoutContext& Context) {

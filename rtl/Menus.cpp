@@ -31,7 +31,7 @@ TMenuItem::~TMenuItem() {
 
 std::string TMenuItem::Describe() const {
   if (!Name().empty()) return Name();
-  if (FMenu) return FMenu->Name().empty() ? FMenu->ClassName() : FMenu->Name();
+  if (FMenu) return FMenu->Describe();
   if (!FCaption.empty()) return "\"" + StripHotkey(FCaption) + "\"";
   return ClassName();
 }
@@ -209,8 +209,7 @@ void TMenu::ReadChild(TComponent* Child) {
   auto* Item = dynamic_cast<TMenuItem*>(Child);
   if (!Item)
     throw EComponentError(Format("Cannot put %s (%s) into menu %s: only menu items belong there",
-                                 {Child ? Child->Name() : std::string("nothing"),
-                                  Child ? Child->ClassName() : std::string("null"),
-                                  Name().empty() ? ClassName() : Name()}));
+                                 {Child ? Child->Describe() : std::string("nothing"),
+                                  Child ? Child->ClassName() : std::string("null"), Describe()}));
   FItems->Add(Item);
 }

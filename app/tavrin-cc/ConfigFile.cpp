@@ -1,11 +1,9 @@
 #include "app/tavrin-cc/ConfigFile.h"
 
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "host/Compiler.h"
+#include "rtl/FileStreams.h"
 
 namespace {
 
@@ -64,42 +62,9 @@ TCompilerConfig ParseCompilerConfig(std::string_view Text, const std::string& Fi
   return Config;
 }
 
-namespace {
-
-// Closes the file on every exit.
-class TFd {
-public:
-  explicit TFd(int Fd) noexcept : FFd(Fd) {}
-  TFd(const TFd&) = delete;
-  TFd& operator=(const TFd&) = delete;
-  ~TFd() {
-    if (FFd >= 0) close(FFd);
-  }
-  int Get() const noexcept { return FFd; }
-
-private:
-  int FFd;
-};
-
-}  // namespace
-
 TCompilerConfig ReadCompilerConfig(const std::string& FileName, const TConfigWarning& OnWarning) {
-  const TFd File(open(FileName.c_str(), O_RDONLY | O_CLOEXEC));
-  if (File.Get() < 0) {
-    const int Error = errno;
-    throw EFOpenError(Format("Cannot open file \"%s\". %s", {FileName, SysErrorMessage(Error)}), Error);
-  }
-  std::string Text;
-  char Buffer[4096];
-  for (;;) {
-    const ssize_t Count = read(File.Get(), Buffer, sizeof Buffer);
-    if (Count < 0) {
-      if (errno == EINTR) continue;
-      const int Error = errno;
-      throw EReadError(Format("Cannot read file \"%s\". %s", {FileName, SysErrorMessage(Error)}), Error);
-    }
-    if (Count == 0) break;
-    Text.append(Buffer, static_cast<std::size_t>(Count));
-  }
-  return ParseCompilerConfig(Text, FileName, OnWarning);
+  const TFileContent Content = ReadFileContent(FileName);
+  if (!Content.Exists)
+    throw EFOpenError(Format("Cannot open file \"%s\". %s", {FileName, SysErrorMessage(ENOENT)}), ENOENT);
+  return ParseCompilerConfig(std::string_view(Content.Data.get(), Content.Size), FileName, OnWarning);
 }

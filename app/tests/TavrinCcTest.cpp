@@ -173,7 +173,7 @@ TEST_F(TavrinCcTest, CfgThatCannotBeReadIsAnError) {
   fs::create_directories(Project / "hello.cfg");
   const TRun R = Run({"hello"});
   EXPECT_EQ(R.ExitCode, 1);
-  EXPECT_EQ(R.Err, "tavrin-cc: Cannot read file \"" + (Project / "hello.cfg").string() + "\". Is a directory\n");
+  EXPECT_EQ(R.Err, "tavrin-cc: Cannot open file \"" + (Project / "hello.cfg").string() + "\". Is a directory\n");
   EXPECT_FALSE(CompilerRan());
 }
 

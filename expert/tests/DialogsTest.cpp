@@ -12,8 +12,7 @@
 #include "rtl/Application.h"
 #include "rtl/Layout.h"
 
-extern const char NoWarnFormLayout[];
-extern const std::size_t NoWarnFormLayoutSize;
+#include "NoWarnFormLayout.h"  // generated from the layout
 
 namespace {
 
