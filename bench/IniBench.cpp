@@ -1,142 +1,140 @@
-// The plug-in's two INI uses on options files of 1 KB, 1 MB and 64 MB, beside the floor: reading the
-// file's bytes, and writing them by the same atomic replacement.
+// The plug-in's open and save hooks on options files of every shape and of 1 KB to 64 MB, beside the
+// floors measured in the same run: reading the file, and reading it and writing it by atomic
+// replacement. After the timed runs, each case runs once more in a process of its own, as the IDE
+// calls the hook, for the time of that first call and the memory it adds; then one table of it all.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
-#include <memory>
-#include <stdexcept>
 #include <string>
 
+#include "bench/IniShapes.h"
+#include "bench/IniTable.h"
 #include "rtl/AtomicFile.h"
-#include "rtl/FileStreams.h"
 #include "rtl/IniFiles.h"
 
 namespace {
 
-const char* const WarningKeys[] = {"SymbolDeprecated", "SymbolLibrary", "SymbolPlatform",
-                                   "UnitLibrary",      "UnitPlatform",  "UnitDeprecated"};
+constexpr int64_t Sizes[] = {1 << 10, 1 << 20, 16 << 20, 64 << 20};
 
 std::string GFolder;
-std::map<int64_t, std::string> GFiles;  // size -> file name
 
-// An options file as a host writes it: a few fixed sections, one per unit of a large project,
-// and the warnings section half way.
-std::string MakeOptions(size_t Size) {
-  std::string S =
-      "[Compiler]\r\nA=8\r\nB=0\r\nC=1\r\nD=1\r\nO=1\r\nRangeChecks=0\r\nStackFrames=0\r\n"
-      "[Linker]\r\nMapFile=0\r\nMinStackSize=16384\r\nMaxStackSize=1048576\r\nImageBase=4194304\r\n"
-      "[Directories]\r\nOutputDir=\r\nUnitOutputDir=\r\nSearchPath=$(TAVRIN)\\Lib;C:\\src\\shared\r\n"
-      "[Parameters]\r\nRunParams=\r\nHostApplication=\r\n";
-  bool WarningsDone = false;
-  for (int Unit = 0; S.size() < Size; ++Unit) {
-    if (!WarningsDone && S.size() >= Size / 2) {
-      S += "[Warnings]\r\nSymbolDeprecated=1\r\nSymbolLibrary=0\r\nSymbolPlatform=1\r\n"
-           "UnitLibrary=1\r\nUnitPlatform=0\r\nUnitDeprecated=1\r\n\r\n";
-      WarningsDone = true;
+// The case's file, written when first asked for: a run of a few cases writes only theirs.
+std::string FileOf(const TShapeCase& Case, int64_t Size) {
+  static std::map<std::string, bool> Written;
+  std::string File = GFolder + "/" + Case.Name() + "-" + std::to_string(Size) + ".tof";
+  if (!Written[File]) {
+    AtomicWriteFile(File, Case.Shape->Make(static_cast<size_t>(Size), Case.Eol));
+    Written[File] = true;
+  }
+  return File;
+}
+
+void Register(TResults& Results) {
+  for (const TShapeCase& Case : ShapeCases())
+    for (int64_t Size : Sizes) {
+      const std::string Key = Case.Name() + "/" + std::to_string(Size);
+      auto Add = [&](const char* Kind, auto Body) {
+        benchmark::RegisterBenchmark((std::string(Kind) + "/" + Key).c_str(),
+                                     [&Case, Size, Body](benchmark::State& State) {
+                                       const std::string File = FileOf(Case, Size);
+                                       // Each save writes the opposite of what is stored.
+                                       bool Value = TIniFile(File).ReadBool("Warnings", "SymbolDeprecated", true);
+                                       for (auto _ : State) Body(File, Value = !Value);
+                                     })
+            ->Unit(benchmark::kMicrosecond);
+      };
+      Add(KindOpen, [](const std::string& F, bool) { OpenHook(F); });
+      Add(KindRead, [](const std::string& F, bool) { ReadFloor(F); });
+      Add(KindSave, [](const std::string& F, bool V) { SaveHook(F, V); });
+      Add(KindReplace, [](const std::string& F, bool) { ReplaceFloor(F); });
+      Results.Expect(Key, Size);
     }
-    const std::string N = std::to_string(Unit);
-    S += "[Unit" + N + "]\r\nPath=C:\\src\\project\\units\\Unit" + N + ".pas\r\nForm=Form" + N +
-         "\r\nModified=0\r\nCursorLine=" + std::to_string(Unit * 7 % 900) + "\r\nTopLine=1\r\n";
-  }
-  if (!WarningsDone)
-    S += "[Warnings]\r\nSymbolDeprecated=1\r\nSymbolLibrary=0\r\nSymbolPlatform=1\r\n"
-         "UnitLibrary=1\r\nUnitPlatform=0\r\nUnitDeprecated=1\r\n";
-  return S;
 }
 
-const std::string& FileOf(const benchmark::State& State) { return GFiles.at(State.range(0)); }
-
-void BM_OpenHook(benchmark::State& State) {
-  for (auto _ : State) {
-    TIniFile Ini(FileOf(State));
-    for (const char* Key : WarningKeys) benchmark::DoNotOptimize(Ini.ReadBool("Warnings", Key, true));
-  }
-  State.SetBytesProcessed(State.iterations() * State.range(0));
+// Peak and current resident memory of this process, in bytes.
+size_t StatusBytes(const char* Field) {
+  std::ifstream Status("/proc/self/status");
+  for (std::string Line; std::getline(Status, Line);)
+    if (Line.rfind(Field, 0) == 0) return std::stoull(Line.substr(Line.find(':') + 1)) * 1024;
+  return 0;
 }
 
-// Each round flips the six values, so that every save has something to write.
-void BM_SaveHook(benchmark::State& State) {
-  bool Value = false;
-  for (auto _ : State) {
-    TIniFile Ini(FileOf(State));
-    for (const char* Key : WarningKeys) Ini.WriteBool("Warnings", Key, Value);
-    Ini.UpdateFile();
-    Value = !Value;
-  }
-  State.SetBytesProcessed(State.iterations() * State.range(0));
+// In the child: one call, then "<nanoseconds> <bytes the call added at its peak>".
+int RunOnce(const std::string& Kind, const std::string& File, bool Value) {
+  std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
+  const size_t Before = StatusBytes("VmRSS");
+  const auto Start = std::chrono::steady_clock::now();
+  if (Kind == KindOpen) OpenHook(File);
+  else if (Kind == KindSave) SaveHook(File, Value);
+  else if (Kind == KindRead) ReadFloor(File);
+  else ReplaceFloor(File);
+  const auto Ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - Start).count();
+  const size_t Peak = StatusBytes("VmHWM");
+  std::printf("%lld %zu\n", static_cast<long long>(Ns), Peak > Before ? Peak - Before : 0);
+  return 0;
 }
 
-// The values the file already has: the save finds nothing to write.
-void BM_SaveHookUnchanged(benchmark::State& State) {
-  {
-    TIniFile Ini(FileOf(State));
-    for (const char* Key : WarningKeys) Ini.WriteBool("Warnings", Key, true);
-    Ini.UpdateFile();
+// Runs one call in a fresh process of this program.
+bool RunFresh(const char* Self, const std::string& Kind, const std::string& File, bool Value, TFresh& Out) {
+  int Pipe[2];
+  if (pipe(Pipe) != 0) return false;
+  const pid_t Child = fork();
+  if (Child == 0) {
+    dup2(Pipe[1], STDOUT_FILENO);
+    close(Pipe[0]);
+    close(Pipe[1]);
+    execl(Self, Self, "--once", Kind.c_str(), File.c_str(), Value ? "1" : "0", static_cast<char*>(nullptr));
+    _exit(127);
   }
-  for (auto _ : State) {
-    TIniFile Ini(FileOf(State));
-    for (const char* Key : WarningKeys) Ini.WriteBool("Warnings", Key, true);
-    Ini.UpdateFile();
-  }
-  State.SetBytesProcessed(State.iterations() * State.range(0));
-}
-
-// The floor of reading: open, size, read the bytes into a buffer of that size, close.
-void BM_ReadFloor(benchmark::State& State) {
-  for (auto _ : State) {
-    const int Handle = open(FileOf(State).c_str(), O_RDONLY | O_CLOEXEC);
-    if (Handle < 0) throw std::runtime_error("cannot open " + FileOf(State));
-    struct stat Info {};
-    fstat(Handle, &Info);
-    const size_t Size = static_cast<size_t>(Info.st_size);
-    auto Buffer = std::make_unique_for_overwrite<char[]>(Size + 1);
-    size_t Done = 0;
-    for (ssize_t N; (N = read(Handle, Buffer.get() + Done, Size + 1 - Done)) > 0;) Done += static_cast<size_t>(N);
-    close(Handle);
-    benchmark::DoNotOptimize(Buffer.get());
-  }
-  State.SetBytesProcessed(State.iterations() * State.range(0));
-}
-
-// The floor of writing: the same bytes by the same atomic replacement (temporary, fsync, rename).
-void BM_WriteFloor(benchmark::State& State) {
-  const TFileContent Content = ReadFileContent(FileOf(State));
-  const std::string_view Bytes(Content.Data.get(), Content.Size);
-  for (auto _ : State) AtomicWriteFile(FileOf(State), Bytes);
-  State.SetBytesProcessed(State.iterations() * State.range(0));
-}
-
-constexpr int64_t Sizes[] = {1 << 10, 1 << 20, 64 << 20};
-
-void Register(const char* Name, void (*Fn)(benchmark::State&)) {
-  auto* B = benchmark::RegisterBenchmark(Name, Fn);
-  for (int64_t Size : Sizes) B->Arg(Size);
-  B->Unit(benchmark::kMicrosecond);
+  close(Pipe[1]);
+  char Text[128] = {};
+  const ssize_t N = read(Pipe[0], Text, sizeof Text - 1);
+  close(Pipe[0]);
+  int Status = 0;
+  waitpid(Child, &Status, 0);
+  long long Ns = 0;
+  size_t Peak = 0;
+  if (N <= 0 || !WIFEXITED(Status) || WEXITSTATUS(Status) != 0 || std::sscanf(Text, "%lld %zu", &Ns, &Peak) != 2) return false;
+  Out.Seconds = static_cast<double>(Ns) * 1e-9;
+  Out.PeakBytes = Peak;
+  return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 5 && std::string(argv[1]) == "--once") return RunOnce(argv[2], argv[3], argv[4][0] == '1');
   benchmark::Initialize(&argc, argv);
   std::string Pattern = (std::filesystem::temp_directory_path() / "ini-bench-XXXXXX").string();
   if (!mkdtemp(Pattern.data())) return 1;
   GFolder = Pattern;
-  for (int64_t Size : Sizes) {
-    GFiles[Size] = GFolder + "/p" + std::to_string(Size) + ".tof";
-    AtomicWriteFile(GFiles[Size], MakeOptions(static_cast<size_t>(Size)));
-  }
-  Register("OpenHook", BM_OpenHook);
-  Register("ReadFloor", BM_ReadFloor);
-  Register("SaveHook", BM_SaveHook);
-  Register("SaveHookUnchanged", BM_SaveHookUnchanged);
-  Register("WriteFloor", BM_WriteFloor);
-  benchmark::RunSpecifiedBenchmarks();
+
+  TResults Results;
+  Register(Results);
+  TCollectingReporter Reporter(Results);
+  benchmark::RunSpecifiedBenchmarks(&Reporter);
+
+  // The first call in a fresh process, each hook and floor; the save writes the opposite of what is stored.
+  for (const TShapeCase& Case : ShapeCases())
+    for (int64_t Size : Sizes) {
+      const std::string Key = Case.Name() + "/" + std::to_string(Size);
+      if (!Results.HasTimes(Key)) continue;  // not among the cases asked for
+      const std::string File = FileOf(Case, Size);
+      for (const char* Kind : {KindRead, KindOpen, KindReplace, KindSave}) {
+        const bool Value = !TIniFile(File).ReadBool("Warnings", "SymbolDeprecated", true);
+        TFresh Fresh;
+        if (RunFresh(argv[0], Kind, File, Value, Fresh)) Results.SetFresh(Key, Kind, Fresh);
+      }
+    }
+  Results.Print(stdout);
   benchmark::Shutdown();
   std::filesystem::remove_all(GFolder);
   return 0;

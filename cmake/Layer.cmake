@@ -16,6 +16,7 @@ function(tavrin_layer_tests layer)
     TAVRIN_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}"
     TAVRIN_LIB_DIR="${CMAKE_LIBRARY_OUTPUT_DIRECTORY}"
     TAVRIN_BUILD_DIR="${CMAKE_BINARY_DIR}"
+    TAVRIN_CMAKE="${CMAKE_COMMAND}"
     TAVRIN_VERSION="${PROJECT_VERSION}")
   # Each case is named by its test, so the names stay the same from build to build.
   gtest_discover_tests(${layer}_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 300)

@@ -12,6 +12,34 @@ std::size_t CharLength(std::string_view Text, std::size_t Pos) noexcept {
 
 }  // namespace
 
+std::string_view GlyphCharacter(TGlyph Glyph, bool LineCharacters) noexcept {
+  switch (Glyph) {
+    case glNone:
+      return " ";
+    case glHLine:
+      return LineCharacters ? "\u2500" : "-";
+    case glVLine:
+      return LineCharacters ? "\u2502" : "|";
+    case glTopLeft:
+      return LineCharacters ? "\u250C" : "+";
+    case glTopRight:
+      return LineCharacters ? "\u2510" : "+";
+    case glBottomLeft:
+      return LineCharacters ? "\u2514" : "+";
+    case glBottomRight:
+      return LineCharacters ? "\u2518" : "+";
+    case glTeeLeft:
+      return LineCharacters ? "\u251C" : "+";
+    case glTeeRight:
+      return LineCharacters ? "\u2524" : "+";
+    case glArrowUp:
+      return LineCharacters ? "\u2191" : "^";
+    case glArrowDown:
+      return LineCharacters ? "\u2193" : "v";
+  }
+  return " ";
+}
+
 bool TCellCanvas::Visible(int Row, int Col) const noexcept {
   return Row >= 0 && Col >= 0 && Row < Rows() && Col < Cols() && FClip.Contains(Row, Col);
 }
@@ -68,29 +96,7 @@ TCellGrid::TCellGrid(int ARows, int ACols)
 void TCellGrid::PutCell(int Row, int Col, std::string_view Character, TGlyph Glyph, TCellAttr Attr) {
   TCell& Cell = At(Row, Col);
   Cell.Attr = Attr;
-  switch (Glyph) {
-    case glNone:
-      Cell.Character = std::string(Character);
-      return;
-    case glHLine:
-      Cell.Character = "-";
-      return;
-    case glVLine:
-      Cell.Character = "|";
-      return;
-    case glTopLeft:
-    case glTopRight:
-    case glBottomLeft:
-    case glBottomRight:
-      Cell.Character = "+";
-      return;
-    case glArrowUp:
-      Cell.Character = "^";
-      return;
-    case glArrowDown:
-      Cell.Character = "v";
-      return;
-  }
+  Cell.Character = std::string(Glyph == glNone ? Character : GlyphCharacter(Glyph, false));
 }
 
 std::string TCellGrid::Line(int Row) const {

@@ -44,9 +44,15 @@ enum TGlyph {
   glTopRight,
   glBottomLeft,
   glBottomRight,
+  glTeeLeft,   // a line across a frame meets its left side
+  glTeeRight,  // and its right side
   glArrowUp,
   glArrowDown,
 };
+
+// A glyph as one character: a line character (UTF-8), or with LineCharacters false the ASCII
+// that shows everywhere ('-', '|', '+', '^', 'v').
+std::string_view GlyphCharacter(TGlyph Glyph, bool LineCharacters) noexcept;
 
 class TCellCanvas {
 public:
@@ -99,7 +105,7 @@ public:
   int Rows() const noexcept override { return FRows; }
   int Cols() const noexcept override { return FCols; }
 
-  // A row as text; lines are drawn as '-', '|' and '+', arrows as '^' and 'v'.
+  // A row as text; glyphs in ASCII (GlyphCharacter without line characters).
   std::string Line(int Row) const;
   using TCellCanvas::Text;
   // Every row, joined by line ends, trailing blanks removed.

@@ -234,7 +234,9 @@ void TMenuBar::PaintOpenMenu(TCellCanvas& Canvas) const {
     const TMenuItem* Item = Items[static_cast<std::size_t>(I)];
     const int Row = Menu.Row + 1 + I;
     if (Item->IsLine()) {
+      Canvas.Glyph(Row, Menu.Col, glTeeLeft, Face);
       for (int C = Menu.Col + 1; C < Menu.Col + Menu.Cols - 1; ++C) Canvas.Glyph(Row, C, glHLine, Face);
+      Canvas.Glyph(Row, Menu.Col + Menu.Cols - 1, glTeeRight, Face);
       continue;
     }
     TCellAttr A{I == FSelected ? crMenuSelected : crMenu, {}};

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "drivers/CellLayout.h"
+#include "drivers/FontMetrics.h"
 #include "rtl/AtomicFile.h"
 #include "rtl/CheckLst.h"
 #include "rtl/Forms.h"
@@ -16,22 +17,7 @@
 
 namespace {
 
-// Advance widths of the dialog font at 11 pixels (8 points), characters 32 to 126.
-constexpr unsigned char DialogFontWidths[95] = {
-    // space ! " # $ % & ' ( ) * + , - . /
-    3, 3, 4, 6, 6, 9, 7, 2, 3, 3, 4, 6, 3, 3, 3, 3,
-    // 0-9
-    6, 6, 6, 6, 6, 6, 6, 6, 6, 6,
-    // : ; < = > ? @
-    2, 3, 6, 6, 6, 6, 11,
-    // A-Z
-    7, 7, 7, 7, 7, 6, 8, 7, 2, 5, 7, 6, 8, 7, 8, 7, 8, 7, 7, 6, 7, 7, 10, 7, 7, 6,
-    // [ \ ] ^ _ `
-    3, 3, 3, 5, 6, 3,
-    // a-z
-    6, 6, 5, 6, 6, 4, 6, 6, 2, 2, 5, 2, 8, 6, 6, 6, 6, 4, 5, 3, 6, 5, 8, 5, 5, 5,
-    // { | } ~
-    3, 2, 3, 7};
+// The dialogs' font: its em in pixels, and the line height their layouts give it.
 constexpr int DialogFontEm = 11;
 constexpr int DialogLineHeight = 13;
 
@@ -54,11 +40,15 @@ std::string Num(double V) {
   return Buffer;
 }
 
-// Each text is held to the width the dialog font gives it, so a wider fallback font still
-// stays inside the control's box.
+double TextWidth(std::string_view Text, const TFont& Font) {
+  return PictureTextWidth(Text, EmPixels(Font), Font.Style().Contains(fsBold));
+}
+
+// Each text is held to the width it was measured at, for a renderer that falls back on a font
+// other than the picture font and honours textLength.
 std::string FittedLength(std::string_view Text, const TFont& Font) {
   if (Text.empty()) return {};
-  return " textLength=\"" + std::to_string(TextWidthPixels(Text, Font)) + "\" lengthAdjust=\"spacingAndGlyphs\"";
+  return " textLength=\"" + Num(TextWidth(Text, Font)) + "\" lengthAdjust=\"spacingAndGlyphs\"";
 }
 
 class TSvgWriter {
@@ -72,7 +62,7 @@ public:
     const int Caption = FForm.CaptionHeight();
     FOut << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
          << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << W << "\" height=\"" << H << "\" viewBox=\"0 0 "
-         << W << " " << H << "\" font-family=\"" << XmlEscape(FontFamilyList(FForm.Font().Name()))
+         << W << " " << H << "\" font-family=\"" << XmlEscape(PictureFontFamilyList())
          << "\" font-size=\"" << EmPixels(FForm.Font()) << "\">\n";
     FOut << "  <title>" << XmlEscape(FForm.Caption()) << " (" << XmlEscape(ShortClassName(FForm)) << ")</title>\n";
     WriteFrame(W, H, Frame);
@@ -117,6 +107,15 @@ private:
     Edge(Indent, X + 1, Y + 1, W - 2, H - 2, ColorOf(cl3DDkShadow), ColorOf(cl3DLight));
   }
 
+  // A clip path for a box, written at Indent, and the attribute that uses it: what does not
+  // fit the box is cut, so a text too wide for it shows as cut rather than over its neighbours.
+  std::string ClipTo(const std::string& Indent, const std::string& Name, int X, int Y, int W, int H) {
+    const std::string Id = "clip-" + (Name.empty() ? std::to_string(++FClipCount) : Name);
+    FOut << Indent << "<clipPath id=\"" << XmlEscape(Id) << "\"><rect x=\"" << X << "\" y=\"" << Y << "\" width=\""
+         << std::max(0, W) << "\" height=\"" << std::max(0, H) << "\"/></clipPath>\n";
+    return " clip-path=\"url(#" + XmlEscape(Id) + ")\"";
+  }
+
   void WriteFrame(int W, int H, int Frame) {
     FOut << "  <g id=\"frame\">\n";
     Rect("    ", "", 0, 0, W, H, ColorOf(clBtnFace));
@@ -129,10 +128,12 @@ private:
     const int BarH = Caption - 1;
     FOut << "  <g id=\"caption\">\n";
     Rect("    ", "", Frame, Frame, BarW, BarH, ColorOf(clActiveCaption));
+    const int BoxW = 16;
+    const int TextW = BarW - 3 - (FForm.HasCloseBox() ? BoxW + 4 : 0);
+    const std::string Clip = ClipTo("    ", "caption", Frame + 3, Frame, TextW, BarH);
     FOut << "    <text x=\"" << Frame + 3 << "\" y=\"" << Frame + BarH / 2 + 4 << "\" fill=\""
-         << ColorOf(clCaptionText) << "\" font-weight=\"bold\">" << XmlEscape(FForm.Caption()) << "</text>\n";
+         << ColorOf(clCaptionText) << "\" font-weight=\"bold\"" << Clip << ">" << XmlEscape(FForm.Caption()) << "</text>\n";
     if (FForm.HasCloseBox()) {
-      const int BoxW = 16;
       const int BoxH = BarH - 4;
       const int X = Frame + BarW - BoxW - 2;
       const int Y = Frame + 2;
@@ -153,7 +154,6 @@ private:
   std::string FontAttributes(const TFont& Font) const {
     std::string A;
     const TFont& Base = FForm.Font();
-    if (Font.Name() != Base.Name()) A += " font-family=\"" + XmlEscape(FontFamilyList(Font.Name())) + "\"";
     if (EmPixels(Font) != EmPixels(Base)) A += " font-size=\"" + std::to_string(EmPixels(Font)) + "\"";
     if (Font.Style().Contains(fsBold)) A += " font-weight=\"bold\"";
     if (Font.Style().Contains(fsItalic)) A += " font-style=\"italic\"";
@@ -280,10 +280,7 @@ private:
     // A label of a fixed size shows what fits its box; one sized to its text shows it all.
     std::string Clip;
     if (!Label.AutoSize() || Label.WordWrap()) {
-      const std::string Id = "clip-" + (Label.Name().empty() ? std::to_string(++FClipCount) : Label.Name());
-      FOut << In << "<clipPath id=\"" << XmlEscape(Id) << "\"><rect x=\"" << L << "\" y=\"" << T << "\" width=\"" << W
-           << "\" height=\"" << H << "\"/></clipPath>\n";
-      Clip = " clip-path=\"url(#" + XmlEscape(Id) + ")\"";
+      Clip = ClipTo(In, Label.Name(), L, T, W, H);
     }
     FOut << In << "<text class=\"caption\" x=\"" << X << "\" y=\"" << Y + Baseline(Font) << "\" fill=\""
          << TextColor(Label) << "\" text-anchor=\"" << Anchor << "\" xml:space=\"preserve\"" << FontAttributes(Font)
@@ -316,9 +313,10 @@ private:
     if (FForm.ActiveControl() == &Button)
       Rect(In, "focus", L + 4.5, T + 4.5, W - 9, H - 9, "none", " stroke=\"" + Black + "\" stroke-dasharray=\"1 1\"");
     const std::string Caption = StripHotkey(Button.Caption());
+    const std::string Clip = ClipTo(In, Button.Name(), L + 2, T + 2, W - 4, H - 4);
     FOut << In << "<text class=\"caption\" x=\"" << Num(L + W / 2.0) << "\" y=\""
          << T + (H - LineHeightPixels(Button.Font())) / 2 + Baseline(Button.Font()) << "\" fill=\"" << TextColor(Button)
-         << "\" text-anchor=\"middle\"" << FontAttributes(Button.Font()) << FittedLength(Caption, Button.Font()) << ">"
+         << "\" text-anchor=\"middle\"" << FontAttributes(Button.Font()) << FittedLength(Caption, Button.Font()) << Clip << ">"
          << HotkeySpans(Caption, HotkeyIndex(Button.Caption())) << "</text>\n";
   }
 
@@ -332,6 +330,7 @@ private:
     const int Rows = std::max(1, List.VisibleItemCount() + (List.ClientHeight() % IH ? 1 : 0));
     const TFont& Font = List.Font();
     const bool Focused = FForm.ActiveControl() == &List;
+    const std::string Clip = ClipTo(In, List.Name(), ClientL, ClientT, List.ClientWidth(), List.ClientHeight());
     for (int K = 0; K < Rows && List.TopIndex() + K < List.Items().Count(); ++K) {
       const int Item = List.TopIndex() + K;
       const int Y = ClientT + K * IH;
@@ -351,7 +350,7 @@ private:
              Focused ? ColorOf(clHighlight) : ColorOf(clBtnFace));
       FOut << In << "  <text class=\"caption\" x=\"" << TextX << "\" y=\"" << Y + (IH - LineHeightPixels(Font)) / 2 + Baseline(Font)
            << "\" fill=\"" << (Selected && Focused ? ColorOf(clHighlightText) : TextColor(List)) << "\""
-           << FontAttributes(Font) << FittedLength(List.Items()[Item], Font) << " xml:space=\"preserve\">"
+           << FontAttributes(Font) << FittedLength(List.Items()[Item], Font) << Clip << " xml:space=\"preserve\">"
            << XmlEscape(List.Items()[Item]) << "</text>\n";
       FOut << In << "</g>\n";
     }
@@ -402,26 +401,14 @@ std::string XmlEscape(std::string_view Text) {
 }
 
 int TextWidthPixels(std::string_view Text, const TFont& Font) {
-  const bool Bold = Font.Style().Contains(fsBold);
-  int Width = 0;
-  for (std::size_t I = 0; I < Text.size(); ++I) {
-    const unsigned char C = static_cast<unsigned char>(Text[I]);
-    if ((C & 0xC0) == 0x80) continue;  // the rest of a UTF-8 character
-    const int W = C >= 32 && C < 127 ? DialogFontWidths[C - 32] : 6;
-    Width += W + (Bold && C != ' ' ? 1 : 0);
-  }
-  return static_cast<int>(std::lround(Width * static_cast<double>(EmPixels(Font)) / DialogFontEm));
+  return static_cast<int>(std::ceil(TextWidth(Text, Font) - 1e-6));
 }
 
 int LineHeightPixels(const TFont& Font) {
   return static_cast<int>(std::lround(EmPixels(Font) * static_cast<double>(DialogLineHeight) / DialogFontEm));
 }
 
-std::string FontFamilyList(const std::string& FontName) {
-  std::string Family = "'" + FontName + "'";
-  if (SameText(FontName, "MS Sans Serif")) Family += ", 'Microsoft Sans Serif'";
-  return Family + ", Arial, Helvetica, sans-serif";
-}
+std::string PictureFontFamilyList() { return "'" + std::string(PictureFontFamily) + "', Arial, Helvetica, sans-serif"; }
 
 std::string FormToSvg(const TCustomForm& Form) { return TSvgWriter(Form).Write(); }
 

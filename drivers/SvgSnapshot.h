@@ -4,9 +4,9 @@
 // the client area with each control at its place and size. Every control is a group
 // <g id="NAME" class="TClass"> whose first element is <rect class="bounds"> with the control's
 // Left, Top, Width and Height in its parent's client pixels; the client area is the group
-// id="client", moved by the frame and the caption. Texts are in the control's font ("MS Sans
-// Serif" with fallbacks, the size from its height), wrapped labels wrapped inside their box,
-// the default button with its darker border.
+// id="client", moved by the frame and the caption. Texts are in the picture font at the size
+// of the control's font, measured by its real metrics and clipped to their control; wrapped
+// labels wrap inside their box; the default button has its darker border.
 #pragma once
 
 #include <string>
@@ -25,10 +25,10 @@ void SaveFormClassSvg(const std::string& ClassName, const std::string& FileName)
 
 // Text as it may stand in XML content and in attribute values.
 std::string XmlEscape(std::string_view Text);
-// The width in pixels of Text in Font, by the metrics of the 8-point dialog font scaled to the
-// font's height (other fonts are measured as if they were it).
+// The width in pixels of Text in Font, rounded up: every font is drawn in the picture font
+// (drivers/FontMetrics.h) at the font's height, bold where it is bold.
 int TextWidthPixels(std::string_view Text, const TFont& Font);
 // The height of one line of Font: 13 pixels for the dialog font.
 int LineHeightPixels(const TFont& Font);
-// The CSS font-family list for a font name, with fallbacks for systems without it.
-std::string FontFamilyList(const std::string& FontName);
+// The CSS font-family list of the pictures: the picture font, then faces with its widths.
+std::string PictureFontFamilyList();

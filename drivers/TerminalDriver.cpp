@@ -2,8 +2,11 @@
 
 #include <unistd.h>
 
+#include <langinfo.h>
+
 #include <cerrno>
 #include <clocale>
+#include <cstring>
 #include <csignal>
 #include <cstdlib>
 #include <exception>
@@ -13,7 +16,9 @@
 #include "rtl/Forms.h"
 
 // Last: without its macros, curses cannot clash with the names of the code above (clear, erase...).
+// The wide-character library: it writes UTF-8 text as characters, one cell each.
 #define NCURSES_NOMACROS
+#define NCURSES_WIDECHAR 1
 #include <curses.h>
 
 namespace {
@@ -109,28 +114,10 @@ attr_t CursesAttr(TCellAttr Attr, bool Colors) {
   return A;
 }
 
-chtype GlyphChar(TGlyph Glyph) {
-  switch (Glyph) {
-    case glNone:
-      return ' ';
-    case glHLine:
-      return ACS_HLINE;
-    case glVLine:
-      return ACS_VLINE;
-    case glTopLeft:
-      return ACS_ULCORNER;
-    case glTopRight:
-      return ACS_URCORNER;
-    case glBottomLeft:
-      return ACS_LLCORNER;
-    case glBottomRight:
-      return ACS_LRCORNER;
-    case glArrowUp:
-      return ACS_UARROW;
-    case glArrowDown:
-      return ACS_DARROW;
-  }
-  return ' ';
+// Whether the locale's characters include the line characters: it is UTF-8.
+bool LocaleHasLineCharacters() {
+  const char* Codeset = nl_langinfo(CODESET);
+  return Codeset && (std::strcmp(Codeset, "UTF-8") == 0 || std::strcmp(Codeset, "utf8") == 0);
 }
 
 TTerminalEvent KeyEvent(int Key, TShiftState Shift = 0, std::string Char = {}) {
@@ -226,7 +213,9 @@ TTerminal::TTerminal() {
   if (ActiveTerminal) throw ETerminalError("The terminal is in use already");
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
     throw ETerminalError("The IDE needs a terminal: standard input and output must be one (or run a session with --script FILE)");
-  std::setlocale(LC_ALL, "");
+  // The characters only: numbers and messages stay as the program writes them.
+  std::setlocale(LC_CTYPE, "");
+  FLineCharacters = LocaleHasLineCharacters();
   // newterm, unlike initscr, reports an unknown terminal instead of ending the program.
   const char* Term = std::getenv("TERM");
   // What the signals did before curses put in its own handlers: that is what they do again.
@@ -300,10 +289,9 @@ void TTerminal::PutCell(int Row, int Col, std::string_view Character, TGlyph Gly
   if (!FActive) return;
   const attr_t A = CursesAttr(Attr, FColors);
   const short Pair = ColorPair(Attr, FColors);
-  if (Glyph != glNone) {
-    mvwaddch(stdscr, Row, Col, GlyphChar(Glyph) | A | static_cast<chtype>(COLOR_PAIR(Pair)));
-    return;
-  }
+  // Line characters as text, not the terminal's alternate character set, which tmux and screen
+  // show as letters ("lqqk") under a UTF-8 locale.
+  if (Glyph != glNone) Character = GlyphCharacter(Glyph, FLineCharacters);
   wattr_set(stdscr, A, Pair, nullptr);
   mvwaddnstr(stdscr, Row, Col, Character.data(), static_cast<int>(Character.size()));
   wattr_set(stdscr, A_NORMAL, 0, nullptr);

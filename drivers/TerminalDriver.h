@@ -3,7 +3,8 @@
 //
 // TTerminal owns the terminal while it exists and gives it back as it found it on every way
 // out: its destructor, SIGINT, SIGTERM, SIGHUP and SIGQUIT (which then end the program as they
-// would have), and std::terminate. Colours are used unless NO_COLOR is set.
+// would have), and std::terminate. Colours are used unless NO_COLOR is set. Frames are line
+// characters where the locale is UTF-8, '+', '-' and '|' elsewhere.
 //
 // TTerminalDriver turns keys and mouse presses into the same inputs the scripted driver queues,
 // so the form model alone decides what they do.
@@ -69,6 +70,7 @@ protected:
 
 private:
   bool FColors = false;
+  bool FLineCharacters = false;  // else frames in ASCII
   bool FActive = false;
   bool FButtonDown = false;
 };

@@ -1,9 +1,17 @@
 #!/usr/bin/env bash
 # The demo: a narrated session on a copy of the sample project in a temporary folder.
-# Usage: examples/demo.sh [BIN_DIR]   (default: build/bin beside this folder)
+# Usage: examples/demo.sh [BIN_DIR]   (default: build/bin beside this folder, or, where it is
+# installed as PREFIX/share/doc/tavrin/examples, PREFIX/bin)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-bin=$(cd "${1:-$here/../build/bin}" && pwd)
+if [ -n "${1:-}" ]; then
+  bin=$1
+elif [ -x "$here/../build/bin/tavrin" ]; then
+  bin=$here/../build/bin
+else
+  bin=$here/../../../../bin
+fi
+bin=$(cd "$bin" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/tavrin-demo-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cp "$here"/hello/*.tpr "$here"/hello/*.pas "$here"/hello/*.tof "$here"/hello/*.cfg "$work"/

@@ -22,6 +22,8 @@ TProductStartup::TProductStartup(TComponent* AOwner) : TComponent(AOwner) {
 
 TProductStartup::~TProductStartup() {
   MainFormCreated.Remove(Bind(this, &TProductStartup::MainFormCreatedHandler));
+  MessageCommands.Remove(Bind(this, &TProductStartup::HideKindExecute));
+  MessageCommands.Remove(Bind(this, &TProductStartup::ShowKindExecute));
   EvBeforeCompile.Remove(Bind(this, &TProductStartup::BeforeCompileHandler));
   EvProjectSaved.Remove(Bind(this, &TProductStartup::ProjectSavedHandler));
   EvProjectCreated.Remove(Bind(this, &TProductStartup::ProjectCreatedHandler));
@@ -38,6 +40,7 @@ void TProductStartup::MainFormCreatedHandler(TObject*) {
   EvBeforeCompile.Add(Bind(this, &TProductStartup::BeforeCompileHandler));
   EvProjectSaved.Add(Bind(this, &TProductStartup::ProjectSavedHandler));
   EvProjectCreated.Add(Bind(this, &TProductStartup::ProjectCreatedHandler));
+  RegisterMessageCommands();
   FWarningCmds = new TWarningCmds(Application);
   try {
     FWarningCmds->FreeNotification(this);
@@ -48,13 +51,20 @@ void TProductStartup::MainFormCreatedHandler(TObject*) {
   }
 }
 
+namespace {
+template <class TProjectRef>
+void CopySwitches(TProjectRef* From) {
+  for (const TWarningInfo& W : WarningCatalogue) DefOptions.WarningSwitches[W.Kind] = ProjectHasWarning(From, W.Kind);
+}
+}  // namespace
+
+void StoreWarningSwitches(IProject* Project) { CopySwitches(Project); }
+void StoreWarningSwitches(TProject* Project) { CopySwitches(Project); }
+
 void TProductStartup::BeforeCompileHandler(TObject*, IProject* Project, TCompileType, bool&) {
-  auto CopySwitches = [](auto* From) {
-    for (const TWarningInfo& W : WarningCatalogue) DefOptions.WarningSwitches[W.Kind] = ProjectHasWarning(From, W.Kind);
-  };
   // The event's project decides; without one the default project, and without that nothing.
   if (Project)
-    CopySwitches(Project);
+    StoreWarningSwitches(Project);
   else if (DefProject)
-    CopySwitches(DefProject);
+    StoreWarningSwitches(DefProject);
 }

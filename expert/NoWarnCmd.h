@@ -21,6 +21,11 @@ public:
   void BeforeCompileHandler(TObject* Sender, IProject* Project, TCompileType CompileType, bool& Cancel);
   void ProjectSavedHandler(TObject* Sender, IProject* Project);
   void ProjectCreatedHandler(TObject* Sender, IProject* Project);
+  // The commands on a warning's message in the IDE's messages pane.
+  void HideKindUpdate(const TCompilerMessage& Message, bool& Offered);
+  void HideKindExecute(const TCompilerMessage& Message);
+  void ShowKindUpdate(const TCompilerMessage& Message, bool& Offered);
+  void ShowKindExecute(const TCompilerMessage& Message);
 
   TWarningCmds* WarningCmds() const noexcept { return FWarningCmds; }
 
@@ -28,8 +33,12 @@ protected:
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
+  void RegisterMessageCommands();
   TWarningCmds* FWarningCmds = nullptr;  // not owned: Application owns the module
 };
+
+constexpr char HideKindCaption[] = "Hide this kind of warning for the project";
+constexpr char ShowKindCaption[] = "Show this kind again";
 
 // The one start-up object, from IDERegister until the package is unloaded.
 extern TProductStartup* ProductStartup;
@@ -37,6 +46,10 @@ extern TProductStartup* ProductStartup;
 // Moves Item from its menu to directly after the IDE's menu item TargetName, handing it to the
 // IDE's menu owner, and Action (when not null) into the IDE's action list.
 void InsertIDEMenuItem(const std::string& TargetName, TAction* Action, TMenuItem* Item);
+
+// Sets DefOptions.WarningSwitches from the project's six warnings, as the compiler reads them.
+void StoreWarningSwitches(IProject* Project);
+void StoreWarningSwitches(TProject* Project);
 
 // Writes the six keys of the "Warnings" section of the options file, then flushes it.
 void WriteWarningsSection(const std::string& OptionsFileName, IProject* Project);

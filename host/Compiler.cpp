@@ -10,12 +10,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "rtl/FileChecks.h"
 #include "rtl/FileHandle.h"
 
 namespace {
 
 struct TWarningEntry {
   std::string_view DirectiveName;
+  std::string_view Caption;
   std::array<int, 2> Numbers;
   std::size_t NumberCount;
 };
@@ -24,12 +26,12 @@ struct TWarningEntry {
 // directive names are a file format shared across the package boundary: a package writes them
 // into the .cfg (expert/WarningCatalogue.cpp) and tavrin-cc reads them back through this table.
 constexpr std::array<TWarningEntry, CompilerWarningCount> WarningTable{{
-    {"SYMBOL_DEPRECATED", {5043, 5066}, 2},
-    {"SYMBOL_LIBRARY", {5065, 0}, 1},
-    {"SYMBOL_PLATFORM", {5044, 0}, 1},
-    {"UNIT_LIBRARY", {5077, 0}, 1},
-    {"UNIT_PLATFORM", {5076, 0}, 1},
-    {"UNIT_DEPRECATED", {5074, 5075}, 2},
+    {"SYMBOL_DEPRECATED", "Deprecated symbol", {5043, 5066}, 2},
+    {"SYMBOL_LIBRARY", "Library symbol", {5065, 0}, 1},
+    {"SYMBOL_PLATFORM", "Platform symbol", {5044, 0}, 1},
+    {"UNIT_LIBRARY", "Library unit", {5077, 0}, 1},
+    {"UNIT_PLATFORM", "Platform unit", {5076, 0}, 1},
+    {"UNIT_DEPRECATED", "Deprecated unit", {5074, 5075}, 2},
 }};
 
 const TWarningEntry& WarningEntry(std::size_t Index) {
@@ -55,6 +57,9 @@ void CheckMainPath(const std::filesystem::path& Main) {
     Error = errno;
   else if (S_ISDIR(Info.st_mode))
     Error = EISDIR;
+  else if (!S_ISREG(Info.st_mode))  // the compiler would wait on a FIFO
+    throw EFOpenError(Format("Cannot compile \"%s\". %s", {Main.string(), NotRegularReason(Main.string(), "", Info.st_mode)}),
+                      EINVAL);
   else if (access(Main.c_str(), R_OK) != 0)
     Error = errno;
   if (Error != 0)
@@ -156,6 +161,21 @@ std::span<const int> WarningMessageNumbers(std::size_t Index) {
   return std::span<const int>(Entry.Numbers.data(), Entry.NumberCount);
 }
 
+std::string_view WarningCaption(std::size_t Index) { return WarningEntry(Index).Caption; }
+
+int WarningOfMessage(int Number) noexcept {
+  for (std::size_t I = 0; I < WarningTable.size(); ++I)
+    for (std::size_t N = 0; N < WarningTable[I].NumberCount; ++N)
+      if (WarningTable[I].Numbers[N] == Number) return static_cast<int>(I);
+  return -1;
+}
+
+bool WarningsAreErrors(const std::vector<std::string>& Switches) {
+  for (const std::string& S : Switches)
+    if (S.rfind("-Se", 0) == 0 && S.find('w', 3) != std::string::npos) return true;
+  return false;
+}
+
 std::optional<std::size_t> FindWarningDirective(std::string_view Name) {
   for (std::size_t I = 0; I < WarningTable.size(); ++I)
     if (SameText(WarningTable[I].DirectiveName, Name)) return I;
@@ -199,7 +219,8 @@ std::vector<std::string> CompilerArguments(const TCompileRequest& Request) {
   std::vector<std::string> Args{"-vwq", "-FE" + OutputFolder(Request, Main).string()};
   Args.insert(Args.end(), Request.ExtraSwitches.begin(), Request.ExtraSwitches.end());
   std::string Hidden;
-  for (std::size_t I = 0; I < CompilerWarningCount; ++I) {
+  const bool CompilerHides = WarningsAreErrors(Request.ExtraSwitches);
+  for (std::size_t I = 0; CompilerHides && I < CompilerWarningCount; ++I) {
     if (Request.WarningSwitches[I]) continue;
     for (const int Number : WarningMessageNumbers(I)) {
       if (!Hidden.empty()) Hidden += ',';

@@ -23,15 +23,19 @@ constexpr char CompilerProgram[] = "fpc";
 
 // The directive name that follows "-w-" in a .cfg line ("SYMBOL_DEPRECATED"), by catalogue index.
 std::string_view WarningDirectiveName(std::size_t Index);
-// The compiler's message numbers for a warning (deprecated symbol: 5043 and 5066).
-std::span<const int> WarningMessageNumbers(std::size_t Index);
+// How the IDE names a warning ("Library symbol"), by catalogue index.
+std::string_view WarningCaption(std::size_t Index);
+// The catalogue index of the warning a message number belongs to, or -1.
+int WarningOfMessage(int Number) noexcept;
 // The catalogue index of a directive name, compared as identifiers are (case ignored), or none.
 std::optional<std::size_t> FindWarningDirective(std::string_view Name);
 
 struct TCompileRequest {
   std::string MainFile;  // the project's main file; made absolute before it is passed on
   bool Build = false;    // true: recompile every unit (-B); false: make, only what changed
-  // True: the warning is reported; false hides its message numbers.
+  // True: the warning is reported. False hides it, but the compiler still prints it so that a
+  // TCompilerMessageLog can count it and show it again; only where ExtraSwitches make warnings
+  // errors does the compiler hide it itself (-vm), as a warning printed would fail the compile.
   std::array<bool, CompilerWarningCount> WarningSwitches{true, true, true, true, true, true};
   // Further switches, one argument each, after the bridge's own so that they can override them.
   std::vector<std::string> ExtraSwitches;
@@ -51,6 +55,9 @@ std::string FindOnPath(std::string_view Program);
 // Raises EFOpenError ("Cannot compile "<file>". No such file or directory") unless MainFile is a
 // readable file.
 void CheckMainFile(const std::string& MainFile);
+
+// True when a switch makes the compiler stop at warnings ("-Sew", "-Se5wn").
+bool WarningsAreErrors(const std::vector<std::string>& Switches);
 
 // The arguments the bridge passes to the compiler for Request, main file last.
 std::vector<std::string> CompilerArguments(const TCompileRequest& Request);

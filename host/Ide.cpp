@@ -1,7 +1,15 @@
 #include "host/Ide.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "host/Compiler.h"
 #include "host/HostErrors.h"
+#include "host/ProjectLock.h"
+#include "host/WarningsAgreement.h"
+#include "rtl/AtomicFile.h"
+#include "rtl/FileStreams.h"
 
 namespace {
 TIde* CurrentIde = nullptr;
@@ -79,7 +87,25 @@ std::string TIde::PromptPath(const std::string& Prompt) {
 
 void TIde::NewProject(const std::string& Path) { Activate(TProject::New(Path), "New project "); }
 
-void TIde::OpenProject(const std::string& Path) { Activate(TProject::Open(Path), "Opened "); }
+void TIde::OpenProject(const std::string& Path) {
+  // Read under the shared lock, so that no save is seen half done.
+  const std::string MainFile = ProjectPath(Path);
+  TProjectLock Lock(MainFile, TProjectLock::plShared);
+  TInterfacePtr<TProject> Project = TProject::Open(MainFile);
+  std::string Disagreement;
+  try {
+    Disagreement = WarningsDisagreement(Project->OptionsFileName(), Project->ConfigFileName());
+  } catch (const Exception& E) {
+    // A .cfg that cannot be read is the save's problem to report; the project still opens.
+    Disagreement = "The warnings of \"" + Project->ConfigFileName() + "\" cannot be compared with \"" +
+                   Project->OptionsFileName() + "\". " + E.Message() + ".";
+  }
+  Activate(Project, "Opened ");
+  if (Disagreement.empty()) return;
+  // The next save writes both files anew, which repairs them.
+  MarkProjectModified(Project.Get());
+  Message(Disagreement + " The project is marked modified.");
+}
 
 void TIde::Activate(TInterfacePtr<TProject> Project, const std::string& Verb) {
   CloseProject();
@@ -93,18 +119,40 @@ void TIde::CloseProject() {
   const std::string Name = FProject->FileName();
   const bool Unsaved = FProject->State().Modified;
   FProject = TInterfacePtr<TProject>();
-  FCompilerMessages.clear();
+  FMessageLog = TCompilerMessageLog();
+  ++FMessagesVersion;
   Message("Closed " + Name + (Unsaved ? " (unsaved changes discarded)" : ""));
 }
 
 void TIde::SaveProject() {
   if (!FProject) throw EHostError("No project is open to save");
   TInterfacePtr<TProject> Project = FProject;
-  Project->Save();
+  try {
+    Project->WriteFirstProgram();
+    SaveLocked(*Project.Get());
+  } catch (const Exception& E) {
+    // Whatever failed, the files on disk are not what the project holds: Close and Exit must ask.
+    MarkProjectModified(Project.Get());
+    throw EProjectError("The project \"" + Project->DisplayName() + "\" was not saved and is marked modified. " + E.Message());
+  }
+  Project->State().Modified = false;
   Message("Saved " + Project->FileName());
-  RaiseReporting(EvProjectSaved, "EvProjectSaved", static_cast<TObject*>(this), static_cast<IProject*>(Project.Get()));
 }
 
+void TIde::SaveLocked(TProject& Project) {
+  TProjectLock Lock(Project.FileName(), TProjectLock::plExclusive);
+  // No other save of this project runs now: temporaries of its files are left over from a killed one.
+  for (const std::string& File : {Project.FileName(), Project.OptionsFileName(), Project.ConfigFileName()})
+    RemoveStaleTemporaries(File);
+  Project.Save();
+  if (RaiseReporting(EvProjectSaved, "EvProjectSaved", static_cast<TObject*>(this), static_cast<IProject*>(&Project)) > 0)
+    throw EProjectError("\"" + Project.ConfigFileName() + "\" is not up to date: a package's step of the save failed.");
+  // The packages append to the .cfg; their lines must last a crash as the replaced files do.
+  TFileStream Config(Project.ConfigFileName(), fmOpenRead);
+  while (fsync(Config.Handle()) != 0)
+    if (errno != EINTR)
+      throw EWriteError("Cannot write file \"" + Project.ConfigFileName() + "\". " + SysErrorMessage(errno), errno);
+}
 bool TIde::Compile(TCompileType Kind) {
   if (!FProject) throw EHostError("No project is open to compile");
   TInterfacePtr<TProject> Project = FProject;
@@ -115,26 +163,52 @@ bool TIde::Compile(TCompileType Kind) {
     Message("Compile cancelled");
     return false;
   }
-  FCompilerMessages.clear();
   TCompileRequest Request;
   Request.MainFile = Project->FileName();
   Request.Build = Kind == ctBuild;
   Request.WarningSwitches = DefOptions.WarningSwitches;
   Request.ExtraSwitches = Project->ConfigSwitches();
   Message(std::string(Kind == ctBuild ? "Building " : "Compiling ") + Project->DisplayName());
-  const TCompileResult Result = RunCompiler(Request, [this](const std::string& Line) {
-    FCompilerMessages.push_back(Line);
-    Message(Line);
-  });
+  ++FMessagesVersion;
+  const TCompileResult Result = RunCompilerLogged(Request, FMessageLog, false, ProjectSettingsNote,
+                                                  [this](const TShownMessage& Line) { Message(Line.Text); });
+  ++FMessagesVersion;
   Project->State().UpToDate = Result.Succeeded;
   Message(Result.Succeeded ? "Compiled successfully" : "Compile failed");
   return Result.Succeeded;
 }
 
+std::vector<TShownMessage> TIde::ShownMessages(bool WithHidden) const {
+  return FMessageLog.Shown(WithHidden, ProjectSettingsNote);
+}
+
+std::vector<std::string> TIde::CompilerMessages() const {
+  std::vector<std::string> Lines;
+  for (TShownMessage& Line : ShownMessages()) Lines.push_back(std::move(Line.Text));
+  return Lines;
+}
+
+std::vector<TMessageCommand> TIde::MessageCommandsOn(std::size_t Index) const {
+  return MessageCommands.OfferedOn(FMessageLog.Messages().at(Index));
+}
+
+void TIde::RunMessageCommand(const TMessageCommand& Command, std::size_t Index) {
+  // A copy: the command may change what is kept.
+  const TCompilerMessage Message = FMessageLog.Messages().at(Index);
+  Command.OnExecute(Message);
+  FMessageLog.SetSwitches(DefOptions.WarningSwitches);
+  ++FMessagesVersion;
+}
+
 void TIde::FileNewCmdExecute(TObject*) { NewProject(PromptPath("File > New")); }
 void TIde::FileOpenCmdExecute(TObject*) { OpenProject(PromptPath("File > Open")); }
 void TIde::FileSaveCmdExecute(TObject*) { SaveProject(); }
-void TIde::FileCloseCmdExecute(TObject*) { CloseProject(); }
+void TIde::FileCloseCmdExecute(TObject*) {
+  if (OnClose)
+    OnClose();
+  else
+    CloseProject();
+}
 
 void TIde::FileExitCmdExecute(TObject*) {
   if (OnExit) OnExit();

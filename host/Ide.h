@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/CompilerMessages.h"
 #include "host/MainWindow.h"
 #include "host/Package.h"
 #include "host/Project.h"
@@ -42,12 +43,25 @@ public:
   void SaveProject();
   // True when the compiler succeeded. No project, or no compiler, is an error.
   bool Compile(TCompileType Kind);
-  const std::vector<std::string>& CompilerMessages() const noexcept { return FCompilerMessages; }
+  // The last compile's messages, with the project's hidden warnings marked.
+  const TCompilerMessageLog& MessageLog() const noexcept { return FMessageLog; }
+  // The last compile's lines as shown: the hidden ones left out (or, WithHidden, marked) and
+  // the IDE's count line in place of the compiler's.
+  std::vector<TShownMessage> ShownMessages(bool WithHidden = false) const;
+  std::vector<std::string> CompilerMessages() const;
+  // Changes whenever the messages do (a compile, a close, a filtering anew).
+  unsigned MessagesVersion() const noexcept { return FMessagesVersion; }
+  // The packages' commands offered on the kept message Index (of MessageLog().Messages()).
+  std::vector<TMessageCommand> MessageCommandsOn(std::size_t Index) const;
+  // Runs Command on the kept message Index, then filters the messages anew with
+  // DefOptions.WarningSwitches.
+  void RunMessageCommand(const TMessageCommand& Command, std::size_t Index);
 
   // The user interface around the IDE.
   std::function<void(const std::string& Line)> OnMessage;            // compiler output and notices
   std::function<std::string(const std::string& Prompt)> OnPromptPath;  // File > New and Open
   std::function<void()> OnExit;                                       // File > Exit
+  std::function<void()> OnClose;  // File > Close, to ask about unsaved changes; none closes at once
 
   // Menu commands.
   void FileNewCmdExecute(TObject* Sender);
@@ -65,20 +79,29 @@ private:
   std::string PromptPath(const std::string& Prompt);
   // Makes Project the open one (closing the one before) and announces it.
   void Activate(TInterfacePtr<TProject> Project, const std::string& Verb);
+  // Writes the project's files and runs EvProjectSaved, all under the project's save lock.
+  void SaveLocked(TProject& Project);
 
   TIdeOptions FOptions;
   TMainWindow* FMainWindow = nullptr;
   std::vector<std::unique_ptr<TPackage>> FPackages;
   TInterfacePtr<TProject> FProject;
-  std::vector<std::string> FCompilerMessages;
+  TCompilerMessageLog FMessageLog;
+  unsigned FMessagesVersion = 0;
   bool FStarted = false;
   bool FShutDown = false;
 };
 
 // Raises an IDE event; an exception from a handler is reported, naming the event, and the
-// remaining handlers still run.
+// remaining handlers still run. Returns how many handlers failed.
 template <typename... Args, typename... TActual>
-void RaiseReporting(TEventOf<Args...>& Event, const std::string& EventName, TActual&&... A) {
-  Event.Dispatch([&](std::exception_ptr E) { Application->ShowException("Error in " + EventName + " handler", E); },
-                 std::forward<TActual>(A)...);
+int RaiseReporting(TEventOf<Args...>& Event, const std::string& EventName, TActual&&... A) {
+  int Failures = 0;
+  Event.Dispatch(
+      [&](std::exception_ptr E) {
+        ++Failures;
+        Application->ShowException("Error in " + EventName + " handler", E);
+      },
+      std::forward<TActual>(A)...);
+  return Failures;
 }

@@ -1,6 +1,7 @@
 #include "host/Package.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <climits>
@@ -8,6 +9,7 @@
 
 #include "host/HostErrors.h"
 #include "host/host.h"
+#include "rtl/FileChecks.h"
 
 namespace {
 std::string LastDlError() {
@@ -21,6 +23,9 @@ TPackage::TPackage(const std::string& Path) {
   if (!realpath(Path.c_str(), Resolved))
     throw EPackageError("Cannot load package \"" + Path + "\". " + SysErrorMessage(errno));
   FPath = Resolved;
+  // The loader would wait on a FIFO and read a device without end.
+  if (struct stat Info {}; stat(FPath.c_str(), &Info) == 0 && !S_ISREG(Info.st_mode))
+    throw EPackageError("Cannot load package \"" + FPath + "\". " + NotRegularReason(FPath, "", Info.st_mode));
   dlerror();
   FHandle = dlopen(FPath.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!FHandle) throw EPackageError("Cannot load package \"" + FPath + "\". " + LastDlError());

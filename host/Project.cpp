@@ -11,6 +11,7 @@
 
 #include "host/HostErrors.h"
 #include "rtl/AtomicFile.h"
+#include "rtl/FileChecks.h"
 #include "rtl/IniFiles.h"
 
 namespace {
@@ -82,9 +83,18 @@ private:
 
 std::string ProjectPath(const std::string& Path) {
   if (Path.empty()) throw EProjectError("No project file name given");
+  // The system ends a file name at a zero byte: what would be opened is not what was named.
+  if (Path.find('\0') != std::string::npos) throw EProjectError("The project file name holds a zero byte");
   std::string Name = ExtractFileName(Path);
   if (Name.empty()) throw EProjectError("\"" + Path + "\" names a folder, not a project file");
   if (ExtractFileExt(Name).empty()) Name += ".tpr";
+  // A save writes the options and the configuration file; one of them as the main file would
+  // overwrite the program.
+  for (const char* Ext : {".tof", ".cfg"})
+    if (ChangeFileExt(Name, Ext) == Name)
+      throw EProjectError("\"" + Path + "\" cannot be a project's main file: a project keeps its options in \"" +
+                          ChangeFileExt(Name, ".tof") + "\" and its compiler switches in \"" + ChangeFileExt(Name, ".cfg") +
+                          "\", and saving it would overwrite the program");
   std::string Dir = ExtractFilePath(Path);
   if (Dir.empty()) Dir = ".";
   char Resolved[PATH_MAX];
@@ -103,9 +113,18 @@ TInterfacePtr<TProject> TProject::Open(const std::string& MainFile) {
   if (stat(Path.c_str(), &St) != 0)
     throw EProjectError("Cannot open project \"" + Path + "\". " + SysErrorMessage(errno));
   if (S_ISDIR(St.st_mode)) throw EProjectError("Cannot open project \"" + Path + "\". " + SysErrorMessage(EISDIR));
+  if (!S_ISREG(St.st_mode))
+    throw EProjectError("Cannot open project \"" + Path + "\". " + NotRegularReason(Path, "", St.st_mode));
   if (access(Path.c_str(), R_OK) != 0)
     throw EProjectError("Cannot open project \"" + Path + "\". " + SysErrorMessage(errno));
   TInterfacePtr<TProject> P(new TProject(Path));
+  // A main file linked to its own options or configuration file would be overwritten by a save.
+  for (const std::string& Own : {P->OptionsFileName(), P->ConfigFileName()}) {
+    struct stat Other;
+    if (stat(Own.c_str(), &Other) == 0 && Other.st_dev == St.st_dev && Other.st_ino == St.st_ino)
+      throw EProjectError("Cannot open project \"" + Path + "\". It is the same file as \"" + Own +
+                          "\", which a save would overwrite");
+  }
   P->ReadHostOptions();
   P->FState.UpToDate = false;
   return P;
@@ -119,6 +138,7 @@ TInterfacePtr<TProject> TProject::New(const std::string& MainFile) {
   TInterfacePtr<TProject> P(new TProject(Path));
   P->FValues.WarningSet = DefaultHostWarnings();
   P->FState.Modified = true;
+  P->FNeedsProgram = true;
   return P;
 }
 
@@ -169,19 +189,24 @@ std::vector<std::string> TProject::ConfigSwitches() const {
   return S;
 }
 
-void TProject::Save() {
-  if (access(FFileName.c_str(), F_OK) != 0) {
+void TProject::WriteFirstProgram() {
+  if (!FNeedsProgram) return;
+  // Only the program of a new project; a file that has appeared there meanwhile is the user's.
+  if (struct stat St; lstat(FFileName.c_str(), &St) != 0) {
     std::string Name = ChangeFileExt(DisplayName(), "");
     for (char& C : Name)
       if (!IsValidIdent(std::string("_") + C)) C = '_';
     if (!IsValidIdent(Name)) Name = "P" + Name;
     AtomicWriteFile(FFileName, Format(MainFileTemplate, {Name, Name}));
   }
+  FNeedsProgram = false;
+}
+
+void TProject::Save() {
   WriteHostOptions();
   std::string Cfg;
   for (const std::string& Line : ConfigSwitches()) Cfg += Line + "\r\n";
   AtomicWriteFile(ConfigFileName(), Cfg);
-  FState.Modified = false;
 }
 
 TOptionValues& OptionValues(IProjectOptions* Options) {

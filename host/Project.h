@@ -36,8 +36,11 @@ public:
   };
   TState& State() noexcept { return FState; }
 
-  // Writes the main file (when it does not exist yet), the IDE's sections of the .tof and the
-  // .cfg anew; each file is replaced whole or not at all. The saved event is the caller's.
+  // A new project's first save writes its program first; after that the IDE never writes the
+  // main file again.
+  void WriteFirstProgram();
+  // Writes the IDE's sections of the .tof and the .cfg anew; each file is replaced whole or not at
+  // all. The lock, the saved event and the modified flag are the caller's.
   void Save();
 
   // The compiler switches of the IDE's options, one per line of the .cfg.
@@ -53,6 +56,7 @@ private:
   std::string FFileName;
   TOptionValues FValues;
   TState FState;
+  bool FNeedsProgram = false;
 };
 
 // Canonical absolute form of a project path (the folder must exist); ".tpr" added when the

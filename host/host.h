@@ -5,8 +5,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "rtl/Classes.h"
 
@@ -103,6 +105,10 @@ struct TCompilerDefaults {
 };
 extern TCompilerDefaults DefOptions;
 
+// The compiler's message numbers of the project warning Index (0 to 5, the order of
+// WarningSwitches; deprecated symbol: 5043 and 5066). EArgumentError for another index.
+std::span<const int> WarningMessageNumbers(std::size_t Index);
+
 // The IDE's main window as packages see it.
 class TVantorIDE {
 public:
@@ -124,6 +130,43 @@ extern TEventOf<TObject*> MainFormCreated;  // once, when the main window, menu 
 extern TBeforeCompileEvent EvBeforeCompile; // before each compile; the compiler then reads DefOptions
 extern TProjectEvent EvProjectCreated;      // a project was created or opened
 extern TProjectEvent EvProjectSaved;        // a project and its options and configuration files were saved
+
+// A line of the last compile's output, as the IDE keeps it.
+struct TCompilerMessage {
+  std::string Text;   // as the compiler printed it
+  int Number = 0;     // the compiler's message number, "(5065)"; 0 for a line without one
+  int Warning = -1;   // the project warning it is, an index into WarningSwitches; -1 for none
+  bool Hidden = false;  // a project warning that the compile's WarningSwitches switched off
+};
+
+// Commands on a compiler message. The IDE's messages pane offers a registered command on a
+// message whose number is one of Numbers, when OnUpdate (if set) leaves Offered true. After
+// OnExecute the pane filters the last compile's messages again with DefOptions.WarningSwitches,
+// without compiling: a command that changes which warnings are hidden stores them there.
+using TMessageCommandUpdate = TMethod<const TCompilerMessage&, bool&>;
+using TMessageCommandExecute = TMethod<const TCompilerMessage&>;
+struct TMessageCommand {
+  std::string Caption;
+  std::vector<int> Numbers;
+  TMessageCommandUpdate OnUpdate;
+  TMessageCommandExecute OnExecute;
+};
+
+class TMessageCommands {
+public:
+  // A command without a caption, numbers or OnExecute is an EArgumentError.
+  void Add(const TMessageCommand& Command);
+  // Ends the registration made with the same OnExecute (object and method).
+  void Remove(const TMessageCommandExecute& OnExecute);
+  // The commands offered on Message, in the order they were added; copies, so a command may
+  // add or remove registrations while it runs.
+  std::vector<TMessageCommand> OfferedOn(const TCompilerMessage& Message) const;
+  std::size_t Count() const noexcept { return FCommands.size(); }
+
+private:
+  std::vector<TMessageCommand> FCommands;
+};
+extern TMessageCommands MessageCommands;
 
 // What a package exports, with C linkage. The IDE looks both up by the names below, so a
 // package that defines them from these declarations cannot drift from the loader.

@@ -1,6 +1,7 @@
 #include "rtl/Application.h"
 
 #include <cstdio>
+#include <new>
 
 namespace {
 TApplication TheApplication(nullptr);
@@ -19,11 +20,13 @@ std::string DescribeException(std::exception_ptr Error) {
   try {
     std::rethrow_exception(Error);
   } catch (const Exception& E) {
-    return E.ClassName() + ": " + E.Message();
+    return E.Message();
+  } catch (const std::bad_alloc&) {
+    return "Out of memory";
   } catch (const std::exception& E) {
-    return E.what();
+    return "Unexpected failure: " + std::string(E.what());
   } catch (...) {
-    return "unknown exception";
+    return "Unexpected failure of an unknown kind";
   }
 }
 

@@ -31,7 +31,8 @@ private:
   TReporter FReporter;
 };
 
-// Describes an exception as users read it: "EFOpenError: Cannot open file ...".
+// Describes an exception as a person reads it: its message ("Cannot open file ..."), without
+// the class, which means nothing to them.
 std::string DescribeException(std::exception_ptr Error);
 
 extern TApplication* Application;

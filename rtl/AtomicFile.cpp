@@ -1,15 +1,18 @@
 #include "rtl/AtomicFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <random>
 
+#include "rtl/FileChecks.h"
 #include "rtl/SysUtils.h"
 
 namespace {
@@ -17,8 +20,6 @@ namespace {
 TFileFaultHook GFaultHook;
 
 constexpr size_t BufferSize = 64 * 1024;
-// As many links as the kernel follows before it says ELOOP.
-constexpr int MaxLinkHops = 40;
 
 std::string DirectoryOf(const std::string& Path) {
   const size_t Slash = Path.rfind('/');
@@ -36,29 +37,6 @@ std::string NameOf(const std::string& Path) {
 
 [[noreturn]] void RaiseCreate(const std::string& FileName, int ErrorCode) {
   throw EFCreateError(Format("Cannot create file \"%s\". %s", {FileName, SysErrorMessage(ErrorCode)}), ErrorCode);
-}
-
-// Follows symbolic links to the file that is really replaced. Exists tells whether it is there;
-// Info holds its status when it is.
-std::string ResolveTarget(const std::string& FileName, bool& Exists, struct stat& Info) {
-  std::string Path = FileName;
-  for (int Hops = 0;; ++Hops) {
-    if (lstat(Path.c_str(), &Info) != 0) {
-      if (errno != ENOENT) RaiseWrite(FileName, errno);
-      Exists = false;
-      return Path;
-    }
-    if (!S_ISLNK(Info.st_mode)) {
-      Exists = true;
-      return Path;
-    }
-    if (Hops == MaxLinkHops) RaiseWrite(FileName, ELOOP);
-    std::string Link(Info.st_size > 0 ? static_cast<size_t>(Info.st_size) : PATH_MAX, '\0');
-    const ssize_t N = readlink(Path.c_str(), Link.data(), Link.size());
-    if (N < 0) RaiseWrite(FileName, errno);
-    Link.resize(static_cast<size_t>(N));
-    Path = Link.starts_with('/') ? Link : DirectoryOf(Path) + Link;
-  }
 }
 
 std::string TempSuffix() {
@@ -101,11 +79,12 @@ int FileFault(TFileStep Step, const std::string& FileName) {
 }
 
 TAtomicFile::TAtomicFile(std::string FileName) : FFileName(std::move(FileName)) {
-  bool Exists = false;
-  struct stat Info {};
-  FTargetName = ResolveTarget(FFileName, Exists, Info);
+  // Only a regular file is replaced, and links are followed only inside the file's folder.
+  const TWriteTarget Target = ResolveWriteTarget(FFileName);
+  const bool Exists = Target.Exists;
+  const struct stat& Info = Target.Info;
+  FTargetName = Target.Path;
   if (Exists) {
-    if (S_ISDIR(Info.st_mode)) RaiseWrite(FFileName, EISDIR);
     // Renaming would replace a read-only file in a writable folder; a read-only file is not ours to change.
     if (faccessat(AT_FDCWD, FTargetName.c_str(), W_OK, AT_EACCESS) != 0) RaiseWrite(FFileName, errno);
   }
@@ -223,8 +202,83 @@ void TAtomicFile::Commit() {
   }
 }
 
+void TAtomicFile::CopyFrom(int Source, const std::string& SourceName, uint64_t Offset, uint64_t Count) {
+  if (FHandle < 0) Fail(EBADF);
+  Flush();
+  auto SourceFails = [&](int ErrorCode) {
+    Discard();
+    if (ErrorCode != 0)
+      throw EReadError(Format("Cannot read file \"%s\". %s", {SourceName, SysErrorMessage(ErrorCode)}), ErrorCode);
+    throw EReadError(Format("Cannot read file \"%s\". It changed while it was open", {SourceName}), 0);
+  };
+  while (Count > 0) {
+    if (!FCopyByKernel) {
+      // Through the buffer, a piece at a time; the writes go through the same checks as any.
+      const size_t Want = static_cast<size_t>(std::min<uint64_t>(Count, BufferSize));
+      int64_t Piece = static_cast<int64_t>(Want);
+      const int Fault = FileFault(fsRead, SourceName, Piece);
+      if (Fault == EINTR) continue;
+      if (Fault) SourceFails(Fault);
+      const ssize_t N = pread(Source, FBuffer.get(), std::min(Want, static_cast<size_t>(std::max<int64_t>(Piece, 0))),
+                              static_cast<off_t>(Offset));
+      if (N < 0 && errno == EINTR) continue;
+      if (N < 0) SourceFails(errno);
+      if (N == 0) SourceFails(0);
+      WriteOut(FBuffer.get(), static_cast<size_t>(N));
+      Offset += static_cast<uint64_t>(N);
+      Count -= static_cast<uint64_t>(N);
+      continue;
+    }
+    int64_t Piece = static_cast<int64_t>(std::min<uint64_t>(Count, 1u << 30));
+    const int Fault = FileFault(fsWrite, FFileName, Piece);
+    if (Fault == EINTR) continue;
+    if (Fault) Fail(Fault);
+    off_t From = static_cast<off_t>(Offset);
+    const ssize_t N = copy_file_range(Source, &From, FHandle, nullptr, static_cast<size_t>(std::max<int64_t>(Piece, 0)), 0);
+    if (N < 0) {
+      if (errno == EINTR) continue;
+      // A file system or kernel that cannot copy these files itself: the bytes go through memory.
+      if (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL || errno == EBADF) {
+        FCopyByKernel = false;
+        continue;
+      }
+      Fail(errno);
+    }
+    if (N == 0) {
+      // Nothing copied: the source ended early, or the disk took nothing.
+      if (Piece <= 0) Fail(ENOSPC);
+      SourceFails(0);
+    }
+    Offset += static_cast<uint64_t>(N);
+    Count -= static_cast<uint64_t>(N);
+  }
+}
+
 void AtomicWriteFile(const std::string& FileName, std::string_view Bytes) {
   TAtomicFile File(FileName);
   File.Write(Bytes);
   File.Commit();
+}
+
+void RemoveStaleTemporaries(const std::string& FileName) noexcept {
+  std::string Target = FileName;
+  try {
+    Target = ResolveWriteTarget(FileName).Path;
+  } catch (const Exception&) {
+    // A file that cannot be replaced has no temporaries of its own beyond those beside its name.
+  }
+  const std::string Prefix = NameOf(TempName(Target, ""));
+  const std::string Folder = DirectoryOf(Target);
+  DIR* Dir = opendir(Folder.empty() ? "." : Folder.c_str());
+  if (!Dir) return;
+  auto IsSuffixChar = [](char C) { return std::isalnum(static_cast<unsigned char>(C)) != 0; };
+  while (const dirent* Entry = readdir(Dir)) {
+    const std::string_view Name = Entry->d_name;
+    if (Name.size() != Prefix.size() + 6 || !Name.starts_with(Prefix)) continue;
+    if (!std::all_of(Name.begin() + static_cast<std::ptrdiff_t>(Prefix.size()), Name.end(), IsSuffixChar)) continue;
+    struct stat Info {};
+    if (fstatat(dirfd(Dir), Entry->d_name, &Info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(Info.st_mode))
+      unlinkat(dirfd(Dir), Entry->d_name, 0);
+  }
+  closedir(Dir);
 }

@@ -64,6 +64,10 @@ public:
   // Appends bytes to the new content; small pieces are gathered before they go out. EWriteError.
   void Write(const void* Buffer, size_t Count);
   void Write(std::string_view Bytes) { Write(Bytes.data(), Bytes.size()); }
+  // Appends Count bytes of another open file (Source, named SourceName) from Offset, copied by the
+  // file system where it can (copy_file_range), else through memory. EWriteError; EReadError naming
+  // the source when it cannot be read or ends before the bytes asked for.
+  void CopyFrom(int Source, const std::string& SourceName, uint64_t Offset, uint64_t Count);
   // Writes what is gathered, flushes the temporary to disk and puts it in the file's place. EWriteError.
   void Commit();
 
@@ -83,7 +87,13 @@ private:
   int FHandle = -1;
   std::unique_ptr<char[]> FBuffer;
   size_t FBuffered = 0;
+  bool FCopyByKernel = true;
 };
 
 // The whole of a new content in one go, through TAtomicFile.
 void AtomicWriteFile(const std::string& FileName, std::string_view Bytes);
+
+// Removes the temporaries that replacements of FileName left behind when their process was killed
+// (".<name>.XXXXXX" beside the file a replacement changes). Only safe while no other replacement of
+// the file can be running, as under a save lock. Whatever cannot be removed stays; nothing raises.
+void RemoveStaleTemporaries(const std::string& FileName) noexcept;

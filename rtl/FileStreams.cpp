@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "rtl/AtomicFile.h"
+#include "rtl/FileChecks.h"
 #include "rtl/FileHandle.h"
 #include "rtl/SysUtils.h"
 
@@ -29,7 +30,13 @@ std::string Describe(const char* What, const std::string& FileName, int ErrorCod
   throw EReadError(Describe("Cannot read file", FileName, ErrorCode), ErrorCode);
 }
 
+[[noreturn]] void RaiseNotRegular(const std::string& FileName, mode_t Mode) {
+  throw EFOpenError(Format("Cannot open file \"%s\". %s", {FileName, NotRegularReason(FileName, "", Mode)}), EINVAL);
+}
+
 // open(2), asking the test seam first and retrying when a signal interrupts it; -1 with errno set.
+// Only a regular file (after links) is opened: a FIFO or a device is refused at once instead of
+// blocking or being read without end. A folder fails with EISDIR.
 int OpenFile(const std::string& FileName, TFileStep Step, int Flags, mode_t Mode) {
   for (;;) {
     const int Fault = FileFault(Step, FileName);
@@ -38,8 +45,34 @@ int OpenFile(const std::string& FileName, TFileStep Step, int Flags, mode_t Mode
       errno = Fault;
       return -1;
     }
-    const int Handle = open(FileName.c_str(), Flags | O_CLOEXEC, Mode);
-    if (Handle >= 0 || errno != EINTR) return Handle;
+    // Non-blocking, so that opening a FIFO does not wait for its other end.
+    const int Handle = open(FileName.c_str(), Flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, Mode);
+    if (Handle < 0) {
+      if (errno == EINTR) continue;
+      // A FIFO without a reader refuses a writer with ENXIO; say what the file is instead.
+      struct stat Info {};
+      if (const int Error = errno; Error == ENXIO && stat(FileName.c_str(), &Info) == 0 && !S_ISREG(Info.st_mode))
+        RaiseNotRegular(FileName, Info.st_mode);
+      return -1;
+    }
+    struct stat Info {};
+    if (fstat(Handle, &Info) != 0 || !S_ISREG(Info.st_mode)) {
+      const int Error = errno;
+      close(Handle);
+      if (Info.st_mode == 0 || S_ISDIR(Info.st_mode)) {
+        errno = Info.st_mode == 0 ? Error : EISDIR;
+        return -1;
+      }
+      RaiseNotRegular(FileName, Info.st_mode);
+    }
+    const int StatusFlags = fcntl(Handle, F_GETFL);
+    if (StatusFlags < 0 || fcntl(Handle, F_SETFL, StatusFlags & ~O_NONBLOCK) != 0) {
+      const int Error = errno;
+      close(Handle);
+      errno = Error;
+      return -1;
+    }
+    return Handle;
   }
 }
 
@@ -68,6 +101,9 @@ TFileStream::TFileStream(const std::string& FileName, unsigned Mode) : FFileName
       (!Create && ((Mode & fmCreate) != 0 || Access == AccessMask)))
     throw EArgumentError(Format("Invalid mode %x for file \"%s\"", {Mode, FileName}));
 
+  // Writing through a link stays inside the file's folder.
+  if (struct stat Link {}; (Create || Access != fmOpenRead) && lstat(FFileName.c_str(), &Link) == 0 && S_ISLNK(Link.st_mode))
+    ResolveWriteTarget(FFileName);
   if (Create) {
     FHandle = OpenFile(FFileName, fsCreate, O_RDWR | O_CREAT | O_TRUNC, 0666);
     if (FHandle < 0) {
@@ -79,13 +115,6 @@ TFileStream::TFileStream(const std::string& FileName, unsigned Mode) : FFileName
   const int Flags = Access == fmOpenWrite ? O_WRONLY : Access == fmOpenReadWrite ? O_RDWR : O_RDONLY;
   FHandle = OpenFile(FFileName, fsOpen, Flags, 0);
   if (FHandle < 0) RaiseOpen(FFileName, errno);
-  // Opening a folder for reading succeeds; it is no file to stream all the same.
-  struct stat Info {};
-  if (fstat(FHandle, &Info) == 0 && S_ISDIR(Info.st_mode)) {
-    close(FHandle);
-    FHandle = -1;
-    RaiseOpen(FFileName, EISDIR);
-  }
 }
 
 TFileStream::~TFileStream() {
@@ -175,18 +204,33 @@ void TFileStream::SetSize(int64_t NewSize) {
   Seek(NewSize, soBeginning);
 }
 
-TFileContent ReadFileContent(const std::string& FileName) {
-  TFileContent Content;
+namespace {
+
+// Opens a file for reading and tells its status; -1 when it is missing. EFOpenError, EReadError.
+int OpenForReading(const std::string& FileName, struct stat& Info) {
   const int Handle = OpenFile(FileName, fsOpen, O_RDONLY, 0);
   if (Handle < 0) {
-    if (errno == ENOENT) return Content;
+    if (errno == ENOENT) return -1;
     RaiseOpen(FileName, errno);
   }
-  const TFileHandle Guard(Handle);
-
-  struct stat Info {};
+  TFileHandle Guard(Handle);
   if (fstat(Handle, &Info) != 0) RaiseRead(FileName, errno);
-  if (S_ISDIR(Info.st_mode)) RaiseOpen(FileName, EISDIR);
+  return Guard.Release();
+}
+
+// Files up to this size are read whole; larger ones through a buffer of a sixteenth of their size
+// within these bounds, so that memory stays small beside the file and reads stay few.
+constexpr size_t WholeFileLimit = 64 * 1024;
+constexpr size_t LargestWindow = 1024 * 1024;
+
+}  // namespace
+
+TFileContent ReadFileContent(const std::string& FileName) {
+  TFileContent Content;
+  struct stat Info {};
+  const int Handle = OpenForReading(FileName, Info);
+  if (Handle < 0) return Content;
+  const TFileHandle Guard(Handle);
   Content.Exists = true;
   // One byte more than the file's size sees the end in the first pass; a file that grows, or
   // one whose size the system does not know, gets more room as it goes.
@@ -206,4 +250,120 @@ TFileContent ReadFileContent(const std::string& FileName) {
     Content.Size += static_cast<size_t>(N);
   }
   return Content;
+}
+
+TFileWindow::TFileWindow(std::string FileName) : FFileName(std::move(FileName)) {}
+
+TFileWindow::~TFileWindow() {
+  if (FHandle >= 0) close(FHandle);
+}
+
+bool TFileWindow::Open() {
+  if (FHandle >= 0) return true;
+  struct stat Info {};
+  const int Handle = OpenForReading(FFileName, Info);
+  if (Handle < 0) return false;
+  FHandle = Handle;
+  FOpened = Info;
+  FSize = Info.st_size > 0 ? static_cast<uint64_t>(Info.st_size) : 0;
+  FCapacity = FSize <= WholeFileLimit ? static_cast<size_t>(FSize)
+                                      : std::clamp<size_t>(static_cast<size_t>(FSize / 16), WholeFileLimit, LargestWindow);
+  return true;
+}
+
+void TFileWindow::RaiseChanged() const {
+  throw EReadError(Format("Cannot read file \"%s\". It changed while it was open", {FFileName}), 0);
+}
+
+void TFileWindow::CheckUnchanged() {
+  struct stat Now {};
+  if (fstat(FHandle, &Now) != 0) RaiseRead(FFileName, errno);
+  // The size and the time of the last write; not the status change time, which moves when a save
+  // renames a new file over this one and so unlinks it.
+  if (Now.st_size != FOpened.st_size || Now.st_mtim.tv_sec != FOpened.st_mtim.tv_sec ||
+      Now.st_mtim.tv_nsec != FOpened.st_mtim.tv_nsec)
+    RaiseChanged();
+}
+
+void TFileWindow::Fill(uint64_t Start) {
+  // The kept bytes, the one after them, and room for the LF that stands for the end.
+  if (!FBuffer) FBuffer = std::make_unique_for_overwrite<char[]>(FCapacity + 2);
+  // Every read after the first checks the file first: the pieces must come from one content.
+  if (FFilled) CheckUnchanged();
+  FAvail = 0;
+  FStart = Start;
+  // One byte more than is kept, so that the byte after the last kept one is at hand; at the end of
+  // the file, one more read must find nothing.
+  const uint64_t Left = FSize - Start;
+  const size_t Want = static_cast<size_t>(std::min<uint64_t>(Left, FCapacity + 1));
+  const bool ToTheEnd = Want == Left;
+  size_t Got = 0;
+  while (Got < Want + (ToTheEnd ? 1 : 0)) {
+    const size_t Room = Got < Want ? Want - Got : 1;
+    char Spare = 0;
+    char* Into = Got < Want ? FBuffer.get() + Got : &Spare;
+    ssize_t N;
+    for (;;) {
+      int64_t Piece = static_cast<int64_t>(Room);
+      const int Fault = FileFault(fsRead, FFileName, Piece);
+      if (Fault == EINTR) continue;
+      if (Fault) RaiseRead(FFileName, Fault);
+      const size_t Size = Piece < 0 ? 0 : std::min(static_cast<size_t>(Piece), Room);
+      N = pread(FHandle, Into, Size, static_cast<off_t>(Start + Got));
+      if (N >= 0 || errno != EINTR) break;
+    }
+    if (N < 0) RaiseRead(FFileName, errno);
+    if (N == 0) {
+      if (Got < Want) RaiseChanged();  // shorter than when it was opened
+      break;
+    }
+    if (Got >= Want) RaiseChanged();  // longer
+    Got += static_cast<size_t>(N);
+  }
+  FFilled = true;
+  if (ToTheEnd) {
+    FBuffer[Want] = '\n';
+    FAvail = Want;
+  } else {
+    FAvail = Want - 1;
+  }
+}
+
+char TFileWindow::Reload(uint64_t Pos) {
+  if (Pos >= FSize) return '\n';
+  // Half a buffer on either side: lines are looked at forwards and, at a section's end, backwards.
+  Fill(FSize <= FCapacity || Pos < FCapacity / 2 ? 0 : Pos - FCapacity / 2);
+  return FBuffer[Pos - FStart];
+}
+
+const char* TFileWindow::Map(uint64_t Pos, size_t& Avail) {
+  if (Pos >= FSize) {
+    static const char End[] = "\n";
+    Avail = 0;
+    return End;
+  }
+  if (Pos - FStart >= FAvail) Fill(Pos);
+  Avail = FAvail - static_cast<size_t>(Pos - FStart);
+  return FBuffer.get() + (Pos - FStart);
+}
+
+std::string TFileWindow::Bytes(uint64_t Pos, uint64_t Count) {
+  std::string Out;
+  Out.reserve(static_cast<size_t>(Count));
+  while (Count > 0) {
+    size_t Avail = 0;
+    const char* P = Map(Pos, Avail);
+    if (Avail == 0) break;
+    const size_t N = static_cast<size_t>(std::min<uint64_t>(Avail, Count));
+    Out.append(P, N);
+    Pos += N;
+    Count -= N;
+  }
+  return Out;
+}
+
+const char* TFileWindow::Whole() {
+  if (FSize > WholeFileLimit) return nullptr;
+  size_t Avail = 0;
+  return FSize == 0 ? "" : Map(0, Avail);
 }

@@ -1,10 +1,12 @@
-// File streams, and reading a whole file into memory.
+// File streams, reading a whole file into memory, and reading a large one piece by piece.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+
+#include <sys/stat.h>
 
 #include "rtl/SysUtils.h"
 
@@ -77,3 +79,54 @@ struct TFileContent {
 // read (no permission, a folder, an I/O error) raises EFOpenError or EReadError naming the file and
 // the OS's reason.
 TFileContent ReadFileContent(const std::string& FileName);
+
+// A file read piece by piece through one buffer that is reused, for code that looks at a few places
+// of a file that may be large; a small file is read whole at the first look. The file is opened once
+// and read as it was then: when it shrinks, grows or is rewritten while it is open, the next read (and
+// CheckUnchanged) raises EReadError saying so, rather than mix two contents.
+class TFileWindow {
+public:
+  explicit TFileWindow(std::string FileName);
+  ~TFileWindow();
+  TFileWindow(const TFileWindow&) = delete;
+  TFileWindow& operator=(const TFileWindow&) = delete;
+
+  // Opens the file unless it is open; false when it is missing (nor is a link's target). One that
+  // exists but cannot be read raises EFOpenError or EReadError naming the file and the OS's reason.
+  bool Open();
+  bool IsOpen() const noexcept { return FHandle >= 0; }
+  uint64_t Size() const noexcept { return FSize; }
+  int Handle() const noexcept { return FHandle; }
+  const std::string& FileName() const noexcept { return FFileName; }
+
+  // The bytes from Pos (below Size) on, Avail of them (at least one); the byte after the last is
+  // readable too: the file's next byte, or LF past the end. Valid until the next call.
+  const char* Map(uint64_t Pos, size_t& Avail);
+  // One byte, reading around it when it is not at hand (backwards as well as forwards).
+  char At(uint64_t Pos) {
+    if (Pos - FStart < FAvail) return FBuffer[Pos - FStart];
+    return Reload(Pos);
+  }
+  // Count bytes from Pos, copied.
+  std::string Bytes(uint64_t Pos, uint64_t Count);
+  // The whole file when it is in the buffer (a small one), else null.
+  const char* Whole();
+
+  // EReadError when the file is no longer the one that was opened, as it was.
+  void CheckUnchanged();
+
+private:
+  char Reload(uint64_t Pos);
+  void Fill(uint64_t Start);
+  [[noreturn]] void RaiseChanged() const;
+
+  std::string FFileName;
+  int FHandle = -1;
+  struct stat FOpened {};
+  uint64_t FSize = 0;
+  std::unique_ptr<char[]> FBuffer;
+  size_t FCapacity = 0;
+  uint64_t FStart = 0;  // the file position of FBuffer[0]
+  size_t FAvail = 0;    // bytes of it that stand for the file
+  bool FFilled = false;
+};

@@ -1,6 +1,9 @@
 #include "rtl/IniFiles.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <new>
 #include <cstring>
 #include <unordered_set>
 
@@ -17,38 +20,6 @@ std::string_view TrimBlanks(std::string_view S) noexcept {
   while (E > B && IsBlank(S[E - 1])) --E;
   return S.substr(B, E - B);
 }
-
-// Finds line ends in [0, Size) for positions that only grow. Each of CR and LF is searched for once
-// per occurrence, so a file with only one kind of line end, or none, costs one pass, not one per line.
-class TLineEnds {
-public:
-  TLineEnds(const char* Data, size_t Size) : FData(Data), FSize(Size) {}
-
-  // The first CR or LF at or after From, or the end.
-  size_t Find(size_t From) {
-    if (!FStarted || FNextCR < From) FNextCR = Next('\r', From);
-    if (!FStarted || FNextLF < From) FNextLF = Next('\n', From);
-    FStarted = true;
-    return std::min(FNextCR, FNextLF);
-  }
-  // Where the line after the line end at At begins.
-  size_t After(size_t At) const noexcept {
-    if (At >= FSize) return FSize;
-    return FData[At] == '\r' && At + 1 < FSize && FData[At + 1] == '\n' ? At + 2 : At + 1;
-  }
-
-private:
-  size_t Next(char C, size_t From) const noexcept {
-    const void* P = From < FSize ? std::memchr(FData + From, C, FSize - From) : nullptr;
-    return P ? static_cast<size_t>(static_cast<const char*>(P) - FData) : FSize;
-  }
-
-  const char* FData;
-  size_t FSize;
-  size_t FNextCR = 0;
-  size_t FNextLF = 0;
-  bool FStarted = false;
-};
 
 // Names and values as a message shows them: line breaks and NUL bytes made visible.
 std::string Shown(std::string_view S) {
@@ -76,135 +47,243 @@ bool HasBreakOrNul(std::string_view S) noexcept {
   return false;
 }
 
+char Folded(char C) noexcept { return C >= 'A' && C <= 'Z' ? static_cast<char>(C + ('a' - 'A')) : C; }
+
+// Names that no line can carry are not looked for: the search compares in place and would read them
+// across the end of a name or a line.
+bool CanBeSectionName(std::string_view Name) noexcept {
+  return Name.find_first_of("]\r\n") == std::string_view::npos;
+}
+bool CanBeKey(std::string_view Ident) noexcept {
+  return Ident.find_first_of("=\r\n") == std::string_view::npos && (Ident.empty() || (Ident[0] != ';' && Ident[0] != '['));
+}
+
+// Where a key's first bytes (up to three, ignoring case, up to a blank or "=") fall in TKeyStarts.
+template <typename TByteAt>
+size_t KeySlot(TByteAt ByteAt, size_t Slots) {
+  size_t Hash = 0;
+  for (size_t K = 0; K < 3; ++K) {
+    const char C = ByteAt(K);
+    if (IsBlank(C) || IsBreak(C) || C == '=') break;
+    Hash = Hash * 131 + static_cast<unsigned char>(Folded(C)) + 1;
+  }
+  return Hash % Slots;
+}
+
+// A file larger than this gets a table of where its sections' keys begin.
+constexpr uint64_t KeyTableFrom = 64 * 1024;
+
 }  // namespace
 
-TIniFile::TIniFile(std::string FileName) : FFileName(std::move(FileName)) {}
+TIniFile::TIniFile(std::string FileName) : FFileName(FileName), FFile(std::move(FileName)) {}
 
 TIniFile::~TIniFile() = default;
 
-void TIniFile::Load() {
-  if (FLoaded) return;
-  FContent = ReadFileContent(FFileName);
-  FLoaded = true;
+bool TIniFile::Load() {
+  if (!FLoaded) {
+    FExists = FFile.Open();
+    FLoaded = true;
+  }
+  return FExists;
 }
 
-bool TIniFile::IndexNextHeader() {
-  const char* D = FContent.Data.get();
-  const size_t N = FContent.Size;
-  // A header is a "[" with only blanks before it on its line; looking for "[" alone skips the rest.
-  while (FScanPos < N) {
-    const void* Found = std::memchr(D + FScanPos, '[', N - FScanPos);
-    if (!Found) break;
-    const size_t At = static_cast<size_t>(static_cast<const char*>(Found) - D);
-    size_t LineStart = At;
-    while (LineStart > 0 && IsBlank(D[LineStart - 1])) --LineStart;
-    if (LineStart > 0 && !IsBreak(D[LineStart - 1])) {
-      FScanPos = At + 1;
-      continue;
+uint64_t TIniFile::NextLine(uint64_t From, const TLineFilter& Filter) {
+  const uint64_t Size = FFile.Size();
+  while (From < Size) {
+    const char Prev = From == 0 ? '\n' : FFile.At(From - 1);
+    size_t Avail = 0;
+    const char* Window = FFile.Map(From, Avail);
+    const size_t At = FindLineStart(Window, Avail, Prev, Filter);
+    if (At < Avail) return From + At;
+    From += Avail;
+  }
+  return Size;
+}
+
+uint64_t TIniFile::LineEnd(uint64_t From) {
+  const uint64_t Size = FFile.Size();
+  while (From < Size) {
+    size_t Avail = 0;
+    const char* Window = FFile.Map(From, Avail);
+    // The CR is looked for only before the LF, so that a file of one kind of line end costs one pass.
+    const void* LF = std::memchr(Window, '\n', Avail);
+    const size_t Before = LF ? static_cast<size_t>(static_cast<const char*>(LF) - Window) : Avail;
+    if (const void* CR = std::memchr(Window, '\r', Before)) return From + static_cast<size_t>(static_cast<const char*>(CR) - Window);
+    if (LF) return From + Before;
+    From += Avail;
+  }
+  return Size;
+}
+
+uint64_t TIniFile::After(uint64_t End) {
+  const uint64_t Size = FFile.Size();
+  if (End >= Size) return Size;
+  return FFile.At(End) == '\r' && End + 1 < Size && FFile.At(End + 1) == '\n' ? End + 2 : End + 1;
+}
+
+uint64_t TIniFile::SkipBlanks(uint64_t From) {
+  while (From < FFile.Size() && IsBlank(FFile.At(From))) ++From;
+  return From;
+}
+
+bool TIniFile::MatchesAt(uint64_t& Pos, std::string_view Name) {
+  if (FFile.Size() - Pos < Name.size()) return false;
+  for (size_t K = 0; K < Name.size(); ++K)
+    if (Folded(FFile.At(Pos + K)) != Folded(Name[K])) return false;
+  Pos += Name.size();
+  return true;
+}
+
+uint64_t TIniFile::FindHeader(std::string_view Name, uint64_t& BodyStart) {
+  // Only lines that start with "[" and the name's first byte (or blanks) are looked at.
+  const char First[] = {Name.empty() ? ']' : Folded(Name[0]),
+                        Name.empty() ? '\r' : static_cast<char>(std::toupper(static_cast<unsigned char>(Name[0]))),
+                        '\n'};
+  const TLineFilter Filter = TLineFilter::Headers(std::string_view(First, Name.empty() ? 3 : 2));
+  const uint64_t Size = FFile.Size();
+  for (uint64_t Line = NextLine(0, Filter); Line < Size; Line = NextLine(Line + 1, Filter)) {
+    uint64_t Pos = SkipBlanks(Line);
+    if (FFile.At(Pos) != '[') continue;
+    Pos = SkipBlanks(Pos + 1);
+    if (!MatchesAt(Pos, Name)) continue;
+    Pos = SkipBlanks(Pos);
+    const char C = FFile.At(Pos);  // LF past the end
+    if (C != ']' && !IsBreak(C)) continue;
+    BodyStart = After(LineEnd(Pos));
+    return Line;
+  }
+  return Unset;
+}
+
+TIniFile::TSection& TIniFile::FindSection(std::string_view Name) {
+  Load();
+  Name = TrimBlanks(Name);
+  for (TSection& S : FSections)
+    if (SameText(S.Name, Name)) return S;
+  // Looked up once, found or not: callers ask one section for key after key.
+  uint64_t BodyStart = 0;
+  const bool InFile = FExists && CanBeSectionName(Name) && FindHeader(Name, BodyStart) != Unset;
+  TSection& S = FSections.emplace_back();
+  S.Name = Name;
+  S.InFile = InFile;
+  S.BodyStart = BodyStart;
+  return S;
+}
+
+uint64_t TIniFile::BodyEnd(TSection& S) {
+  if (S.BodyEnd != Unset) return S.BodyEnd;
+  const TLineFilter Filter = TLineFilter::Headers();
+  const uint64_t Size = FFile.Size();
+  uint64_t Line = NextLine(S.BodyStart, Filter);
+  for (; Line < Size; Line = NextLine(Line + 1, Filter))
+    if (FFile.At(SkipBlanks(Line)) == '[') break;
+  S.BodyEnd = std::min(Line, Size);
+  return S.BodyEnd;
+}
+
+bool TIniFile::FindKeyLine(TSection& S, std::string_view Ident, TKeyLine& Key) {
+  if (!S.InFile || !CanBeKey(Ident)) return false;
+  const uint64_t Size = FFile.Size();
+  TKeyStarts* Starts = S.Starts.get();
+  if (!Starts && Size > KeyTableFrom) {
+    S.Starts = std::make_unique<TKeyStarts>();
+    Starts = S.Starts.get();
+    Starts->Frontier = S.BodyStart;
+    std::fill(std::begin(Starts->First), std::end(Starts->First), Unset);
+  }
+  uint64_t From = S.BodyStart;
+  if (Starts) {
+    // No line before the frontier starts as this key does unless the table names one.
+    const uint64_t First = Starts->First[KeySlot([&](size_t K) { return K < Ident.size() ? Ident[K] : '='; }, TKeyStarts::Slots)];
+    From = First != Unset ? First : Starts->Frontier;
+  }
+  const uint64_t End = S.BodyEnd != Unset ? S.BodyEnd : Size;
+  const TLineFilter Lines = TLineFilter::AnyLine();
+  for (uint64_t Line = NextLine(From, Lines); Line < End; Line = NextLine(Line + 1, Lines)) {
+    const uint64_t Name = SkipBlanks(Line);
+    const char C = FFile.At(Name);
+    if (C == '[') {
+      S.BodyEnd = Line;
+      if (Starts) Starts->Frontier = Line;
+      return false;
     }
-    // Header lines are short; one pass finds both the closing bracket and the line end.
-    size_t LineEnd = At + 1, NameEnd = N;
-    for (; LineEnd < N && !IsBreak(D[LineEnd]); ++LineEnd)
-      if (D[LineEnd] == ']' && NameEnd == N) NameEnd = LineEnd;
-    if (NameEnd == N) NameEnd = LineEnd;
-    if (!FSections.empty()) FSections.back().BodyEnd = LineStart;
-    TSection& S = FSections.emplace_back();
-    S.Name = TrimBlanks(std::string_view(D + At + 1, NameEnd - At - 1));
-    S.BodyStart = TLineEnds(D, N).After(LineEnd);
-    FScanPos = S.BodyStart;
+    if (Starts && Line >= Starts->Frontier) {
+      uint64_t& First = Starts->First[KeySlot([&](size_t K) { return FFile.At(Name + K); }, TKeyStarts::Slots)];
+      if (First == Unset) First = Line;
+      Starts->Frontier = Line + 1;
+    }
+    uint64_t Pos = Name;
+    if (C == ';' || !MatchesAt(Pos, Ident)) continue;
+    Pos = SkipBlanks(Pos);
+    if (Pos >= Size || FFile.At(Pos) != '=') continue;
+    Key.ValueStart = SkipBlanks(Pos + 1);
+    Key.ValueEnd = LineEnd(Key.ValueStart);
+    while (Key.ValueEnd > Key.ValueStart && IsBlank(FFile.At(Key.ValueEnd - 1))) --Key.ValueEnd;
     return true;
   }
-  FScanPos = N;
-  if (!FSections.empty() && FSections.back().BodyEnd == Unset) FSections.back().BodyEnd = N;
+  if (S.BodyEnd == Unset && End == Size) S.BodyEnd = Size;
+  if (Starts) Starts->Frontier = std::max(Starts->Frontier, End);
   return false;
 }
 
-TIniFile::TSectionKeys& TIniFile::ParseKeys(TSection& S) {
-  if (S.Keys != Unset) return FKeyTables[S.Keys];
-  S.Keys = FKeyTables.size();
-  TSectionKeys& Keys = FKeyTables.emplace_back();
-  const char* D = FContent.Data.get();
-  TLineEnds Ends(D, S.BodyEnd);
-  Keys.InsertAt = S.BodyStart;
-  for (size_t P = S.BodyStart; P < S.BodyEnd;) {
-    const size_t E = Ends.Find(P);
-    const size_t Next = Ends.After(E);
-    size_t Q = P;
-    while (Q < E && IsBlank(D[Q])) ++Q;
-    // A new key goes after the last line that is not blank, a comment included.
-    if (Q < E) Keys.InsertAt = Next;
-    const void* Eq = Q < E && D[Q] != ';' ? std::memchr(D + Q, '=', E - Q) : nullptr;
-    if (Eq) {
-      const size_t EqAt = static_cast<size_t>(static_cast<const char*>(Eq) - D);
-      size_t VS = EqAt + 1, VE = E;
-      while (VS < VE && IsBlank(D[VS])) ++VS;
-      while (VE > VS && IsBlank(D[VE - 1])) --VE;
-      TKey& K = Keys.List.emplace_back();
-      K.Name = TrimBlanks(std::string_view(D + Q, EqAt - Q));
-      K.Value = std::string_view(D + VS, VE - VS);
-      K.ValueStart = VS;
-      K.ValueEnd = VE;
-    }
-    P = Next;
-  }
-  Keys.FirstNew = Keys.List.size();
-  return Keys;
-}
-
-TIniFile::TSection* TIniFile::FindSection(std::string_view Name) {
-  Load();
-  Name = TrimBlanks(Name);
-  auto Found = [&](size_t I) {
-    FLastFound = I;
-    // Its body ends where the next header begins.
-    if (FSections[I].BodyEnd == Unset) IndexNextHeader();
-    return &FSections[I];
-  };
-  if (FLastFound < FSections.size() && SameText(FSections[FLastFound].Name, Name)) return Found(FLastFound);
-  for (size_t I = 0; I < FSections.size(); ++I)
-    if (SameText(FSections[I].Name, Name)) return Found(I);
-  while (IndexNextHeader())
-    if (SameText(FSections.back().Name, Name)) return Found(FSections.size() - 1);
+const TIniFile::TChange* TIniFile::FindChange(const TSection& S, std::string_view Ident) const {
+  for (const TChange& C : S.Changes)
+    if (SameText(C.Name, Ident)) return &C;
   return nullptr;
 }
 
-TIniFile::TKey* TIniFile::FindKey(std::string_view Section, std::string_view Ident) {
-  TSection* S = FindSection(Section);
-  if (!S) return nullptr;
+bool TIniFile::FindValue(std::string_view Section, std::string_view Ident, std::string& Value) {
+  TSection& S = FindSection(Section);
   Ident = TrimBlanks(Ident);
-  for (TKey& K : ParseKeys(*S).List)
-    if (SameText(K.Name, Ident)) return &K;
-  return nullptr;
+  if (const TChange* C = FindChange(S, Ident)) {
+    Value = C->Value;
+    return true;
+  }
+  TKeyLine Key;
+  if (!FindKeyLine(S, Ident, Key)) return false;
+  Value = FFile.Bytes(Key.ValueStart, Key.ValueEnd - Key.ValueStart);
+  return true;
 }
-
-std::string_view TIniFile::Keep(std::string_view Text) { return FOwned.emplace_back(Text); }
 
 std::string_view TIniFile::LineBreak() {
   if (FLineBreak.empty()) {
-    TLineEnds Ends(FContent.Data.get(), FContent.Size);
-    const size_t At = Ends.Find(0);
-    if (At == FContent.Size) FLineBreak = "\r\n";
-    else if (FContent.Data[At] == '\n') FLineBreak = "\n";
-    else FLineBreak = Ends.After(At) == At + 2 ? "\r\n" : "\r";
+    const uint64_t At = LineEnd(0);
+    if (At == FFile.Size()) FLineBreak = "\r\n";
+    else if (FFile.At(At) == '\n') FLineBreak = "\n";
+    else FLineBreak = After(At) == At + 2 ? "\r\n" : "\r";
   }
   return FLineBreak;
 }
 
+void TIniFile::RaiseOutOfMemory(bool Writing) const {
+  const std::string Message = Format(Writing ? "Cannot write file \"%s\". %s" : "Cannot read file \"%s\". %s",
+                                     {FFileName, SysErrorMessage(ENOMEM)});
+  if (Writing) throw EWriteError(Message, ENOMEM);
+  throw EReadError(Message, ENOMEM);
+}
+
 std::string TIniFile::ReadString(std::string_view Section, std::string_view Ident, std::string_view Default) {
-  const TKey* K = FindKey(Section, Ident);
-  return std::string(K ? ValueAsRead(K->Value) : Default);
+  return Guarded(false, [&] {
+    std::string Value;
+    if (!FindValue(Section, Ident, Value)) return std::string(Default);
+    return std::string(ValueAsRead(Value));
+  });
 }
 
 int TIniFile::ReadInteger(std::string_view Section, std::string_view Ident, int Default) {
-  const TKey* K = FindKey(Section, Ident);
-  int Value = 0;
-  return K && TryStrToInt(ValueAsRead(K->Value), Value) ? Value : Default;
+  return Guarded(false, [&] {
+    std::string Stored;
+    int Value = 0;
+    return FindValue(Section, Ident, Stored) && TryStrToInt(ValueAsRead(Stored), Value) ? Value : Default;
+  });
 }
 
 bool TIniFile::ReadBool(std::string_view Section, std::string_view Ident, bool Default) {
-  const TKey* K = FindKey(Section, Ident);
-  int Value = 0;
-  return K && TryStrToInt(ValueAsRead(K->Value), Value) ? Value != 0 : Default;
+  return Guarded(false, [&] {
+    std::string Stored;
+    int Value = 0;
+    return FindValue(Section, Ident, Stored) && TryStrToInt(ValueAsRead(Stored), Value) ? Value != 0 : Default;
+  });
 }
 
 void TIniFile::Validate(std::string_view Section, std::string_view Ident, std::string_view Value) const {
@@ -225,24 +304,32 @@ void TIniFile::Validate(std::string_view Section, std::string_view Ident, std::s
 
 void TIniFile::WriteString(std::string_view Section, std::string_view Ident, std::string_view Value) {
   Validate(Section, Ident, Value);
-  if (TKey* K = FindKey(Section, Ident)) {
-    if (K->Value == Value) return;
-    K->Value = Keep(Value);
-    K->Changed = true;
-    FModified = true;
-    return;
+  Guarded(true, [&] { AddChange(Section, Ident, Value); });
+}
+
+void TIniFile::AddChange(std::string_view Section, std::string_view Ident, std::string_view Value) {
+  TSection& S = FindSection(Section);
+  Ident = TrimBlanks(Ident);
+  for (TChange& C : S.Changes)
+    if (SameText(C.Name, Ident)) {
+      if (C.Value == Value) return;
+      C.Value = Value;
+      FModified = true;
+      return;
+    }
+  TChange C;
+  C.Name = Ident;
+  C.Value = Value;
+  TKeyLine Key;
+  if (FindKeyLine(S, Ident, Key)) {
+    if (Key.ValueEnd - Key.ValueStart == Value.size() && FFile.Bytes(Key.ValueStart, Value.size()) == Value) return;
+    C.ValueStart = Key.ValueStart;
+    C.ValueEnd = Key.ValueEnd;
+  } else if (!S.InFile && S.NewOrder == 0) {
+    S.NewOrder = ++FNewSections;
+    S.Name = TrimBlanks(Section);  // spelled as written
   }
-  TSection* S = FindSection(Section);
-  if (!S) {
-    S = &FSections.emplace_back();
-    S->Name = Keep(TrimBlanks(Section));
-    S->IsNew = true;
-    S->Keys = FKeyTables.size();
-    FKeyTables.emplace_back();
-  }
-  TKey& K = FKeyTables[S->Keys].List.emplace_back();
-  K.Name = Keep(TrimBlanks(Ident));
-  K.Value = Keep(Value);
+  S.Changes.push_back(std::move(C));
   FModified = true;
 }
 
@@ -254,10 +341,18 @@ void TIniFile::WriteBool(std::string_view Section, std::string_view Ident, bool 
   WriteString(Section, Ident, Value ? "1" : "0");
 }
 
-bool TIniFile::SectionExists(std::string_view Section) { return FindSection(Section) != nullptr; }
+bool TIniFile::SectionExists(std::string_view Section) {
+  return Guarded(false, [&] {
+    const TSection& S = FindSection(Section);
+    return S.InFile || S.NewOrder != 0;
+  });
+}
 
 bool TIniFile::ValueExists(std::string_view Section, std::string_view Ident) {
-  return FindKey(Section, Ident) != nullptr;
+  return Guarded(false, [&] {
+    std::string Value;
+    return FindValue(Section, Ident, Value);
+  });
 }
 
 namespace {
@@ -277,73 +372,147 @@ private:
 
 }  // namespace
 
+std::vector<const TIniFile::TSection*> TIniFile::NewSections() const {
+  std::vector<const TSection*> New;
+  for (const TSection& S : FSections)
+    if (S.NewOrder != 0) New.push_back(&S);
+  std::sort(New.begin(), New.end(), [](const TSection* L, const TSection* R) { return L->NewOrder < R->NewOrder; });
+  return New;
+}
+
 void TIniFile::ReadSection(std::string_view Section, std::vector<std::string>& Idents) {
+  Guarded(false, [&] { ListKeys(Section, Idents); });
+}
+
+void TIniFile::ListKeys(std::string_view Section, std::vector<std::string>& Idents) {
   TNameList List(Idents);
-  TSection* S = FindSection(Section);
-  if (!S) return;
-  for (const TKey& K : ParseKeys(*S).List) List.Add(K.Name);
+  TSection& S = FindSection(Section);
+  if (S.InFile) {
+    const uint64_t End = BodyEnd(S);
+    const TLineFilter Lines = TLineFilter::AnyLine();
+    for (uint64_t Line = NextLine(S.BodyStart, Lines); Line < End; Line = NextLine(Line + 1, Lines)) {
+      const uint64_t Name = SkipBlanks(Line);
+      const uint64_t LineStop = LineEnd(Name);
+      if (Name == LineStop || FFile.At(Name) == ';') continue;
+      uint64_t Eq = Name;
+      while (Eq < LineStop && FFile.At(Eq) != '=') ++Eq;
+      if (Eq < LineStop) List.Add(TrimBlanks(FFile.Bytes(Name, Eq - Name)));
+    }
+  }
+  for (const TChange& C : S.Changes)
+    if (C.ValueStart == Unset) List.Add(C.Name);
 }
 
 void TIniFile::ReadSections(std::vector<std::string>& Sections) {
+  Guarded(false, [&] { ListSections(Sections); });
+}
+
+void TIniFile::ListSections(std::vector<std::string>& Sections) {
   TNameList List(Sections);
-  Load();
-  while (IndexNextHeader()) {
+  if (Load()) {
+    const TLineFilter Filter = TLineFilter::Headers();
+    const uint64_t Size = FFile.Size();
+    for (uint64_t Line = NextLine(0, Filter); Line < Size; Line = NextLine(Line + 1, Filter)) {
+      const uint64_t Open = SkipBlanks(Line);
+      if (FFile.At(Open) != '[') continue;
+      const uint64_t LineStop = LineEnd(Open);
+      uint64_t Close = Open + 1;
+      while (Close < LineStop && FFile.At(Close) != ']') ++Close;
+      List.Add(TrimBlanks(FFile.Bytes(Open + 1, Close - Open - 1)));
+    }
   }
-  for (const TSection& S : FSections) List.Add(S.Name);
+  for (const TSection* S : NewSections()) List.Add(S->Name);
+}
+
+uint64_t TIniFile::InsertionPoint(TSection& S) {
+  // After the last line that is not blank: back over blanks and line ends from the section's end.
+  uint64_t Pos = BodyEnd(S);
+  while (Pos > S.BodyStart) {
+    const char C = FFile.At(Pos - 1);
+    if (!IsBlank(C) && !IsBreak(C)) break;
+    --Pos;
+  }
+  return Pos == S.BodyStart ? Pos : After(LineEnd(Pos));
 }
 
 void TIniFile::UpdateFile() {
-  if (!FModified) return;
-  const char* D = FContent.Data.get();
-  const std::string_view Break = LineBreak();
+  if (FModified) Guarded(true, [&] { WriteFile(); });
+}
+
+void TIniFile::WriteFile() {
+  Load();
+  // The edits in file order: values replaced in place, and new keys after their section's last line.
+  struct TEdit {
+    uint64_t Pos, End;
+    const TSection* Section;
+    const TChange* Change;  // null: the section's new keys
+  };
+  std::vector<TEdit> Edits;
+  for (TSection& S : FSections) {
+    if (!S.InFile) continue;
+    bool HasNew = false;
+    for (const TChange& C : S.Changes) {
+      if (C.ValueStart == Unset) HasNew = true;
+      else Edits.push_back({C.ValueStart, C.ValueEnd, &S, &C});
+    }
+    if (HasNew) {
+      const uint64_t At = InsertionPoint(S);
+      Edits.push_back({At, At, &S, nullptr});
+    }
+  }
+  std::sort(Edits.begin(), Edits.end(), [](const TEdit& L, const TEdit& R) {
+    return L.Pos != R.Pos ? L.Pos < R.Pos : L.Change != nullptr && R.Change == nullptr;
+  });
+  const std::string Break(LineBreak());
+  if (FExists) FFile.CheckUnchanged();
+
   TAtomicFile Out(FFileName);
-  size_t Cursor = 0;
+  uint64_t Cursor = 0;
   bool AtLineStart = true;  // nothing written yet, or the last byte ended a line
   auto Put = [&](std::string_view Bytes) {
     if (Bytes.empty()) return;
     Out.Write(Bytes);
     AtLineStart = IsBreak(Bytes.back());
   };
-  auto CopyTo = [&](size_t To) {
-    Put(std::string_view(D + Cursor, To - Cursor));
+  // The unchanged bytes up to To: a small file from memory, a large one copied file to file.
+  auto CopyTo = [&](uint64_t To) {
+    if (To <= Cursor) return;
+    if (const char* Whole = FFile.Whole()) Out.Write(Whole + Cursor, static_cast<size_t>(To - Cursor));
+    else Out.CopyFrom(FFile.Handle(), FFileName, Cursor, To - Cursor);
+    AtLineStart = IsBreak(FFile.At(To - 1));
     Cursor = To;
   };
-  auto PutKeys = [&](const TSectionKeys& Keys) {
+  auto PutNewKeys = [&](const TSection& S) {
     // New lines are whole lines, also after a last line that had no line break.
     if (!AtLineStart) Put(Break);
-    for (size_t I = Keys.FirstNew; I < Keys.List.size(); ++I) {
-      Put(Keys.List[I].Name);
+    for (const TChange& C : S.Changes) {
+      if (C.ValueStart != Unset) continue;
+      Put(C.Name);
       Put("=");
-      Put(Keys.List[I].Value);
+      Put(C.Value);
       Put(Break);
     }
   };
-
-  for (const TSection& S : FSections) {
-    if (S.IsNew || S.Keys == Unset) continue;
-    const TSectionKeys& Keys = FKeyTables[S.Keys];
-    for (size_t I = 0; I < Keys.FirstNew; ++I) {
-      const TKey& K = Keys.List[I];
-      if (!K.Changed) continue;
-      CopyTo(K.ValueStart);
-      Put(K.Value);
-      Cursor = K.ValueEnd;
-    }
-    if (Keys.FirstNew < Keys.List.size()) {
-      CopyTo(Keys.InsertAt);
-      PutKeys(Keys);
+  for (const TEdit& E : Edits) {
+    CopyTo(E.Pos);
+    if (E.Change) {
+      Put(E.Change->Value);
+      Cursor = E.End;
+    } else {
+      PutNewKeys(*E.Section);
     }
   }
-  CopyTo(FContent.Size);
-  for (const TSection& S : FSections) {
-    if (!S.IsNew) continue;
+  CopyTo(FFile.Size());
+  for (const TSection* S : NewSections()) {
     if (!AtLineStart) Put(Break);
     Put("[");
-    Put(S.Name);
+    Put(S->Name);
     Put("]");
     Put(Break);
-    PutKeys(FKeyTables[S.Keys]);
+    PutNewKeys(*S);
   }
+  // The old file must still be the one the unchanged ranges came from.
+  if (FExists) FFile.CheckUnchanged();
   Out.Commit();
   FModified = false;
 }

@@ -1,12 +1,16 @@
 // INI files that keep every byte they do not change.
 #pragma once
 
+#include <cstdint>
 #include <deque>
+#include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "rtl/FileStreams.h"
+#include "rtl/LineScan.h"
 #include "rtl/SysUtils.h"
 
 // A name or value that would put lines into the file nobody asked for.
@@ -23,8 +27,15 @@ class EIniFileException : public Exception { using Exception::Exception; };
 // Writes are kept until UpdateFile, which replaces the file atomically (TAtomicFile) and leaves every
 // byte it did not change as it was: other sections, comments, blank lines, spacing, line endings,
 // bytes above 127. A changed value keeps its line and the key's spelling. A new key goes after the
-// last line of its section that is not blank (a comment counts), or under its header; a new section goes at the end of the file as "[Name]"; both
-// use the file's first line ending (CR LF for a file without one). The destructor writes nothing.
+// last line of its section that is not blank (a comment counts), or under its header; a new section
+// goes at the end of the file as "[Name]"; both use the file's first line ending (CR LF for a file
+// without one). The destructor writes nothing.
+//
+// The file stays open from the first call on and is looked at only where a call needs it, never
+// held whole in memory (TFileWindow); the new file is written from unchanged ranges of the old one
+// and the changed lines. A file that changes while the object has it open is an error (EReadError)
+// from the next call that reads it and from UpdateFile, which then writes nothing. Running out of
+// memory (a value of gigabytes asked for) is an error naming the file too.
 class TIniFile {
 public:
   explicit TIniFile(std::string FileName);
@@ -62,48 +73,74 @@ public:
   void UpdateFile();
 
 private:
-  // Offsets are into the file's bytes; views point into them or into FOwned.
-  struct TKey {
-    std::string_view Name;
-    std::string_view Value;
-    size_t ValueStart = 0;  // where the value stands in the file, blanks around it excluded
-    size_t ValueEnd = 0;
-    bool Changed = false;
+  static constexpr uint64_t Unset = ~uint64_t(0);
+  // A key written: a value changed in place, or a key to add.
+  struct TChange {
+    std::string Name;
+    std::string Value;
+    uint64_t ValueStart = Unset;  // where the old value stands in the file; Unset for a new key
+    uint64_t ValueEnd = Unset;
   };
-  // A section's key lines, indexed when the section is first looked at.
-  struct TSectionKeys {
-    std::vector<TKey> List;
-    size_t InsertAt = 0;  // after the last line that is not blank, or after the header line
-    size_t FirstNew = 0;  // List from here on holds added keys
+  // Where the lines of a large section begin, by the first bytes of their key, for the lines up to
+  // Frontier: asking for key after key then scans the section about once, with no record per line.
+  struct TKeyStarts {
+    static constexpr size_t Slots = 1024;
+    uint64_t Frontier = 0;
+    uint64_t First[Slots];
   };
-  static constexpr size_t Unset = ~size_t(0);
-  // Kept small and plain: a large file has one of these per section, and most are never looked at.
+  // A section looked up: found in the file, found missing, or added by a write.
   struct TSection {
-    std::string_view Name;
-    size_t BodyStart = 0;        // after the header line
-    size_t BodyEnd = Unset;      // at the next header line or the end, once that is found
-    size_t Keys = Unset;         // into FKeyTables, once its key lines are indexed
-    bool IsNew = false;
+    std::string Name;
+    bool InFile = false;
+    uint64_t BodyStart = 0;     // after the header line
+    uint64_t BodyEnd = Unset;   // at the next header line or the end, once that is known
+    size_t NewOrder = 0;        // for a section to add: the how-manieth; 0 for none
+    std::vector<TChange> Changes;
+    std::unique_ptr<TKeyStarts> Starts;
+  };
+  // A key line found in the file.
+  struct TKeyLine {
+    uint64_t ValueStart = 0, ValueEnd = 0;  // blanks around the value excluded
   };
 
-  void Load();
-  bool IndexNextHeader();
-  TSectionKeys& ParseKeys(TSection& Section);
-  TSection* FindSection(std::string_view Name);
-  TKey* FindKey(std::string_view Section, std::string_view Ident);
-  std::string_view Keep(std::string_view Text);
+  // Runs a call, running out of memory an error that names the file (EReadError, EWriteError).
+  template <typename TCall>
+  auto Guarded(bool Writing, TCall Call) {
+    try {
+      return Call();
+    } catch (const std::bad_alloc&) {
+      RaiseOutOfMemory(Writing);
+    }
+  }
+  [[noreturn]] void RaiseOutOfMemory(bool Writing) const;
+  void AddChange(std::string_view Section, std::string_view Ident, std::string_view Value);
+  void ListKeys(std::string_view Section, std::vector<std::string>& Idents);
+  void ListSections(std::vector<std::string>& Sections);
+  void WriteFile();
+
+  bool Load();
+  TSection& FindSection(std::string_view Name);
+  uint64_t FindHeader(std::string_view Name, uint64_t& BodyStart);
+  uint64_t BodyEnd(TSection& S);
+  bool FindKeyLine(TSection& S, std::string_view Ident, TKeyLine& Key);
+  const TChange* FindChange(const TSection& S, std::string_view Ident) const;
+  bool FindValue(std::string_view Section, std::string_view Ident, std::string& Value);
+  uint64_t NextLine(uint64_t From, const TLineFilter& Filter);
+  uint64_t LineEnd(uint64_t From);
+  uint64_t After(uint64_t LineEnd);
+  uint64_t SkipBlanks(uint64_t From);
+  bool MatchesAt(uint64_t& Pos, std::string_view Name);
+  uint64_t InsertionPoint(TSection& S);
+  std::vector<const TSection*> NewSections() const;
   std::string_view LineBreak();
   void Validate(std::string_view Section, std::string_view Ident, std::string_view Value) const;
 
   std::string FFileName;
+  TFileWindow FFile;
   bool FLoaded = false;
-  TFileContent FContent;
-  // Headers are indexed from the start as far as a lookup needs; FScanPos is where that stopped.
-  std::vector<TSection> FSections;
-  size_t FScanPos = 0;
-  std::deque<TSectionKeys> FKeyTables;
-  std::deque<std::string> FOwned;
-  std::string_view FLineBreak;
-  size_t FLastFound = 0;  // the section found last, tried first: callers ask one section for key after key
+  bool FExists = false;
+  std::deque<TSection> FSections;
+  size_t FNewSections = 0;
+  std::string FLineBreak;
   bool FModified = false;
 };

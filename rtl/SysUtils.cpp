@@ -30,7 +30,8 @@ namespace {
   throw EConvertError("Format '" + std::string(Fmt) + "' invalid or incompatible with argument");
 }
 
-bool IsDelimiter(char C) noexcept { return C == '/' || C == '\\' || C == ':'; }
+// On Linux only "/" separates folders; ":" and "\\" are characters of a name.
+bool IsDelimiter(char C) noexcept { return C == '/'; }
 
 size_t ExtensionStart(std::string_view FileName) noexcept {
   for (size_t I = FileName.size(); I > 0; --I) {

@@ -81,8 +81,8 @@ private:
 std::string Format(std::string_view Fmt, std::initializer_list<TVarRec> Args);
 
 // Replaces the extension of FileName by Ext (which carries its own period, ".tof"). The
-// extension begins at the last period after the last path delimiter ("/", "\" or ":");
-// a name without one gets Ext appended.
+// extension begins at the last period after the last "/", the only folder separator on
+// Linux (":" and "\" belong to names); a name without one gets Ext appended.
 std::string ChangeFileExt(std::string_view FileName, std::string_view Ext);
 std::string ExtractFileExt(std::string_view FileName);
 std::string ExtractFileName(std::string_view FileName);

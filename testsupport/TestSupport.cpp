@@ -105,6 +105,14 @@ TRun RunProgram(const std::string& Program, const std::vector<std::string>& Args
   return Run;
 }
 
+std::string FindInPath(const std::string& Program) {
+  const char* Path = std::getenv("PATH");
+  std::istringstream In(Path ? Path : "");
+  for (std::string Dir; std::getline(In, Dir, ':');)
+    if (!Dir.empty() && access((fs::path(Dir) / Program).c_str(), X_OK) == 0) return (fs::path(Dir) / Program).string();
+  return {};
+}
+
 std::string BuiltProgram(const std::string& Name) { return (fs::path(TAVRIN_BIN_DIR) / Name).string(); }
 
 std::array<bool, 6> ReportedWarnings(const std::string& Output) {
@@ -123,4 +131,24 @@ std::string CopySample(const TTempFolder& Folder) {
   for (const auto& Entry : fs::directory_iterator(fs::path(TAVRIN_SOURCE_DIR) / "examples" / "hello"))
     if (Entry.is_regular_file()) fs::copy_file(Entry.path(), Folder.Path() / Entry.path().filename());
   return Folder / "hello.tpr";
+}
+
+std::string CopyFixture(const std::string& Name, const fs::path& Dir) {
+  fs::create_directories(Dir);
+  for (const auto& Entry : fs::directory_iterator(fs::path(TAVRIN_SOURCE_DIR) / "testsupport" / "fixtures"))
+    if (Entry.is_regular_file())
+      fs::copy_file(Entry.path(), Dir / Entry.path().filename(), fs::copy_options::overwrite_existing);
+  return (Dir / (Name + ".tpr")).string();
+}
+
+std::string JoinLines(const std::vector<std::string>& Lines) {
+  std::string Text;
+  for (const std::string& L : Lines) Text += L + "\n";
+  return Text;
+}
+
+std::vector<std::string> WithoutCompileTime(std::vector<std::string> Lines) {
+  for (std::string& L : Lines)
+    if (L.rfind("(1008) ", 0) == 0) L = L.substr(0, L.find(','));
+  return Lines;
 }

@@ -31,6 +31,10 @@ void WriteFile(const std::filesystem::path& File, const std::string& Bytes, bool
 // The whole file; raises when it cannot be read.
 std::string ReadFile(const std::filesystem::path& File);
 std::vector<std::string> SplitLines(const std::string& Text);
+// The lines, each ended with "\n".
+std::string JoinLines(const std::vector<std::string>& Lines);
+// A compiler output for comparing: the time its "(1008) 82 lines compiled, 0.1 sec" took is cut.
+std::vector<std::string> WithoutCompileTime(std::vector<std::string> Lines);
 
 struct TRun {
   int ExitCode = -1;  // 128 + n when signal n ended it
@@ -46,6 +50,8 @@ struct TRunOptions {
 
 // Runs Program (a path) with Args, without a shell, and waits for it.
 TRun RunProgram(const std::string& Program, const std::vector<std::string>& Args, const TRunOptions& Options = {});
+// Program's path in a folder of PATH; empty when it is in none.
+std::string FindInPath(const std::string& Program);
 // A program of the build: build/bin/NAME.
 std::string BuiltProgram(const std::string& Name);
 
@@ -55,3 +61,8 @@ std::array<bool, 6> ReportedWarnings(const std::string& CompilerOutput);
 
 // The sample project copied into Folder; returns the main file.
 std::string CopySample(const TTempFolder& Folder);
+// The test projects of testsupport/fixtures copied into the folder Dir (made as needed); returns
+// the main file of the one named, Dir/NAME.tpr. "plain": deprecated unit and symbol (twice)
+// without a reason, a library symbol and an uninitialised variable; "broken": warnings, then an
+// error.
+std::string CopyFixture(const std::string& Name, const std::filesystem::path& Dir);

@@ -12,6 +12,11 @@ have tmux || need+=(tmux)
 [ -e /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -e /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
 [ -e /usr/include/ncurses.h ] || need+=(libncurses-dev)
+[ -e /usr/include/freetype2/ft2build.h ] || need+=(libfreetype-dev)
+# The font the pictures of the dialogs are measured and drawn in, and the renderer their test uses.
+[ -e /usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf ] || need+=(fonts-liberation)
+have rsvg-convert || need+=(librsvg2-bin)
+have dpkg-shlibdeps || need+=(dpkg-dev)  # ./run package: the Debian package's library dependencies
 if [ "${TAVRIN_VALGRIND:-0}" = 1 ]; then have valgrind || need+=(valgrind); fi
 
 if [ ${#need[@]} -eq 0 ]; then

@@ -1,4 +1,5 @@
 // tavrin-cc: compiles a project with Free Pascal, honouring the switches of its .cfg file.
+#include <array>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -6,7 +7,9 @@
 #include <vector>
 
 #include "app/tavrin-cc/ConfigFile.h"
-#include "host/Compiler.h"
+#include "host/CompilerMessages.h"
+#include "host/ProjectLock.h"
+#include "host/WarningsAgreement.h"
 #include "rtl/SysUtils.h"
 
 #ifndef TAVRIN_VERSION
@@ -19,20 +22,27 @@ constexpr int ExitFailure = 1;
 constexpr int ExitUsage = 2;
 
 const char* const Usage =
-    "Usage: tavrin-cc [-B] [--] PROJECT\n"
+    "Usage: tavrin-cc [-B] [--show-hidden] [--] PROJECT\n"
+    "       tavrin-cc --check [--] PROJECT\n"
     "Compiles the project PROJECT (its main file, \"hello.tpr\"; a name without an extension gets\n"
     "\".tpr\") with the Free Pascal compiler \"fpc\", using the switches in the project's .cfg file\n"
     "beside it (\"hello.cfg\"). A line \"-w-NAME\" there hides one warning; the names are\n"
     "SYMBOL_DEPRECATED, SYMBOL_LIBRARY, SYMBOL_PLATFORM, UNIT_LIBRARY, UNIT_PLATFORM and\n"
     "UNIT_DEPRECATED. Every other line is passed on to the compiler as one switch. The program\n"
-    "and its units go to the folder \"out\" beside the main file.\n"
+    "and its units go to the folder \"out\" beside the main file. When warnings are hidden, the\n"
+    "compiler's count of warnings is replaced by one that says how many each line hid.\n"
+    "\n"
+    "Before compiling it compares the .cfg's \"-w-\" lines with the section [Warnings] of the\n"
+    "project's .tof and warns when they disagree, as a save that was cut short leaves them.\n"
     "\n"
     "  -B, --build   recompile every unit, not only those that changed\n"
+    "      --show-hidden  print the hidden warnings too, marked \"[hidden]\"\n"
+    "      --check   only compare the .cfg with the .tof: exit 0 when they agree, 1 when not\n"
     "  -h, --help    show this help and exit\n"
     "      --version show the version and exit\n"
     "\n"
     "Exit status: the compiler's (0 when it succeeded), 2 for a wrong command line, 1 for any\n"
-    "other error.\n";
+    "other error; with --check 0 or 1 as above.\n";
 
 class EUsageError : public Exception { using Exception::Exception; };
 
@@ -40,6 +50,8 @@ struct TOptions {
   bool Help = false;
   bool Version = false;
   bool Build = false;
+  bool ShowHidden = false;
+  bool Check = false;
   std::string Project;
 };
 
@@ -57,6 +69,10 @@ TOptions ParseCommandLine(int Argc, char** Argv) {
         Options.Version = true;
       else if (Arg == "-B" || Arg == "--build")
         Options.Build = true;
+      else if (Arg == "--show-hidden")
+        Options.ShowHidden = true;
+      else if (Arg == "--check")
+        Options.Check = true;
       else
         throw EUsageError(Format("unknown option \"%s\"", {Arg}));
       continue;
@@ -79,9 +95,25 @@ int Compile(const TOptions& Options) {
   const std::string MainFile = MainFileOf(Options.Project);
   CheckMainFile(MainFile);
   const std::string ConfigFile = ChangeFileExt(MainFile, ".cfg");
-  const TCompilerConfig Config = ReadCompilerConfig(ConfigFile, [](const std::string& Message) {
-    std::fprintf(stderr, "tavrin-cc: warning: %s\n", Message.c_str());
-  });
+  TCompilerConfig Config;
+  std::string Disagreement;
+  {
+    // Under the shared save lock: an IDE's save is seen before or after, never half done.
+    TProjectLock Lock(MainFile, TProjectLock::plShared);
+    Config = ReadCompilerConfig(ConfigFile, [](const std::string& Message) {
+      std::fprintf(stderr, "tavrin-cc: warning: %s\n", Message.c_str());
+    });
+    // Compared as compiled: by the switches just read, not by a second reading.
+    std::array<bool, CompilerWarningCount> Off{};
+    for (std::size_t I = 0; I < CompilerWarningCount; ++I) Off[I] = !Config.WarningSwitches[I];
+    Disagreement = WarningsDisagreement(ChangeFileExt(MainFile, ".tof"), ConfigFile, Off);
+  }
+  if (Options.Check) {
+    if (Disagreement.empty()) return 0;
+    std::fprintf(stderr, "tavrin-cc: %s\n", Disagreement.c_str());
+    return ExitFailure;
+  }
+  if (!Disagreement.empty()) std::fprintf(stderr, "tavrin-cc: warning: %s\n", Disagreement.c_str());
 
   TCompileRequest Request;
   Request.MainFile = MainFile;
@@ -89,11 +121,13 @@ int Compile(const TOptions& Options) {
   Request.WarningSwitches = Config.WarningSwitches;
   Request.ExtraSwitches = Config.Switches;
   std::fflush(stderr);
-  const TCompileResult Result = RunCompiler(Request, [](const std::string& Line) {
-    std::fputs(Line.c_str(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-  });
+  TCompilerMessageLog Log;
+  const TCompileResult Result = RunCompilerLogged(
+      Request, Log, Options.ShowHidden, ConfigFileNote(ExtractFileName(ConfigFile)), [](const TShownMessage& Line) {
+        std::fputs(Line.Text.c_str(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+      });
   return Result.ExitCode;
 }
 

@@ -21,6 +21,8 @@ TTavrinOptions ParseCommandLine(const std::vector<std::string>& Args) {
     } else if (A == "--snapshot") {
       O.Snapshot = Value(I, A);
       O.SnapshotFile = Value(I, A);
+    } else if (A == "--pictures") {
+      O.Pictures = Value(I, A);
     } else if (A == "--help" || A == "-h") {
       O.Help = true;
     } else if (A == "--version") {
@@ -34,6 +36,7 @@ TTavrinOptions ParseCommandLine(const std::vector<std::string>& Args) {
     }
   }
   if (O.Package && O.NoPackage) throw ECommandLine("--package and --no-package exclude each other");
+  if (O.Pictures && !O.Script) throw ECommandLine("--pictures draws the dialogs of a script: it needs --script");
   return O;
 }
 
@@ -48,5 +51,7 @@ std::string UsageText() {
          "  --no-options-item    build the Project menu without \"Options...\"\n"
          "  --snapshot CLASS FILE.svg\n"
          "                       draw a form of a loaded package (or of the IDE) as SVG\n"
+         "  --pictures FOLDER    with --script: draw each dialog the script opens, as it is\n"
+         "                       first shown, into FOLDER/NAME.svg\n"
          "  --help, --version\n";
 }

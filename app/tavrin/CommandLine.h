@@ -15,6 +15,7 @@ struct TTavrinOptions {
   bool NoOptionsItem = false;             // --no-options-item: a Project menu without "Options..."
   std::optional<std::string> Snapshot;    // --snapshot CLASS FILE.svg: the class
   std::string SnapshotFile;
+  std::optional<std::string> Pictures;    // --pictures FOLDER: with --script, each dialog as first shown
   std::optional<std::string> Project;     // a project to open at start
   bool Help = false;
   bool Version = false;

@@ -1,6 +1,6 @@
 #include "app/tavrin/ScriptRunner.h"
 
-#include <fstream>
+#include <cerrno>
 #include <sstream>
 
 #include "drivers/ScriptedDriver.h"
@@ -8,15 +8,10 @@
 #include "host/HostErrors.h"
 #include "host/Ide.h"
 #include "rtl/Application.h"
+#include "rtl/FileStreams.h"
 #include "rtl/Hotkeys.h"
 
 namespace {
-
-// How the IDE names the compiler's six warning switches.
-const char* const WarningCaptions[CompilerWarningCount] = {
-    "Deprecated symbol", "Library symbol", "Platform symbol", "Library unit", "Platform unit", "Deprecated unit",
-};
-const char* WarningCaption(size_t K) { return WarningCaptions[K]; }
 
 bool IsBlank(char C) { return C == ' ' || C == '\t' || C == '\r'; }
 
@@ -97,7 +92,9 @@ void TScriptRunner::Execute(const std::string& Command, const std::string& Rest)
     FIde.SaveProject();
   } else if (Command == "compile" || Command == "build") {
     NoArguments(Command, Rest);
-    FIde.Compile(Command == "build" ? ctBuild : ctMake);
+    // The compiler's messages are printed already: the failure only needs to count.
+    if (!FIde.Compile(Command == "build" ? ctBuild : ctMake))
+      throw EHostError(FIde.ActiveProject()->DisplayName() + " did not compile; the messages above say why");
   } else if (Command == "menu") {
     const std::string Path = NeedArgument(Command, Rest, "a menu path such as Project/Compile");
     TMenuItem* Item = FIde.MainWindow()->FindMenuItem(Path);
@@ -115,6 +112,10 @@ void TScriptRunner::Execute(const std::string& Command, const std::string& Rest)
     PrintSwitches();
   } else if (Command == "show") {
     PrintFile(NeedArgument(Command, Rest, "tof, cfg or menu"));
+  } else if (Command == "messages") {
+    PrintMessages(Rest);
+  } else if (Command == "message") {
+    MessageCommand(NeedArgument(Command, Rest, "a line number of \"messages all\", and a command's caption to run it"));
   } else if (Command == "say") {
     FOut << "== " << Rest << std::endl;
   } else if (Command == "unload") {
@@ -167,8 +168,9 @@ void TScriptRunner::PrintFile(const std::string& Which) {
   if (Which == "tof") Name = Project->OptionsFileName();
   else if (Which == "cfg") Name = Project->ConfigFileName();
   else throw EArgumentError("\"show\" takes tof, cfg or menu, not \"" + Which + "\"");
-  std::ifstream In(Name, std::ios::binary);
-  if (!In) throw EFOpenError("Cannot open file \"" + Name + "\". " + SysErrorMessage(errno), errno);
+  const TFileContent Content = ReadFileContent(Name);
+  if (!Content.Exists) throw EFOpenError("Cannot open file \"" + Name + "\". " + SysErrorMessage(ENOENT), ENOENT);
+  std::istringstream In(std::string(Content.Data.get(), Content.Size));
   FOut << "--- " << ExtractFileName(Name) << std::endl;
   std::string Line;
   while (std::getline(In, Line)) {
@@ -176,4 +178,36 @@ void TScriptRunner::PrintFile(const std::string& Which) {
     FOut << Line << std::endl;
   }
   FOut << "---" << std::endl;
+}
+
+void TScriptRunner::PrintMessages(const std::string& Which) {
+  if (!Which.empty() && Which != "all") throw EArgumentError("\"messages\" takes nothing or all, not \"" + Which + "\"");
+  for (const TShownMessage& Line : FIde.ShownMessages(Which == "all")) FOut << Line.Text << std::endl;
+}
+
+void TScriptRunner::MessageCommand(const std::string& Rest) {
+  const std::size_t Space = Rest.find_first_of(" \t");
+  const std::string Number = Rest.substr(0, Space);
+  const std::string Caption = Space == std::string::npos ? std::string() : std::string(Trim(Rest.substr(Space)));
+  const std::vector<TShownMessage> Lines = FIde.ShownMessages(true);
+  int Line = 0;
+  if (!TryStrToInt(Number, Line) || Line < 1 || Line > static_cast<int>(Lines.size()))
+    throw EArgumentError(Format("\"message\" needs a line number from 1 to %d of \"messages all\", not \"%s\"",
+                                {static_cast<int>(Lines.size()), Number}));
+  const TShownMessage& Shown = Lines[static_cast<std::size_t>(Line - 1)];
+  const std::vector<TMessageCommand> Offered =
+      Shown.Index < 0 ? std::vector<TMessageCommand>() : FIde.MessageCommandsOn(static_cast<std::size_t>(Shown.Index));
+  if (Caption.empty()) {
+    FOut << "Commands on line " << Line << ":";
+    if (Offered.empty()) FOut << " none";
+    for (std::size_t I = 0; I < Offered.size(); ++I) FOut << (I ? ", " : " ") << Offered[I].Caption;
+    FOut << std::endl;
+    return;
+  }
+  for (const TMessageCommand& C : Offered)
+    if (C.Caption == Caption) {
+      FIde.RunMessageCommand(C, static_cast<std::size_t>(Shown.Index));
+      return;
+    }
+  throw EArgumentError(Format("No command \"%s\" on line %d of \"messages all\"", {Caption, Line}));
 }

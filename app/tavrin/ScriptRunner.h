@@ -24,6 +24,8 @@ private:
   void PrintWarnings();
   void PrintSwitches();
   void PrintFile(const std::string& Which);
+  void PrintMessages(const std::string& Which);
+  void MessageCommand(const std::string& Rest);
   std::string Where() const;
 
   TIde& FIde;

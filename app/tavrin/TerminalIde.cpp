@@ -50,10 +50,12 @@ TTerminalIde::TTerminalIde(TIde& Ide, TTerminal& Terminal)
   };
   FIde.OnPromptPath = [this](const std::string& Prompt) { return PromptPath(Prompt); };
   FIde.OnExit = [this] { RequestExit(); };
+  FIde.OnClose = [this] { RequestClose(); };
 }
 
 TTerminalIde::~TTerminalIde() {
   FIde.OnExit = nullptr;
+  FIde.OnClose = nullptr;
   FIde.OnPromptPath = nullptr;
   FIde.OnMessage = nullptr;
   Application->SetReporter(nullptr);
@@ -168,14 +170,22 @@ std::string TTerminalIde::PromptPath(const std::string& Prompt) {
   }
 }
 
-void TTerminalIde::RequestExit() {
+bool TTerminalIde::MayLeaveProject(const std::string& Title) {
   if (TProject* Project = FIde.ActiveProject(); Project && Project->State().Modified) {
-    const int Answer = ShowMessageBox("Exit", "Save the changes to " + Project->DisplayName() + " before leaving?",
+    const int Answer = ShowMessageBox(Title, "Save the changes to " + Project->DisplayName() + " before leaving?",
                                       {{"&Yes", mrYes}, {"&No", mrNo}, {"Cancel", mrCancel}});
-    if (Answer != mrYes && Answer != mrNo) return;
-    if (Answer == mrYes) FIde.SaveProject();  // a failure keeps the IDE open, with the error shown
+    if (Answer != mrYes && Answer != mrNo) return false;
+    if (Answer == mrYes) FIde.SaveProject();  // a failure keeps the project open, with the error shown
   }
-  FQuit = true;
+  return true;
+}
+
+void TTerminalIde::RequestExit() {
+  if (MayLeaveProject("Exit")) FQuit = true;
+}
+
+void TTerminalIde::RequestClose() {
+  if (MayLeaveProject("Close")) FIde.CloseProject();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -42,7 +42,10 @@ private:
   void OpenProjectAtStart(const std::string& Path);
   void Report(const std::string& Title, const std::string& Message);
   std::string PromptPath(const std::string& Prompt);
+  // Asks about unsaved changes (a failed save leaves some); false when the user cancels.
+  bool MayLeaveProject(const std::string& Title);
   void RequestExit();
+  void RequestClose();
   void Redraw();
 
   TIde& FIde;

@@ -1,22 +1,26 @@
 // tavrin: the IDE, on the terminal or running a session script.
-#include <fstream>
+#include <cerrno>
 #include <iostream>
+#include <sstream>
 
 #include "app/tavrin/CommandLine.h"
 #include "app/tavrin/PackageLocator.h"
 #include "app/tavrin/ScriptRunner.h"
 #include "app/tavrin/TerminalIde.h"
+#include "drivers/PictureDriver.h"
 #include "drivers/ScriptedDriver.h"
 #include "drivers/SvgSnapshot.h"
 #include "host/Ide.h"
 #include "rtl/Application.h"
+#include "rtl/FileStreams.h"
 #include "rtl/FormDriver.h"
 
 namespace {
 
-int RunScript(TIde& Ide, const std::string& ScriptPath) {
+int RunScript(TIde& Ide, const std::string& ScriptPath, const std::optional<std::string>& Pictures) {
   TScriptedDriver Driver;
-  TFormDriverScope DriverScope(&Driver);
+  TPictureDriver Drawing(Driver, Pictures.value_or(""));
+  TFormDriverScope DriverScope(Pictures ? static_cast<TFormDriver*>(&Drawing) : &Driver);
   TScriptRunner Runner(Ide, Driver, std::cout, std::cerr);
   Application->SetReporter(
       [&Runner](const std::string& Title, const std::string& Message) { Runner.ReportIdeError(Title, Message); });
@@ -25,11 +29,16 @@ int RunScript(TIde& Ide, const std::string& ScriptPath) {
   if (ScriptPath == "-") {
     Failures = Runner.Run(std::cin, "<stdin>");
   } else {
-    std::ifstream In(ScriptPath);
-    if (!In) {
-      std::cerr << "tavrin: cannot open script \"" << ScriptPath << "\". " << SysErrorMessage(errno) << std::endl;
+    // Read whole first: a FIFO or a device in the script's place is refused, not waited on.
+    TFileContent Content;
+    try {
+      Content = ReadFileContent(ScriptPath);
+      if (!Content.Exists) throw EFOpenError(SysErrorMessage(ENOENT), ENOENT);
+    } catch (const Exception& E) {
+      std::cerr << "tavrin: cannot open script \"" << ScriptPath << "\". " << E.Message() << std::endl;
       return 1;
     }
+    std::istringstream In(std::string(Content.Data.get(), Content.Size));
     Failures = Runner.Run(In, ScriptPath);
   }
   try {
@@ -74,7 +83,7 @@ int main(int argc, char** argv) {
     }
     if (Options.Script) {
       if (Options.Project) Ide.OpenProject(*Options.Project);
-      return RunScript(Ide, *Options.Script);
+      return RunScript(Ide, *Options.Script, Options.Pictures);
     }
     return RunTerminalIde(Ide, Options.Project, std::cerr);
   } catch (...) {

@@ -279,7 +279,7 @@ TEST_P(PackageSnapshotTest, TheFrameHasTheCaptionAndTheCloseBox) {
   EXPECT_NE(Caption->AllText().find(Form->Caption()), std::string::npos);
   EXPECT_NE(Svg.FindById("closebox"), nullptr);
   const std::string Family = Svg.Attr("font-family");
-  EXPECT_EQ(Family.rfind("'MS Sans Serif'", 0), 0u) << Family;
+  EXPECT_EQ(Family.rfind("'Liberation Sans', Arial", 0), 0u) << Family;
   EXPECT_NE(Family.find("sans-serif"), std::string::npos);
   EXPECT_EQ(Svg.Number("font-size"), -Form->Font().Height());
 }
@@ -302,10 +302,12 @@ TEST_P(PackageSnapshotTest, EachLabelShowsItsWholeTextInsideItsBox) {
     const std::vector<const TXmlNode*> Lines = Group->All("tspan", "line");
     ASSERT_FALSE(Lines.empty());
     std::string Joined;
+    // A label sized to its text grows with the font it is drawn in, within its form.
+    const int Room = L->AutoSize() && !L->WordWrap() ? Form->ClientWidth() - L->Left() : L->Width();
     for (const TXmlNode* Line : Lines) {
       Joined += Line->AllText() + " ";
-      // Within the box: each line as wide as the dialog font makes it, each baseline inside.
-      EXPECT_LE(TextWidthPixels(Line->AllText(), L->Font()), L->Width()) << Line->AllText();
+      // Within the box: each line as wide as the picture font makes it, each baseline inside.
+      EXPECT_LE(TextWidthPixels(Line->AllText(), L->Font()), Room) << Line->AllText();
       EXPECT_LE(Line->Number("y"), L->Top() + L->Height()) << Line->AllText();
     }
     EXPECT_EQ(Squeeze(Joined), Squeeze(L->DisplayText()));
@@ -405,8 +407,8 @@ TEST(TextWidthPixelsTest, GrowsWithBoldAndWithTheFontsHeight) {
   EXPECT_GT(TextWidthPixels(Text, Bold), TextWidthPixels(Text, Normal));
   EXPECT_EQ(TextWidthPixels(Text, Big), 2 * TextWidthPixels(Text, Normal));
   EXPECT_EQ(LineHeightPixels(Normal), 13);
-  // The dialog's own label is sized to this text: the measure agrees within a pixel or two.
-  EXPECT_NEAR(TextWidthPixels(Text, Normal), 91, 2);
+  // Rounded up, so a text measured to fit a box never overflows it by a fraction.
+  EXPECT_EQ(TextWidthPixels("0", Normal), 7);  // 6.12 pixels in Liberation Sans at 11
 }
 
 TEST(FormToSvgTest, TextsWithXmlSpecialsComeBackAsTheyWere) {

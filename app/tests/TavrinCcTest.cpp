@@ -87,7 +87,8 @@ TEST_F(TavrinCcTest, EachCfgLineBecomesOneArgumentWhateverTheLineEnds) {
   const TRun R = Run({"hello.tpr"});
   EXPECT_EQ(R.ExitCode, 0) << R.Err;
   EXPECT_EQ(R.Err, "");
-  EXPECT_EQ(Passed(R), Expected({"-Mobjfpc", "-O1", "-Fu../shared units", "-dMID", "-dLAST", "-vm5065,5076"}));
+  // The hidden warnings are still reported, for tavrin-cc to hide and count.
+  EXPECT_EQ(Passed(R), Expected({"-Mobjfpc", "-O1", "-Fu../shared units", "-dMID", "-dLAST"}));
 }
 
 TEST_F(TavrinCcTest, EmptyCfgPassesOnlyTheBridgesOwnSwitches) {
@@ -126,11 +127,12 @@ TEST_F(TavrinCcTest, ProjectNamedWithoutExtensionOrByPathOrLikeASwitch) {
 
 TEST_F(TavrinCcTest, UnknownWarningNameIsReportedAndTheCompileGoesOn) {
   const std::string Cfg = (Project / "hello.cfg").string();
-  WriteFile(Project / "hello.cfg", "-Mobjfpc\r\n-w-SYMBOL_EXPERIMENTAL\r\n-w-UNIT_DEPRECATED\r\n-w-\r\n");
+  // Warnings are errors here, so the compiler is told to hide the warning itself.
+  WriteFile(Project / "hello.cfg", "-Sew\r\n-w-SYMBOL_EXPERIMENTAL\r\n-w-UNIT_DEPRECATED\r\n-w-\r\n");
   const TRun R = Run({"hello.tpr"});
   EXPECT_EQ(R.ExitCode, 0) << R.Err;
   EXPECT_TRUE(CompilerRan());
-  EXPECT_EQ(Passed(R), Expected({"-Mobjfpc", "-vm5074,5075"}));
+  EXPECT_EQ(Passed(R), Expected({"-Sew", "-vm5074,5075"}));
   const std::vector<std::string> Err = SplitLines(R.Err);
   ASSERT_EQ(Err.size(), 2u) << R.Err;
   EXPECT_EQ(Err[0], "tavrin-cc: warning: " + Cfg +
@@ -259,4 +261,50 @@ TEST_F(TavrinCcSampleTest, TwoWarningLinesLeaveExactlyTheOtherFour) {
   EXPECT_EQ(ReportedWarnings(R.Out), (std::array<bool, 6>{true, false, true, true, false, true})) << R.Out;
   EXPECT_NE(R.Err.find("unknown warning \"SYMBOL_EXPERIMENTAL\""), std::string::npos) << R.Err;
   EXPECT_NE(R.Out.find("Compiling"), std::string::npos);
+}
+
+TEST_F(TavrinCcSampleTest, HiddenWarningsAreCountedInPlaceOfTheCompilersCountAndShownOnRequest) {
+  // The compiler's own way of hiding them, for comparison: only the count line differs.
+  const std::string Cfg = ReadFile(Project / "hello.cfg");
+  WriteFile(Project / "hello.cfg", Cfg + "-vm5065,5076\r\n");
+  const TRun Own = Run({"-B", "hello"});
+  WriteFile(Project / "hello.cfg", Cfg + "-w-SYMBOL_LIBRARY\r\n-w-UNIT_PLATFORM\r\n");
+  const TRun Hidden = Run({"-B", "hello"});
+  const TRun Shown = Run({"-B", "--show-hidden", "hello"});
+  EXPECT_EQ(Hidden.ExitCode, 0) << Hidden.Out << Hidden.Err;
+  EXPECT_EQ(Shown.ExitCode, 0) << Shown.Out << Shown.Err;
+  EXPECT_EQ(Hidden.Err, "");
+
+  std::vector<std::string> Expected = WithoutCompileTime(SplitLines(Own.Out));
+  ASSERT_EQ(Expected.back(), "(1021) 4 warning(s) issued") << Own.Out;
+  Expected.back() = "4 warnings; 2 hidden by hello.cfg: SYMBOL_LIBRARY 1, UNIT_PLATFORM 1";
+  EXPECT_EQ(WithoutCompileTime(SplitLines(Hidden.Out)), Expected);
+
+  // The same lines with the two hidden ones in place, marked.
+  std::vector<std::string> Marked;
+  for (const std::string& L : WithoutCompileTime(SplitLines(Shown.Out)))
+    if (L.rfind("[hidden] ", 0) != 0) Marked.push_back(L);
+  EXPECT_EQ(Marked, Expected);
+  const std::vector<std::string> ShownLines = SplitLines(Shown.Out);
+  EXPECT_EQ(std::count_if(ShownLines.begin(), ShownLines.end(), [](const std::string& L) { return L.rfind("[hidden] ", 0) == 0; }), 2);
+  EXPECT_NE(Shown.Out.find("[hidden] hello.tpr(12,32) Warning: (5065)"), std::string::npos) << Shown.Out;
+  EXPECT_NE(Shown.Out.find("[hidden] hello.tpr(8,21) Warning: (5076)"), std::string::npos) << Shown.Out;
+}
+
+TEST_F(TavrinCcSampleTest, NothingHiddenNothingAddedAndAFailedCompileKeepsItsStatus) {
+  const TRun Plain = Run({"-B", "hello"});
+  EXPECT_EQ(SplitLines(Plain.Out).back(), "(1021) 6 warning(s) issued") << Plain.Out;
+  EXPECT_EQ(Plain.Out.find(" hidden "), std::string::npos) << Plain.Out;
+
+  // Stopped by an error before the compiler counts: the count comes last, the status is the
+  // compiler's.
+  const fs::path Broken = Temp.Path() / "broken";
+  CopyFixture("broken", Broken);
+  WriteFile(Broken / "broken.cfg", "-Mobjfpc\n-w-SYMBOL_LIBRARY\n");
+  const TRun R = RunTavrinCc({"broken"}, Broken, RealCompilerDir() + ":/usr/bin:/bin");
+  EXPECT_EQ(R.ExitCode, 1) << R.Out << R.Err;
+  const std::vector<std::string> Lines = SplitLines(R.Out);
+  ASSERT_FALSE(Lines.empty());
+  EXPECT_EQ(Lines.back(), "2 warnings; 1 hidden by broken.cfg: SYMBOL_LIBRARY 1") << R.Out;
+  EXPECT_EQ(R.Out.find("(5065)"), std::string::npos) << R.Out;
 }

@@ -75,14 +75,103 @@ TEST_F(TTavrinScriptTest, TheSampleCfgIsWhatASaveWrites) {
   EXPECT_EQ(ReadFile(Folder / "hello.cfg"), Shipped);
 }
 
+namespace {
+
+// The lines of Out between the narration "== From" and the next narration (or the end).
+std::vector<std::string> Section(const std::string& Out, const std::string& From) {
+  std::vector<std::string> Lines;
+  bool In = false;
+  for (const std::string& L : SplitLines(Out)) {
+    if (L.rfind("== ", 0) == 0) {
+      In = L == "== " + From;
+      continue;
+    }
+    if (In) Lines.push_back(L);
+  }
+  return Lines;
+}
+
+// The line number (from 1) of the first line holding Text.
+int LineWith(const std::vector<std::string>& Lines, const std::string& Text) {
+  for (std::size_t I = 0; I < Lines.size(); ++I)
+    if (Lines[I].find(Text) != std::string::npos) return static_cast<int>(I) + 1;
+  return 0;
+}
+
+const char* const TwoOff =
+    "open hello.tpr\n"
+    "keys Down Space Down Down Down Space Enter   # untick Library symbol and Platform unit\n"
+    "menu Project/Warnings...\n"
+    "build\n";
+
+}  // namespace
+
+TEST_F(TTavrinScriptTest, MessagesShowWhatWasHiddenAndAWarningsMessageSwitchesItsKindOff) {
+  const TRun First = Tavrin(std::string(TwoOff) + "say all\nmessages all\n");
+  ASSERT_EQ(First.ExitCode, 0) << First.Err;
+  const std::vector<std::string> All = Section(First.Out, "all");
+  EXPECT_EQ(std::count_if(All.begin(), All.end(), [](const std::string& L) { return L.rfind("[hidden] ", 0) == 0; }), 2);
+  const int Platform = LineWith(All, "Warning: (5044)");
+  const int Library = LineWith(All, "[hidden] hello.tpr(12,32) Warning: (5065)");
+  ASSERT_GT(Platform, 0) << First.Out;
+  ASSERT_GT(Library, 0) << First.Out;
+
+  const std::string N = std::to_string(Platform), L = std::to_string(Library);
+  const TRun R = Tavrin(std::string(TwoOff) +
+                        "say shown\nmessages\n"
+                        "say offered\nmessage " + N + "\nmessage " + L + "\n"
+                        "message " + N + " Hide this kind of warning for the project\n"
+                        "say after\nmessages\nwarnings\nsave\n");
+  ASSERT_EQ(R.ExitCode, 0) << R.Err;
+  const std::vector<std::string> Shown = Section(R.Out, "shown");
+  ASSERT_FALSE(Shown.empty());
+  EXPECT_EQ(Shown.back(), "4 warnings; 2 hidden by the project's settings (Library symbol 1, Platform unit 1)");
+  EXPECT_EQ(Section(R.Out, "offered"), (std::vector<std::string>{"Commands on line " + N + ": Hide this kind of warning for the project",
+                                                                 "Commands on line " + L + ": Show this kind again"}));
+  const std::vector<std::string> After = Section(R.Out, "after");
+  EXPECT_EQ(LineWith(After, "(5044)"), 0) << R.Out;
+  EXPECT_EQ(LineWith(After, "3 warnings; 3 hidden by the project's settings (Library symbol 1, Platform symbol 1, "
+                            "Platform unit 1)"),
+            static_cast<int>(Shown.size()) - 1)
+      << R.Out;
+  EXPECT_NE(R.Out.find("[ ] Platform symbol"), std::string::npos) << R.Out;
+  EXPECT_EQ(ReadFile(Folder / "hello.cfg"), "-Mobjfpc\r\n-O1\r\n-w-SYMBOL_LIBRARY\r\n-w-SYMBOL_PLATFORM\r\n-w-UNIT_PLATFORM\r\n");
+
+  // tavrin-cc shows the same lines, its count naming the .cfg's lines.
+  TRunOptions O;
+  O.Dir = Folder.Path();
+  const TRun Cc = RunProgram(BuiltProgram("tavrin-cc"), {"-B", "hello.tpr"}, O);
+  EXPECT_EQ(Cc.ExitCode, 0) << Cc.Err;
+  std::vector<std::string> CcLines = SplitLines(Cc.Out);
+  ASSERT_FALSE(CcLines.empty());
+  EXPECT_EQ(CcLines.back(), "3 warnings; 3 hidden by hello.cfg: SYMBOL_LIBRARY 1, SYMBOL_PLATFORM 1, UNIT_PLATFORM 1");
+  std::vector<std::string> Expected = After;
+  Expected.resize(Shown.size() - 1);  // the pane's lines before "warnings" printed its own
+  Expected.back() = CcLines.back();
+  EXPECT_EQ(WithoutCompileTime(CcLines), WithoutCompileTime(Expected));
+}
+
+TEST_F(TTavrinScriptTest, WithoutThePackageOrWithThePrefix0xNoMessageOffersACommand) {
+  for (const std::vector<std::string>& Args : {std::vector<std::string>{"--no-package"}, {"--hex-prefix", "0x"}}) {
+    SCOPED_TRACE(Args[0]);
+    const TRun R = Tavrin("open hello.tpr\nbuild\nsay all\nmessages all\nmessage 6\n", Args);
+    EXPECT_EQ(R.ExitCode, 0) << R.Err;
+    const std::vector<std::string> All = Section(R.Out, "all");
+    ASSERT_GE(All.size(), 7u) << R.Out;
+    EXPECT_NE(All[5].find("Warning: (5075)"), std::string::npos) << R.Out;
+    EXPECT_EQ(All.back(), "Commands on line 6: none");
+    EXPECT_EQ(R.Out.find("[hidden]"), std::string::npos);
+  }
+}
+
 TEST_F(TTavrinScriptTest, ErrorsNameTheLineAndTheRunFails) {
   const struct {
     const char* Script;
     const char* Says;
   } Cases[] = {
-      {"open hello.tpr\nfrobnicate\n", "<stdin>:2: frobnicate: EArgumentError: Unknown command \"frobnicate\""},
-      {"open missing.tpr\n", "<stdin>:1: open: EProjectError: Cannot open project"},
-      {"# nothing open\nmenu Project/Warnings...\n", "<stdin>:2: menu: EArgumentError: Menu item \"Project/Warnings...\" is disabled"},
+      {"open hello.tpr\nfrobnicate\n", "<stdin>:2: frobnicate: Unknown command \"frobnicate\""},
+      {"open missing.tpr\n", "<stdin>:1: open: Cannot open project"},
+      {"# nothing open\nmenu Project/Warnings...\n", "<stdin>:2: menu: Menu item \"Project/Warnings...\" is disabled"},
       {"menu Project/Frobnicate\n", "No menu item \"Project/Frobnicate\""},
       {"open hello.tpr\nmenu Project/Warnings...\n", "is waiting for input"},
       {"open hello.tpr\nkeys Esc Esc\nmenu Project/Warnings...\n", "queued input was never used: Esc"},
@@ -93,6 +182,19 @@ TEST_F(TTavrinScriptTest, ErrorsNameTheLineAndTheRunFails) {
     const TRun R = Tavrin(C.Script);
     EXPECT_EQ(R.ExitCode, 1) << C.Script;
     EXPECT_NE(R.Err.find(C.Says), std::string::npos) << C.Script << "\n" << R.Err;
+  }
+}
+
+// A compile the compiler rejects fails its line, and the session goes on.
+TEST_F(TTavrinScriptTest, ACompileWithErrorsFailsTheScript) {
+  WriteFile(Folder / "broken.tpr", "program broken;\nbegin\n  NoSuchRoutine;\nend.\n");
+  for (const char* Command : {"compile", "build"}) {
+    SCOPED_TRACE(Command);
+    const TRun R = Tavrin(std::string("open broken.tpr\n") + Command + "\nwarnings\n", {"--no-package"});
+    EXPECT_EQ(R.ExitCode, 1) << R.Out;
+    EXPECT_NE(R.Out.find("Compile failed"), std::string::npos) << R.Out;
+    EXPECT_NE(R.Err.find(std::string("<stdin>:2: ") + Command + ": broken.tpr did not compile"), std::string::npos) << R.Err;
+    EXPECT_NE(R.Out.find("Warnings of broken.tpr"), std::string::npos) << R.Out;
   }
 }
 

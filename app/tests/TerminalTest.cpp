@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cctype>
@@ -34,15 +35,20 @@ using namespace std::chrono_literals;
 constexpr auto WaitLimit = 20s;
 constexpr const char* Prompt = "tavrin-test$";
 
-std::string FindInPath(const std::string& Program) {
-  const char* Path = std::getenv("PATH");
-  std::istringstream In(Path ? Path : "");
-  for (std::string Dir; std::getline(In, Dir, ':');)
-    if (!Dir.empty() && access((fs::path(Dir) / Program).c_str(), X_OK) == 0) return (fs::path(Dir) / Program).string();
-  return {};
+// The screen's rows one byte a cell, so that columns count cells: each character beyond ASCII
+// (the frames' line characters) reads as '#'.
+std::vector<std::string> Rows(const std::string& Screen) {
+  std::string Cells;
+  for (const char Ch : Screen) {
+    const unsigned char B = static_cast<unsigned char>(Ch);
+    if (B < 0x80) {
+      Cells += Ch;
+    } else if ((B & 0xC0) != 0x80) {
+      Cells += '#';
+    }
+  }
+  return SplitLines(Cells);
 }
-
-std::vector<std::string> Rows(const std::string& Screen) { return SplitLines(Screen); }
 
 // A file's text with its line ends made "\n": the options files are written with CR LF.
 std::string TextOf(const fs::path& File) {
@@ -116,7 +122,8 @@ public:
   TTmux(const fs::path& Dir, const std::map<std::string, std::string>& Env) : FTmux(FindInPath("tmux")) {
     static std::atomic<int> Count{0};
     FSocket = "tavrin-test-" + std::to_string(getpid()) + "-" + std::to_string(++Count);
-    std::vector<std::string> Args{"-L", FSocket, "-f", "/dev/null", "new-session", "-d", "-x", "100", "-y", "30", "-c", Dir.string()};
+    // -u: the pane's UTF-8 reads back as written, whatever locale the test runs in.
+    std::vector<std::string> Args{"-u", "-L", FSocket, "-f", "/dev/null", "new-session", "-d", "-x", "100", "-y", "30", "-c", Dir.string()};
     for (const auto& [Key, Value] : Env) {
       Args.push_back("-e");
       Args.push_back(Key + "=" + Value);
@@ -241,6 +248,7 @@ protected:
   // Starts the IDE in a fresh pane; Env adds to (or, empty, blanks) the pane's environment.
   void Start(const std::string& Args, std::map<std::string, std::string> Env = {}) {
     Env.emplace("NO_COLOR", "");
+    Env.emplace("LC_ALL", "C.UTF-8");  // as a person's terminal has it, whatever the test runs in
     Pane = std::make_unique<TTmux>(Temp.Path(), Env);
     Pane->Line("'" + BuiltProgram("tavrin") + "'" + (Args.empty() ? "" : " " + Args));
     ASSERT_TRUE(Pane->WaitForText("F10 Menu"));
@@ -435,6 +443,35 @@ TEST_F(TerminalIdeTest, AFailedCommandIsShownInAMessageBoxAndTheIdeCarriesOn) {
   Pane->Line("hello.tpr");
   ASSERT_TRUE(Pane->WaitForText("Project: hello.tpr"));
   Exit();
+  EXPECT_EQ(Pane->LastStatus(), 0);
+}
+
+TEST_F(TerminalIdeTest, AFailedSaveLeavesTheProjectModifiedAndCloseAsks) {
+  std::filesystem::remove(Temp.Path() / "hello.cfg");
+  std::filesystem::create_directory(Temp.Path() / "hello.cfg");  // the save cannot write it
+  Start("hello.tpr");
+  ASSERT_TRUE(Pane->WaitForText("State:   saved"));
+  Pane->Keys({"M-f"});
+  ASSERT_TRUE(Pane->WaitForText("Save"));
+  Pane->Keys({"s"});
+  ASSERT_TRUE(Pane->WaitForText(" Error "));
+  EXPECT_NE(Pane->Screen().find("hello.cfg"), std::string::npos) << Pane->Screen();
+  Pane->Keys({"Enter"});
+  ASSERT_TRUE(Pane->WaitUntilGone(" Error "));
+  EXPECT_NE(Pane->Screen().find("State:   modified"), std::string::npos) << Pane->Screen();
+  Pane->Keys({"M-f"});
+  ASSERT_TRUE(Pane->WaitForText("Close"));
+  Pane->Keys({"c"});
+  ASSERT_TRUE(Pane->WaitForText("Save the changes to hello.tpr before leaving?"));
+  Pane->Keys({"Escape"});
+  ASSERT_TRUE(Pane->WaitUntilGone("before leaving?"));
+  EXPECT_NE(Pane->Screen().find("Project: hello.tpr"), std::string::npos) << Pane->Screen();
+  Pane->Keys({"M-f"});
+  ASSERT_TRUE(Pane->WaitForText("Exit"));
+  Pane->Keys({"x"});
+  ASSERT_TRUE(Pane->WaitForText("Save the changes to hello.tpr before leaving?"));
+  Pane->Keys({"n"});
+  ASSERT_TRUE(Pane->WaitForPrompt());
   EXPECT_EQ(Pane->LastStatus(), 0);
 }
 
@@ -661,6 +698,54 @@ TEST_F(TerminalIdeTest, AnUnknownTerminalTypeIsAnErrorAndTheShellStaysUsable) {
   EXPECT_EQ(Pane->LastStatus(), 1);
   EXPECT_EQ(Pane->Format("#{alternate_on}"), "0");
 }
+
+struct TFrameCase {
+  const char* Name;
+  const char* Term;
+  const char* Locale;
+  bool LineCharacters;  // else ASCII
+};
+
+class FrameTest : public TerminalIdeTest, public ::testing::WithParamInterface<TFrameCase> {};
+
+// Frames of the screen, the dialog and its list: line characters under a UTF-8 locale on the
+// terminals people use, ASCII where the locale has no such characters; never the letters that
+// stand for lines in the alternate character set.
+TEST_P(FrameTest, FramesAreLineCharactersOrAsciiNeverLetters) {
+  const TFrameCase& C = GetParam();
+  Pane = std::make_unique<TTmux>(Temp.Path(), std::map<std::string, std::string>{{"NO_COLOR", ""}});
+  Pane->Line(std::string("TERM=") + C.Term + " LC_ALL=" + C.Locale + " '" + BuiltProgram("tavrin") + "' hello.tpr");
+  ASSERT_TRUE(Pane->WaitForText("F10 Menu"));
+  OpenWarningsDialog();
+  const std::string Screen = Pane->Screen();
+  for (const char* Letters : {"lqq", "qqk", "mqq", "qqj", "tqq", "qqu"})
+    EXPECT_EQ(Screen.find(Letters), std::string::npos) << Letters << " in\n" << Screen;
+  const std::vector<std::string> R = SplitLines(Screen);
+  const std::string Title = R[static_cast<std::size_t>(Where(" Warnings ").first)];
+  const std::string List = R[static_cast<std::size_t>(Where("Deprecated symbol").first)];
+  if (C.LineCharacters) {
+    EXPECT_NE(Title.find("\u250C\u2500 Warnings \u2500"), std::string::npos) << Title;
+    EXPECT_NE(Title.find("[x]\u2500\u2510"), std::string::npos) << Title;
+    EXPECT_NE(List.find("\u2502  \u2502[x] Deprecated symbol"), std::string::npos) << List;
+    for (const char* Corner : {"\u2514\u2500", "\u2500\u2518"}) EXPECT_NE(Screen.find(Corner), std::string::npos) << Corner;
+    EXPECT_NE(Screen.find("\u2500\u2500 Compiler messages \u2500\u2500"), std::string::npos) << Screen;
+  } else {
+    EXPECT_NE(Title.find("+- Warnings -"), std::string::npos) << Title;
+    EXPECT_NE(Title.find("[x]-+"), std::string::npos) << Title;
+    EXPECT_NE(List.find("|  |[x] Deprecated symbol"), std::string::npos) << List;
+    EXPECT_EQ(std::count_if(Screen.begin(), Screen.end(), [](char Ch) { return (Ch & 0x80) != 0; }), 0) << Screen;
+  }
+  Pane->Keys({"Escape"});
+  ASSERT_TRUE(Pane->WaitUntilGone("Compiler Warnings:"));
+  Exit();
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, FrameTest,
+                         ::testing::Values(TFrameCase{"Tmux", "tmux-256color", "C.UTF-8", true},
+                                           TFrameCase{"Screen", "screen", "C.UTF-8", true},
+                                           TFrameCase{"Xterm", "xterm-256color", "C.UTF-8", true},
+                                           TFrameCase{"AsciiLocale", "tmux-256color", "C", false}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
 
 struct TColourCase {
   const char* Name;

@@ -6,6 +6,7 @@
 
 #include "expert/WarningCatalogue.h"
 #include "expert/tests/ExpertFixture.h"
+#include "host/HostErrors.h"
 #include "rtl/AtomicFile.h"
 #include "rtl/IniFiles.h"
 
@@ -32,10 +33,19 @@ std::set<std::string> FolderEntries(const std::filesystem::path& Dir) {
   return Names;
 }
 
+// Subscribed before the package, so it runs where the package's part of a save begins.
+struct THostSavedProbe : TObject {
+  std::function<void()> Action;
+  void Saved(TObject*, IProject*) {
+    if (Action) Action();
+  }
+};
+
 class TSaveHookTest : public TExpertTest {
 protected:
   void SetUp() override {
     TExpertTest::SetUp();
+    EvProjectSaved.Add(Bind(&Probe, &THostSavedProbe::Saved));
     StartPackage();
     ASSERT_TRUE(Reports.Titles.empty());
     P = OpenProject("", HostCfg);
@@ -46,14 +56,15 @@ protected:
 
   void Save() { ProductStartup->ProjectSavedHandler(Ide.get(), P); }
 
-  // Runs Action when the IDE has written the project's files and before it announces the save,
-  // which is where the package's part of a save begins.
-  void OnHostSaved(std::function<void()> Action) {
-    Ide->OnMessage = [Action = std::move(Action)](const std::string& Line) {
-      if (Line.starts_with("Saved ")) Action();
-    };
+  void TearDown() override {
+    EvProjectSaved.Remove(Bind(&Probe, &THostSavedProbe::Saved));
+    TExpertTest::TearDown();
   }
 
+  // Runs Action when the IDE has written the project's files, before the package's part of the save.
+  void OnHostSaved(std::function<void()> Action) { Probe.Action = std::move(Action); }
+
+  THostSavedProbe Probe;
   TProject* P = nullptr;
   std::string Tof, Cfg;
 };
@@ -170,11 +181,11 @@ TEST_F(TSaveHookTest, MissingConfigurationFileIsTheOpenErrorNamingIt) {
   }
   // Through the IDE: the host is told, naming the file.
   OnHostSaved([this] { std::filesystem::remove(Cfg); });
-  Ide->SaveProject();
+  EXPECT_THROW(Ide->SaveProject(), EProjectError);  // a failed save leaves the project modified
+  EXPECT_TRUE(Ide->ActiveProject()->State().Modified);
   ASSERT_EQ(Reports.Titles.size(), 1u);
   EXPECT_EQ(Reports.Titles[0], "Error in EvProjectSaved handler");
-  EXPECT_NE(Reports.Messages[0].find("EFOpenError"), std::string::npos) << Reports.Messages[0];
-  EXPECT_NE(Reports.Messages[0].find("\"" + Cfg + "\""), std::string::npos) << Reports.Messages[0];
+  EXPECT_EQ(Reports.Messages[0], "Cannot open file \"" + Cfg + "\". " + SysErrorMessage(ENOENT));
 }
 
 // A configuration file that cannot be opened, read for its last byte, or stored to whole is an
@@ -188,17 +199,17 @@ TEST_F(TSaveHookTest, ConfigurationFileFaultsAreErrorsAndLeaveTheOldLength) {
     int ShortenFirstTo;     // bytes the first call takes; -1 leaves it whole
     int FailAtCall;         // the call that fails, counted from 1; 0 for none
     int Code;
-    const char* Error;      // the class and the start of the message, %s for the file
+    const char* Error;      // the start of the message, before the file
     const char* Reason;     // null: the OS's words for Code
   } Cases[] = {
-      {"the disk fills up inside the first line", nullptr, fsWrite, 3, 2, ENOSPC, "EWriteError: Cannot write file", nullptr},
-      {"the disk is full at once", nullptr, fsWrite, -1, 1, ENOSPC, "EWriteError: Cannot write file", nullptr},
-      {"an I/O error on the second line", nullptr, fsWrite, -1, 2, EIO, "EWriteError: Cannot write file", nullptr},
-      {"a device that stores nothing and says nothing", nullptr, fsWrite, 0, 0, 0, "EWriteError: Cannot write file",
+      {"the disk fills up inside the first line", nullptr, fsWrite, 3, 2, ENOSPC, "Cannot write file", nullptr},
+      {"the disk is full at once", nullptr, fsWrite, -1, 1, ENOSPC, "Cannot write file", nullptr},
+      {"an I/O error on the second line", nullptr, fsWrite, -1, 2, EIO, "Cannot write file", nullptr},
+      {"a device that stores nothing and says nothing", nullptr, fsWrite, 0, 0, 0, "Cannot write file",
        "Only 0 of 19 bytes were written"},
-      {"a missing break before the lines", "-Mobjfpc", fsWrite, -1, 1, ENOSPC, "EWriteError: Cannot write file", nullptr},
-      {"no permission to open", nullptr, fsOpen, -1, 1, EACCES, "EFOpenError: Cannot open file", nullptr},
-      {"the last byte cannot be read", "-Mobjfpc", fsRead, -1, 1, EIO, "EReadError: Cannot read file", nullptr},
+      {"a missing break before the lines", "-Mobjfpc", fsWrite, -1, 1, ENOSPC, "Cannot write file", nullptr},
+      {"no permission to open", nullptr, fsOpen, -1, 1, EACCES, "Cannot open file", nullptr},
+      {"the last byte cannot be read", "-Mobjfpc", fsRead, -1, 1, EIO, "Cannot read file", nullptr},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -220,7 +231,8 @@ TEST_F(TSaveHookTest, ConfigurationFileFaultsAreErrorsAndLeaveTheOldLength) {
       CfgBefore = ReadBytes(Cfg);
       Armed = true;
     });
-    Ide->SaveProject();
+    EXPECT_THROW(Ide->SaveProject(), EProjectError);  // a failed save leaves the project modified
+    EXPECT_TRUE(Ide->ActiveProject()->State().Modified);
     Armed = false;
     EXPECT_GE(Calls, 1);
     EXPECT_EQ(ReadBytes(Cfg), CfgBefore);
@@ -276,7 +288,8 @@ TEST_F(TSaveHookTest, OptionsFileFaultsLoseNothing) {
       TofBefore = ReadBytes(Tof);
       CfgBefore = ReadBytes(Cfg);
     });
-    Ide->SaveProject();
+    EXPECT_THROW(Ide->SaveProject(), EProjectError);  // a failed save leaves the project modified
+    EXPECT_TRUE(Ide->ActiveProject()->State().Modified);
     Armed = false;
     ASSERT_FALSE(TofBefore.empty());
     EXPECT_EQ(ReadBytes(Tof), TofBefore);
@@ -289,7 +302,7 @@ TEST_F(TSaveHookTest, OptionsFileFaultsLoseNothing) {
   }
   // Nothing is stuck: the next save stores everything.
   Reports.Titles.clear();
-  Ide->OnMessage = nullptr;
+  OnHostSaved(nullptr);
   Ide->SaveProject();
   EXPECT_TRUE(Reports.Titles.empty());
   EXPECT_EQ(ReadBytes(Cfg), std::string(HostCfg) + AllSixLines);

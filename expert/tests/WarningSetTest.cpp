@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "expert/WarningCatalogue.h"
+#include "host/WarningsAgreement.h"
 
 namespace {
 
@@ -23,6 +24,14 @@ TEST(WarningCatalogue, OrderCaptionsKeysAndDirectives) {
     EXPECT_EQ(WarningCatalogue[K].Directive, Directives[K]);
   }
   EXPECT_EQ(wkUnitDeprecated, 5);
+}
+
+// The IDE and tavrin-cc compare a .cfg with a .tof by the host's copy of the names.
+TEST(WarningCatalogue, TheHostComparesFilesByTheSameKeysAndDirectives) {
+  for (int K = 0; K < WarningKindCount; ++K) {
+    EXPECT_EQ(WarningOptionKey(K), WarningCatalogue[K].OptionKey);
+    EXPECT_EQ(WarningDirectiveName(K), WarningCatalogue[K].Directive);
+  }
 }
 
 TEST(WarningSet, ElementKIsBitKModEightOfByteKDivEight) {

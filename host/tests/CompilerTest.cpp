@@ -1,6 +1,7 @@
 // The compiler bridge: the warning table, the arguments it builds, running a stand-in compiler
 // (to see exactly what is passed and how output comes back) and the real `fpc` on the sample.
 #include "host/Compiler.h"
+#include "host/CompilerMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -169,7 +170,17 @@ TEST(CompilerArgumentsTest, MakeWithEveryWarningOn) {
   EXPECT_EQ(CompilerArguments(Request), (std::vector<std::string>{"-vwq", "-FE/p/out", "/p/hello.tpr"}));
 }
 
-TEST(CompilerArgumentsTest, SwitchedOffWarningsAreHiddenInCatalogueOrder) {
+TEST(CompilerArgumentsTest, SwitchedOffWarningsAreLeftForTheLogToHide) {
+  // The compiler reports them, so that what was hidden can be counted and shown.
+  TCompileRequest Request;
+  Request.MainFile = "/p/hello.tpr";
+  Request.WarningSwitches = {false, false, false, false, false, false};
+  Request.ExtraSwitches = {"-Se5", "-Sen"};
+  EXPECT_EQ(CompilerArguments(Request), (std::vector<std::string>{"-vwq", "-FE/p/out", "-Se5", "-Sen", "/p/hello.tpr"}));
+}
+
+TEST(CompilerArgumentsTest, WhereWarningsAreErrorsTheCompilerHidesThemInCatalogueOrder) {
+  // A hidden warning the compiler printed would stop the compile.
   const struct {
     std::array<bool, 6> Switches;
     const char* Hidden;  // the -vm argument, or null for none
@@ -188,6 +199,7 @@ TEST(CompilerArgumentsTest, SwitchedOffWarningsAreHiddenInCatalogueOrder) {
     TCompileRequest Request;
     Request.MainFile = "/p/hello.tpr";
     Request.WarningSwitches = Case.Switches;
+    Request.ExtraSwitches = {"-Sew"};
     const std::vector<std::string> Args = CompilerArguments(Request);
     const auto Vm = std::find_if(Args.begin(), Args.end(), [](const std::string& A) { return A.rfind("-vm", 0) == 0; });
     SCOPED_TRACE(Joined(Args));
@@ -199,6 +211,20 @@ TEST(CompilerArgumentsTest, SwitchedOffWarningsAreHiddenInCatalogueOrder) {
       EXPECT_EQ(std::count_if(Args.begin(), Args.end(), [](const std::string& A) { return A.rfind("-vm", 0) == 0; }), 1);
     }
     EXPECT_EQ(Args.back(), "/p/hello.tpr");
+  }
+}
+
+TEST(CompilerArgumentsTest, WhichSwitchesMakeWarningsErrors) {
+  const struct {
+    std::vector<std::string> Switches;
+    bool Errors;
+  } Cases[] = {
+      {{}, false},           {{"-Sew"}, true},         {{"-Se5wn"}, true},      {{"-Se5"}, false},
+      {{"-Sen", "-Seh"}, false}, {{"-O1", "-Sewh"}, true}, {{"-vw", "-Mobjfpc"}, false}, {{"-dSew"}, false},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Joined(Case.Switches));
+    EXPECT_EQ(WarningsAreErrors(Case.Switches), Case.Errors);
   }
 }
 
@@ -299,13 +325,14 @@ TEST_F(FakeCompilerTest, EachArgumentArrivesWholeAndTheCompilerRunsInTheProjectF
   UseCompiler("pwd\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\"; done\n");
   TCompileRequest Request;
   Request.ExtraSwitches = {"-Fu../shared units", "-dA B", "-k-L\"x\""};
+  Request.ExtraSwitches.push_back("-Sew");
   Request.WarningSwitches[3] = false;
   const TCompileResult Result = Run(Request);
   EXPECT_TRUE(Result.Succeeded);
   EXPECT_EQ(Result.ExitCode, 0);
   EXPECT_EQ(Result.Messages,
             (std::vector<std::string>{Project.string(), "[-vwq]", "[-FE" + (Project / "out").string() + "]",
-                                      "[-Fu../shared units]", "[-dA B]", "[-k-L\"x\"]", "[-vm5077]",
+                                      "[-Fu../shared units]", "[-dA B]", "[-k-L\"x\"]", "[-Sew]", "[-vm5077]",
                                       "[" + (Project / "hello.tpr").string() + "]"}));
   EXPECT_TRUE(fs::is_directory(Project / "out"));
 }
@@ -430,6 +457,19 @@ protected:
     return RunCompiler(Request, nullptr);
   }
 
+  // What a compile with Switches shows, the log hiding what they switch off.
+  static std::vector<std::string> MakeShown(const std::array<bool, 6>& Switches) {
+    TCompileRequest Request;
+    Request.MainFile = Main;
+    Request.WarningSwitches = Switches;
+    TCompilerMessageLog Log;
+    const TCompileResult Result = RunCompilerLogged(Request, Log, false, ProjectSettingsNote, nullptr);
+    EXPECT_TRUE(Result.Succeeded) << Joined(Result.Messages);
+    std::vector<std::string> Lines;
+    for (const TShownMessage& Line : Log.Shown(false, ProjectSettingsNote)) Lines.push_back(Line.Text);
+    return Lines;
+  }
+
   static inline std::unique_ptr<TTempDir> Temp;
   static inline std::string Main;
   static inline TCompileResult BuildResult;
@@ -453,11 +493,10 @@ TEST_F(SampleCompileTest, EachSwitchOffHidesExactlyItsWarnings) {
   for (std::size_t Off = 0; Off < 6; ++Off) {
     std::array<bool, 6> Switches{true, true, true, true, true, true};
     Switches[Off] = false;
-    const TCompileResult Result = Make(Switches);
-    SCOPED_TRACE(Format("switch %d off:\n%s", {Off, Joined(Result.Messages)}));
-    EXPECT_TRUE(Result.Succeeded);
-    EXPECT_EQ(ReportedWarnings(Result.Messages), Switches);
-    const std::multiset<int> Numbers = WarningNumbers(Result.Messages);
+    const std::vector<std::string> Shown = MakeShown(Switches);
+    SCOPED_TRACE(Format("switch %d off:\n%s", {Off, Joined(Shown)}));
+    EXPECT_EQ(ReportedWarnings(Shown), Switches);
+    const std::multiset<int> Numbers = WarningNumbers(Shown);
     for (const int N : WarningMessageNumbers(Off)) EXPECT_EQ(Numbers.count(N), 0u) << N;
     EXPECT_EQ(Numbers.size(), 5u);
   }
@@ -474,10 +513,9 @@ TEST_F(SampleCompileTest, MakeReusesUnitsButStillReportsEveryWarning) {
 }
 
 TEST_F(SampleCompileTest, EverySwitchOffReportsNone) {
-  const TCompileResult Result = Make({false, false, false, false, false, false});
-  SCOPED_TRACE(Joined(Result.Messages));
-  EXPECT_TRUE(Result.Succeeded);
-  EXPECT_TRUE(WarningNumbers(Result.Messages).empty());
+  const std::vector<std::string> Shown = MakeShown({false, false, false, false, false, false});
+  SCOPED_TRACE(Joined(Shown));
+  EXPECT_TRUE(WarningNumbers(Shown).empty());
 }
 
 TEST(RealCompilerTest, MainFileWithSpacesAndADashInItsPath) {

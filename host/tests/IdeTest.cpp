@@ -2,6 +2,10 @@
 
 #include "host/Ide.h"
 
+#include <cstdlib>
+
+#include "testsupport/TestSupport.h"
+
 namespace {
 
 struct TListener : TObject {
@@ -56,7 +60,7 @@ TEST(Ide, EventErrorIsReportedNamingTheEventAndTheOtherHandlersStillRun) {
   RaiseReporting(EvProjectCreated, "EvProjectCreated", static_cast<TObject*>(&Ide), static_cast<IProject*>(nullptr));
   EvProjectCreated.Remove(Bind(&L, &TListener::Fail));
   EvProjectCreated.Remove(Bind(&L, &TListener::Record));
-  EXPECT_EQ(Reports.Lines, (std::vector<std::string>{"Error in EvProjectCreated handler: Exception: broken handler"}));
+  EXPECT_EQ(Reports.Lines, (std::vector<std::string>{"Error in EvProjectCreated handler: broken handler"}));
   EXPECT_EQ(L.Log, (std::vector<std::string>{"null"}));
 }
 
@@ -66,6 +70,101 @@ TEST(Ide, OnlyOneIdeAtATimeAndCommandsWithoutAProjectAreErrors) {
   EXPECT_THROW(Ide.SaveProject(), Exception);
   EXPECT_THROW(Ide.Compile(ctMake), Exception);
   EXPECT_THROW(Ide.FileOpenCmdExecute(nullptr), Exception);  // nobody to ask for a path
+}
+
+// A package's commands on messages, as a test registers them.
+struct TMessageListener : TObject {
+  std::vector<std::string> Ran;
+  bool Accept = true;
+  std::array<bool, 6> SwitchesToStore{true, true, true, true, true, true};
+  void Update(const TCompilerMessage&, bool& Offered) { Offered = Accept; }
+  void Execute(const TCompilerMessage& M) {
+    Ran.push_back(M.Text);
+    DefOptions.WarningSwitches = SwitchesToStore;
+  }
+  void Other(const TCompilerMessage& M) { Ran.push_back("other " + M.Text); }
+  void RemoveSelf(const TCompilerMessage&, bool& Offered) {
+    MessageCommands.Remove(Bind(this, &TMessageListener::Other));
+    Offered = true;
+  }
+};
+
+TCompilerMessage Numbered(int Number) {
+  TCompilerMessage M;
+  M.Number = Number;
+  M.Text = "(" + std::to_string(Number) + ")";
+  return M;
+}
+
+std::vector<std::string> CaptionsOn(const TCompilerMessage& M) {
+  std::vector<std::string> C;
+  for (const TMessageCommand& Command : MessageCommands.OfferedOn(M)) C.push_back(Command.Caption);
+  return C;
+}
+
+TEST(MessageCommands, OfferedByNumberWhenTheUpdateAcceptsAndRemovedByTheirMethod) {
+  TMessageListener L;
+  EXPECT_THROW(MessageCommands.Add({"", {1}, {}, Bind(&L, &TMessageListener::Execute)}), EArgumentError);
+  EXPECT_THROW(MessageCommands.Add({"A", {}, {}, Bind(&L, &TMessageListener::Execute)}), EArgumentError);
+  EXPECT_THROW(MessageCommands.Add({"A", {1}, {}, {}}), EArgumentError);
+  EXPECT_EQ(MessageCommands.Count(), 0u);
+
+  MessageCommands.Add({"A", {5065, 5076}, Bind(&L, &TMessageListener::Update), Bind(&L, &TMessageListener::Execute)});
+  MessageCommands.Add({"B", {5076}, {}, Bind(&L, &TMessageListener::Other)});
+  EXPECT_EQ(CaptionsOn(Numbered(5065)), std::vector<std::string>{"A"});
+  EXPECT_EQ(CaptionsOn(Numbered(5076)), (std::vector<std::string>{"A", "B"}));
+  EXPECT_TRUE(CaptionsOn(Numbered(5044)).empty());
+  EXPECT_TRUE(CaptionsOn(Numbered(0)).empty());
+  L.Accept = false;
+  EXPECT_EQ(CaptionsOn(Numbered(5076)), std::vector<std::string>{"B"});
+
+  MessageCommands.Remove(Bind(&L, &TMessageListener::Execute));
+  EXPECT_EQ(CaptionsOn(Numbered(5076)), std::vector<std::string>{"B"});
+  // An update that ends another registration: this round still has its copy.
+  MessageCommands.Add({"C", {5076}, Bind(&L, &TMessageListener::RemoveSelf), Bind(&L, &TMessageListener::Execute)});
+  EXPECT_EQ(CaptionsOn(Numbered(5076)), (std::vector<std::string>{"B", "C"}));
+  EXPECT_EQ(CaptionsOn(Numbered(5076)), std::vector<std::string>{"C"});
+  MessageCommands.Remove(Bind(&L, &TMessageListener::Execute));
+  EXPECT_EQ(MessageCommands.Count(), 0u);
+}
+
+TEST(MessageCommands, RunningOneFiltersTheKeptMessagesAnewWithoutCompiling) {
+  ASSERT_FALSE(FindOnPath("fpc").empty()) << "fpc is not installed (apt-get install fp-compiler)";
+  TTempFolder Temp;
+  const std::string Main = CopySample(Temp);
+  TIde Ide;
+  Ide.Start();
+  Ide.OpenProject(Main);
+  DefOptions.WarningSwitches = {true, false, true, true, true, true};
+  ASSERT_TRUE(Ide.Compile(ctBuild));
+  const std::vector<std::string> Before = Ide.CompilerMessages();
+  EXPECT_EQ(Before.back(), "5 warnings; 1 hidden by the project's settings (Library symbol 1)");
+
+  TMessageListener L;
+  L.SwitchesToStore = {true, false, true, true, false, true};
+  MessageCommands.Add({"Hide", {5076}, {}, Bind(&L, &TMessageListener::Execute)});
+  const std::vector<TCompilerMessage>& Kept = Ide.MessageLog().Messages();
+  const auto Platform = std::find_if(Kept.begin(), Kept.end(), [](const TCompilerMessage& M) { return M.Number == 5076; });
+  ASSERT_NE(Platform, Kept.end());
+  const std::size_t Index = static_cast<std::size_t>(Platform - Kept.begin());
+  const std::vector<TMessageCommand> Offered = Ide.MessageCommandsOn(Index);
+  ASSERT_EQ(Offered.size(), 1u);
+  const unsigned Version = Ide.MessagesVersion();
+  {
+    // Without a compiler on the PATH: a compile would fail.
+    const std::string Path = std::getenv("PATH");
+    setenv("PATH", "", 1);
+    Ide.RunMessageCommand(Offered[0], Index);
+    setenv("PATH", Path.c_str(), 1);
+  }
+  MessageCommands.Remove(Bind(&L, &TMessageListener::Execute));
+  DefOptions = TCompilerDefaults();
+  EXPECT_EQ(L.Ran, std::vector<std::string>{Kept[Index].Text});
+  EXPECT_NE(Ide.MessagesVersion(), Version);
+  EXPECT_TRUE(Ide.MessageLog().Messages()[Index].Hidden);
+  const std::vector<std::string> After = Ide.CompilerMessages();
+  EXPECT_EQ(After.size(), Before.size() - 1);
+  EXPECT_EQ(After.back(), "4 warnings; 2 hidden by the project's settings (Library symbol 1, Platform unit 1)");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -33,7 +34,7 @@ TEST(Project, SaveWritesTheHostsSectionAndTheConfigurationAnew) {
   EXPECT_TRUE(P->State().Modified);
   EXPECT_FALSE(P->State().UpToDate);
   P->Save();
-  EXPECT_FALSE(P->State().Modified);
+  EXPECT_TRUE(P->State().Modified);  // until the IDE's whole save has succeeded
   EXPECT_EQ(ReadFile(F / "p.cfg"), "-Mobjfpc\r\n-O1\r\n");
   const std::string Tof = ReadFile(F / "p.tof");
   EXPECT_EQ(Tof.find("; kept\r\n[Warnings]\r\nSymbolLibrary=0\r\n[Compiler]\r\nOptimization=1\r\n"), 0u) << Tof;
@@ -50,15 +51,24 @@ TEST(Project, BadProjectsAreClearErrorsAndChangeNothing) {
   WriteFile(F / "bad.tof", "[Compiler]\r\nOptimization=9\r\n");
   WriteFile(F / "hex.tpr", "program hex; begin end.\n");
   WriteFile(F / "hex.tof", "[Compiler]\nHostWarnings=zz\n");
+  WriteFile(F / "p.tof", "[Compiler]\r\nOptimization=2\r\n");
+  WriteFile(F / "p.cfg", "-O2\r\n");
+  mkfifo((F / "pipe.tpr").c_str(), 0644);
+  symlink("p.tof", (F / "p.tpr").c_str());  // a save would write the options over the program
   const struct {
     std::string Path;
-    const char* Says;
+    std::string Says;
   } Cases[] = {
       {F / "missing.tpr", "No such file or directory"},
       {F / "dir.tpr", "Is a directory"},
       {F / "nofolder/p.tpr", "Cannot open folder"},
       {F / "bad.tpr", "Invalid value \"9\" for Optimization"},
       {F / "hex.tpr", "Invalid value \"zz\" for HostWarnings"},
+      {F / "p.tof", "cannot be a project's main file: a project keeps its options in \"p.tof\""},
+      {F / "p.cfg", "cannot be a project's main file"},
+      {F / "p.tpr", "It is the same file as \"" + F / "p.tof" + "\", which a save would overwrite"},
+      {F / "pipe.tpr", "It is a named pipe (FIFO), not a regular file"},
+      {F / std::string("p\0.tpr", 6), "The project file name holds a zero byte"},
   };
   for (const auto& C : Cases) {
     try {
@@ -71,6 +81,10 @@ TEST(Project, BadProjectsAreClearErrorsAndChangeNothing) {
   EXPECT_EQ(ReadFile(F / "bad.tof"), "[Compiler]\r\nOptimization=9\r\n");
   EXPECT_FALSE(std::filesystem::exists(F / "missing.tof"));
   EXPECT_THROW(TProject::New(F / "bad.tpr"), EProjectError);  // exists already
+  EXPECT_THROW(TProject::New(F / "new.tof"), EProjectError);
+  EXPECT_THROW(TProject::New(F / "new.cfg"), EProjectError);
+  EXPECT_EQ(ReadFile(F / "p.tof"), "[Compiler]\r\nOptimization=2\r\n");
+  EXPECT_EQ(ReadFile(F / "p.cfg"), "-O2\r\n");
   EXPECT_EQ(ReadFile(F / "bad.tpr"), "program bad; begin end.\n");
 }
 
@@ -79,10 +93,16 @@ TEST(Project, NewProjectIsWrittenOnSaveWithAProgramThatNamesIt) {
   auto P = TProject::New(F / "my-app");
   EXPECT_EQ(P->FileName(), F / "my-app.tpr");
   EXPECT_FALSE(std::filesystem::exists(F / "my-app.tpr"));
+  P->WriteFirstProgram();
   P->Save();
   EXPECT_EQ(ReadFile(F / "my-app.tpr").rfind("program my_app;", 0), 0u);
   EXPECT_TRUE(std::filesystem::exists(F / "my-app.tof"));
   EXPECT_TRUE(std::filesystem::exists(F / "my-app.cfg"));
+  // Only the first program: afterwards the main file is the user's, even when it is gone.
+  std::filesystem::remove(F / "my-app.tpr");
+  P->WriteFirstProgram();
+  P->Save();
+  EXPECT_FALSE(std::filesystem::exists(F / "my-app.tpr"));
 }
 
 }  // namespace

@@ -384,7 +384,7 @@ TEST(ActionList, IdleReportsAFailingUpdateAndGoesOn) {
   });
   Application->Idle();
   Application->SetReporter(nullptr);
-  EXPECT_EQ(Reports, std::vector<std::string>{"CompileCmd | EInvalidOperation: update failed"});
+  EXPECT_EQ(Reports, std::vector<std::string>{"CompileCmd | update failed"});
   EXPECT_EQ(H.Updated, std::vector<TObject*>{&Later});
   Failing.SetActionList(nullptr);
   Later.SetActionList(nullptr);

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <string>
@@ -63,6 +65,16 @@ const std::string OldContent = "[Host]\r\nPath=/p\r\n[Warnings]\r\nSymbolLibrary
 
 class AtomicFault : public testing::TestWithParam<TFaultCase> {
 protected:
+  // UpdateFile under the case's fault: it must fail with the case's error.
+  void SaveFails(TIniFile& Ini, const std::string& File) {
+    TFileFaultScope Fault(GetParam().Hook());
+    try {
+      Ini.UpdateFile();
+      ADD_FAILURE() << "the save succeeded";
+    } catch (const EOSError& E) {
+      ExpectError(E, File, true);
+    }
+  }
   // The text an error must carry: the file as named, and the reason in the OS's words.
   void ExpectError(const EOSError& E, const std::string& File, bool Existed) {
     const TFaultCase& C = GetParam();
@@ -82,15 +94,7 @@ TEST_P(AtomicFault, IniSaveLeavesTheOldFileAndNoTemporary) {
   TIniFile Ini(File);
   Ini.WriteBool("Warnings", "SymbolLibrary", false);
   Ini.WriteBool("Warnings", "UnitPlatform", false);
-  {
-    TFileFaultScope Fault(GetParam().Hook());
-    try {
-      Ini.UpdateFile();
-      ADD_FAILURE() << "the save succeeded";
-    } catch (const EOSError& E) {
-      ExpectError(E, File, true);
-    }
-  }
+  SaveFails(Ini, File);
   EXPECT_EQ(ReadBytes(File), OldContent);
   EXPECT_EQ(ModeOf(File), 0640u);
   EXPECT_EQ(Temp.Names(), std::vector<std::string>{"hello.tof"});
@@ -99,6 +103,23 @@ TEST_P(AtomicFault, IniSaveLeavesTheOldFileAndNoTemporary) {
   Ini.UpdateFile();
   EXPECT_EQ(ReadBytes(File), "[Host]\r\nPath=/p\r\n[Warnings]\r\nSymbolLibrary=0\r\n; \xE9t\xE9\r\nUnitPlatform=0\r\n");
   EXPECT_EQ(ModeOf(File), 0640u);
+}
+
+// A large file is saved by copying its unchanged ranges file to file; every fault ends the same way.
+TEST_P(AtomicFault, LargeIniSaveLeavesTheOldFileAndNoTemporary) {
+  TTempFolder Temp;
+  const std::string File = Temp / "hello.tof";
+  const std::string Tail = "[Tail]\r\n; " + std::string(300000, 't') + "\r\n";
+  WriteBytes(File, OldContent + Tail);
+  TIniFile Ini(File);
+  Ini.WriteBool("Warnings", "SymbolLibrary", false);
+  SaveFails(Ini, File);
+  EXPECT_EQ(ReadBytes(File), OldContent + Tail);
+  EXPECT_EQ(Temp.Names(), std::vector<std::string>{"hello.tof"});
+  Ini.UpdateFile();
+  std::string Expected = OldContent + Tail;
+  Expected.replace(Expected.find("SymbolLibrary=1"), 15, "SymbolLibrary=0");
+  EXPECT_EQ(ReadBytes(File), Expected);
 }
 
 TEST_P(AtomicFault, NewFileIsNotLeftHalfMade) {
@@ -212,6 +233,49 @@ TEST(AtomicFile, WithoutCommitNothingChanges) {
   EXPECT_THROW(Out.Commit(), EWriteError);
   EXPECT_EQ(ReadBytes(File), "old");
   EXPECT_EQ(Temp.Names(), std::vector<std::string>{"f"});
+}
+
+// Ranges of another file, copied by the file system or through memory (a source on another file
+// system, where the kernel may refuse to copy), in pieces as short as the disk allows.
+TEST(AtomicFile, CopyFromAnotherFileKeepsItsBytes) {
+  TTempFolder Temp;
+  std::string Content(500000, '\0');
+  for (size_t I = 0; I < Content.size(); ++I) Content[I] = static_cast<char>(I * 131 % 251);
+  std::vector<std::string> Sources = {Temp / "source"};
+  if (access("/dev/shm", W_OK) == 0) Sources.push_back("/dev/shm/tavrin-copy-" + std::to_string(getpid()));
+  const std::string File = Temp / "f";
+  for (const std::string& Source : Sources) {
+    WriteBytes(Source, Content);
+    const int Handle = open(Source.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(Handle, 0);
+    for (const bool Short : {false, true}) {
+      SCOPED_TRACE(Source + (Short ? ", short writes" : ""));
+      TFileFaultScope Fault([&](TFileStep S, const std::string&, int64_t& Count) {
+        if (Short && S == fsWrite) Count = std::min<int64_t>(Count, 7777);
+        return 0;
+      });
+      TAtomicFile Out(File);
+      Out.Write("head:");
+      Out.CopyFrom(Handle, Source, 1000, 400000);
+      Out.Write(":tail");
+      Out.CopyFrom(Handle, Source, 0, 10);
+      Out.Commit();
+      EXPECT_EQ(ReadBytes(File), "head:" + Content.substr(1000, 400000) + ":tail" + Content.substr(0, 10));
+    }
+    // A source that ends before the bytes asked for has changed under the copy.
+    {
+      TAtomicFile Out(File);
+      try {
+        Out.CopyFrom(Handle, Source, Content.size() - 10, 20);
+        ADD_FAILURE() << "copied past the end";
+      } catch (const EReadError& E) {
+        EXPECT_EQ(E.Message(), "Cannot read file \"" + Source + "\". It changed while it was open");
+      }
+    }
+    close(Handle);
+    EXPECT_EQ(Temp.Names(), (std::vector<std::string>{"f", "source"}));
+    if (Source != Sources[0]) unlink(Source.c_str());
+  }
 }
 
 TEST(AtomicFile, ModeOfTheOldFileIsKept) {

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -173,6 +178,133 @@ TEST_P(IniEdit, WritesOnlyWhatChanged) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, IniEdit, testing::ValuesIn(EditCases()),
                          [](const testing::TestParamInfo<TEditCase>& I) { return std::string(I.param.Name); });
+
+// What a file reads as: every section, its keys and their values, in file order.
+std::string Reading(TIniFile& Ini) {
+  std::string R;
+  std::vector<std::string> Sections, Keys;
+  Ini.ReadSections(Sections);
+  for (const std::string& S : Sections) {
+    R += "[" + S + "]";
+    Ini.ReadSection(S, Keys);
+    for (const std::string& K : Keys) R += K + "=" + Ini.ReadString(S, K, "?") + ";";
+  }
+  return R + "|" + Ini.ReadString("W", "A", "-") + Ini.ReadString("Warnings", "SymbolLibrary", "-") +
+         Ini.ReadString("Missing", "A", "-");
+}
+
+// A large file is read a piece at a time: each edit case comes after a long comment, the pieces'
+// edge falling at every byte of the case in turn, and must read and save as the small file does.
+TEST(IniFile, LargeFileReadsAndSavesAsTheSmallOne) {
+  TTempFolder Temp;
+  const std::string Small = Temp / "small.tof", Large = Temp / "large.tof";
+  constexpr size_t Piece = 64 * 1024;  // the first piece of a file of about this size
+  for (const TEditCase& C : EditCases()) {
+    if (!C.Before || C.Before->find_first_of("\r\n") == std::string::npos) continue;
+    SCOPED_TRACE(C.Name);
+    const std::string& Before = *C.Before;
+    const size_t Eol = Before.find_first_of("\r\n");
+    const std::string Break = Before.compare(Eol, 2, "\r\n") == 0 ? "\r\n" : Before.substr(Eol, 1);
+    WriteBytes(Small, Before);
+    TIniFile SmallIni(Small);
+    const std::string Expected = Reading(SmallIni);
+    for (size_t Edge = 0; Edge <= Before.size() + 1; ++Edge) {
+      const std::string Pad = ";" + std::string(Piece + 1 - Edge - 1 - Break.size(), 'p') + Break;
+      WriteBytes(Large, Pad + Before);
+      TIniFile Ini(Large);
+      ASSERT_EQ(Reading(Ini), Expected) << "edge at byte " << Edge;
+      // Saves cost a flush each: a few edges are enough for them.
+      if (Edge % 5 != 0) continue;
+      TIniFile Editor(Large);
+      C.Edit(Editor);
+      Editor.UpdateFile();
+      EXPECT_EQ(ReadBytes(Large), Pad + C.After) << "edge at byte " << Edge;
+    }
+  }
+}
+
+// The file is read where a call needs it, so a change by someone else while the object has it open
+// would mix two contents: it is an error instead, and the save writes nothing.
+TEST(IniFile, FileChangedWhileOpenIsAnError) {
+  struct {
+    const char* Name;
+    std::function<void(const std::string&)> Change;
+  } Changes[] = {
+      {"Shrunk", [](const std::string& F) { ASSERT_EQ(truncate(F.c_str(), 100), 0); }},
+      {"Grown", [](const std::string& F) { WriteBytes(F, ReadBytes(F) + "[More]\r\nK=1\r\n"); }},
+      {"RewrittenInPlace",
+       [](const std::string& F) {
+         std::string Bytes = ReadBytes(F);
+         Bytes.replace(Bytes.find("A=0"), 3, "A=7");
+         WriteBytes(F, Bytes);
+         // Same size; the time of the write tells, whatever the clock's grain.
+         const struct timespec Times[2] = {{1, 0}, {1, 0}};
+         ASSERT_EQ(utimensat(AT_FDCWD, F.c_str(), Times, 0), 0);
+       }},
+  };
+  TTempFolder Temp;
+  const std::string File = Temp / "p.tof";
+  for (const bool Large : {false, true}) {
+    const std::string Before = "[W]\r\nA=0\r\n; " + std::string(Large ? 300000 : 100, 'x') + "\r\n[Last]\r\nB=1\r\n";
+    for (const auto& C : Changes) {
+      SCOPED_TRACE(std::string(C.Name) + (Large ? ", large" : ", small"));
+      WriteBytes(File, Before);
+      TIniFile Ini(File);
+      EXPECT_EQ(Ini.ReadString("W", "A", ""), "0");
+      C.Change(File);
+      const std::string Changed = ReadBytes(File);
+      auto ExpectChangedError = [&](const std::function<void()>& Call) {
+        try {
+          Call();
+          ADD_FAILURE() << "the change went unseen";
+        } catch (const EReadError& E) {
+          EXPECT_EQ(E.Message(), "Cannot read file \"" + File + "\". It changed while it was open");
+        }
+      };
+      // A small file was read whole at the first call: its reads stay as they were.
+      if (Large) ExpectChangedError([&] { Ini.ReadString("Last", "B", ""); });
+      Ini.WriteString("W", "A", "1");
+      ExpectChangedError([&] { Ini.UpdateFile(); });
+      EXPECT_EQ(ReadBytes(File), Changed);
+      EXPECT_EQ(Temp.Names(), std::vector<std::string>{"p.tof"});
+    }
+  }
+}
+
+// A value larger than the memory left: the error names the file, in a child with little address space.
+TEST(IniFile, OutOfMemoryIsAnErrorNamingTheFile) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator ends the program instead of failing the allocation";
+#else
+  TTempFolder Temp;
+  const std::string File = Temp / "p.tof";
+  WriteBytes(File, "[S]\nBig=" + std::string(48 << 20, 'x') + "\n[W]\nA=0\n");
+  const pid_t Child = fork();
+  ASSERT_GE(Child, 0);
+  if (Child == 0) {
+    size_t Used = 0;
+    std::ifstream Status("/proc/self/status");
+    for (std::string Line; std::getline(Status, Line);)
+      if (Line.rfind("VmSize:", 0) == 0) Used = std::stoull(Line.substr(7)) * 1024;
+    const struct rlimit Limit = {Used + (16 << 20), Used + (16 << 20)};
+    if (Used == 0 || setrlimit(RLIMIT_AS, &Limit) != 0) _exit(2);
+    TIniFile Ini(File);
+    try {
+      if (Ini.ReadString("W", "A", "") != "0") _exit(3);  // the file itself is read in little memory
+      Ini.ReadString("S", "Big", "");
+    } catch (const EReadError& E) {
+      _exit(E.Message() == "Cannot read file \"" + File + "\". " + SysErrorMessage(ENOMEM) ? 0 : 4);
+    } catch (...) {
+      _exit(5);
+    }
+    _exit(6);
+  }
+  int Status = 0;
+  ASSERT_EQ(waitpid(Child, &Status, 0), Child);
+  ASSERT_TRUE(WIFEXITED(Status));
+  EXPECT_EQ(WEXITSTATUS(Status), 0);
+#endif
+}
 
 TEST(IniFile, ReadBoolTakesIntegersAndOtherwiseTheDefault) {
   struct {

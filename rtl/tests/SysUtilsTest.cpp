@@ -52,9 +52,11 @@ TEST(ChangeFileExt, ExtensionIsAfterTheLastDelimiter) {
       {"hello", "hello.tof"},
       {"hello.", "hello.tof"},
       {"a.b.c", "a.b.tof"},
-      {"C:\\dir.x\\hello", "C:\\dir.x\\hello.tof"},
+      // ":" and "\\" are characters of a name on Linux, not folder separators.
+      {"C:\\dir.x\\hello", "C:\\dir.tof"},
       {"C:name", "C:name.tof"},
-      {"dir.x:name", "dir.x:name.tof"},
+      {"dir.x:name", "dir.tof"},
+      {"a:b.tpr", "a:b.tof"},
       {".hidden", ".tof"},
       {"", ".tof"},
   };
@@ -63,6 +65,9 @@ TEST(ChangeFileExt, ExtensionIsAfterTheLastDelimiter) {
   EXPECT_EQ(ExtractFileName("/p/q/hello.tpr"), "hello.tpr");
   EXPECT_EQ(ExtractFilePath("/p/q/hello.tpr"), "/p/q/");
   EXPECT_EQ(ExtractFileExt("/a.b/c"), "");
+  EXPECT_EQ(ExtractFileName("/p/a:b\\c.tpr"), "a:b\\c.tpr");
+  EXPECT_EQ(ExtractFilePath("/p/a:b\\c.tpr"), "/p/");
+  EXPECT_EQ(ExtractFilePath("a:b.tpr"), "");
 }
 
 TEST(TryStrToInt, IntegersAsTheIniReaderTakesThem) {

@@ -1,0 +1,164 @@
+// The programs on crafted projects: odd files, links that lead out, names that are no project,
+// and a .cfg that a cut-short save left behind. Each error names the file and nothing is lost.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "testsupport/TestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class TOddFilesTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    CopySample(Folder);
+    // tavrin-cc is run with a compiler that only says it ran: these tests are about the files.
+    WriteFile(Folder / "bin/fpc", "#!/bin/sh\necho compiled\n", true);
+  }
+  TRun Tavrin(const std::string& Script, std::vector<std::string> Args = {}) {
+    Args.insert(Args.begin(), {"--script", "-"});
+    return RunProgram(BuiltProgram("tavrin"), Args, Options(Script));
+  }
+  TRun TavrinCc(const std::vector<std::string>& Args) { return RunProgram(BuiltProgram("tavrin-cc"), Args, Options("")); }
+  TRunOptions Options(const std::string& Input) const {
+    TRunOptions O;
+    O.Dir = Folder.Path();
+    O.Input = Input;
+    O.Env["PATH"] = (Folder.Path() / "bin").string() + ":/usr/bin:/bin";
+    return O;
+  }
+  TTempFolder Folder{"tavrin-odd"};
+};
+
+// A FIFO would block the programs until something opened its other end; each is refused at once.
+TEST_F(TOddFilesTest, FifosInThePlaceOfAProjectsFilesAreRefusedNotWaitedOn) {
+  ASSERT_EQ(mkfifo((Folder / "script.tvs").c_str(), 0644), 0);
+  ASSERT_EQ(mkfifo((Folder / "package.so").c_str(), 0644), 0);
+  const std::string Pipe = "It is a named pipe (FIFO), not a regular file";
+  const struct {
+    const char* Name;
+    const char* Fifo;  // made in the project's place; null: none
+    std::function<TRun()> Run;
+    std::string Says;
+  } Cases[] = {
+      {"the .tof on open", "hello.tof", [&] { return Tavrin("open hello.tpr\n"); },
+       "Cannot open file \"" + Folder / "hello.tof" + "\". " + Pipe},
+      {"the .cfg on save", "hello.cfg", [&] { return Tavrin("open hello.tpr\nsave\n"); },
+       "Cannot write file \"" + Folder / "hello.cfg" + "\". " + Pipe},
+      {"the .cfg in tavrin-cc", "hello.cfg", [&] { return TavrinCc({"hello"}); },
+       "Cannot open file \"" + Folder / "hello.cfg" + "\". " + Pipe},
+      {"the main file", "main.tpr", [&] { return Tavrin("open main.tpr\n"); }, Pipe},
+      {"the main file in tavrin-cc", "main.tpr", [&] { return TavrinCc({"main"}); }, Pipe},
+      {"a script", nullptr,
+       [&] { return RunProgram(BuiltProgram("tavrin"), {"--script", Folder / "script.tvs"}, Options("")); },
+       "cannot open script \"" + Folder / "script.tvs" + "\". Cannot open file"},
+      {"a package", nullptr,
+       [&] { return RunProgram(BuiltProgram("tavrin"), {"--package", Folder / "package.so", "--script", "-"}, Options("")); },
+       "Cannot load package \"" + Folder / "package.so" + "\". " + Pipe},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    if (C.Fifo) {
+      fs::remove(Folder / C.Fifo);
+      ASSERT_EQ(mkfifo((Folder / C.Fifo).c_str(), 0644), 0);
+    }
+    const TRun R = C.Run();
+    EXPECT_EQ(R.ExitCode, 1);
+    EXPECT_NE(R.Err.find(C.Says), std::string::npos) << R.Err;
+    if (C.Fifo) {
+      EXPECT_EQ(fs::status(Folder / C.Fifo).type(), fs::file_type::fifo);
+      fs::remove(Folder / C.Fifo);
+      if (C.Fifo != std::string("main.tpr")) fs::copy_file(fs::path(TAVRIN_SOURCE_DIR) / "examples/hello" / C.Fifo, Folder / C.Fifo);
+    }
+  }
+}
+
+TEST_F(TOddFilesTest, ADeviceBehindTheTofIsNeitherReadNorReplaced) {
+  fs::remove(Folder / "hello.tof");
+  fs::create_symlink("/dev/zero", Folder / "hello.tof");
+  const TRun R = Tavrin("open hello.tpr\nsave\n");
+  EXPECT_EQ(R.ExitCode, 1);
+  EXPECT_NE(R.Err.find("Cannot open file \"" + Folder / "hello.tof" + "\". It is a character device, not a regular file"),
+            std::string::npos)
+      << R.Err;
+  EXPECT_TRUE(fs::is_symlink(Folder / "hello.tof"));
+}
+
+// A project unpacked from an archive with "hello.cfg -> ../../.bashrc" must not overwrite that file.
+TEST_F(TOddFilesTest, ASaveDoesNotWriteThroughALinkThatLeadsOutOfTheProjectsFolder) {
+  TTempFolder Home{"tavrin-home"};
+  WriteFile(Home / ".bashrc", "alias ll='ls -l'\n");
+  fs::remove(Folder / "hello.cfg");
+  const std::string Target = fs::relative(Home / ".bashrc", Folder.Path()).string();
+  fs::create_symlink(Target, Folder / "hello.cfg");
+  const TRun R = Tavrin("open hello.tpr\nsave\n");
+  EXPECT_EQ(R.ExitCode, 1);
+  EXPECT_NE(R.Err.find("The link \"" + Folder / "hello.cfg" + "\" leads to \"" + Home / ".bashrc" + "\", outside the folder"),
+            std::string::npos)
+      << R.Err;
+  EXPECT_EQ(ReadFile(Home / ".bashrc"), "alias ll='ls -l'\n");
+  // Reading through it is fine, and a link inside the folder still works as before.
+  fs::remove(Folder / "hello.cfg");
+  fs::create_directory(Folder / "conf");
+  WriteFile(Folder / "conf/hello.cfg", "-O1\r\n");
+  fs::create_symlink("conf/hello.cfg", Folder / "hello.cfg");
+  EXPECT_EQ(Tavrin("open hello.tpr\nsave\n").ExitCode, 0);
+  EXPECT_EQ(ReadFile(Folder / "conf/hello.cfg"), "-Mobjfpc\r\n-O1\r\n");
+  EXPECT_TRUE(fs::is_symlink(Folder / "hello.cfg"));
+}
+
+TEST_F(TOddFilesTest, AProjectsOwnFilesAreNeverItsProgram) {
+  const std::string Tof = ReadFile(Folder / "hello.tof"), Cfg = ReadFile(Folder / "hello.cfg");
+  for (const char* Script : {"open hello.tof\nsave\n", "open hello.cfg\nsave\n", "new other.tof\nsave\n"}) {
+    SCOPED_TRACE(Script);
+    const TRun R = Tavrin(Script);
+    EXPECT_EQ(R.ExitCode, 1);
+    EXPECT_NE(R.Err.find("cannot be a project's main file"), std::string::npos) << R.Err;
+  }
+  EXPECT_EQ(ReadFile(Folder / "hello.tof"), Tof);
+  EXPECT_EQ(ReadFile(Folder / "hello.cfg"), Cfg);
+  EXPECT_FALSE(fs::exists(Folder / "other.tof"));
+}
+
+// On Linux ":" and "\" are characters of a name: "a:b.tpr" is a project in the current folder.
+TEST_F(TOddFilesTest, ColonsAndBackslashesArePartsOfTheName) {
+  fs::create_directory(Folder / "a:");  // where the old reading would have saved
+  fs::copy_file(Folder / "hello.tpr", Folder / "a:b\\c.tpr");
+  const TRun R = Tavrin("open a:b\\c.tpr\nsave\n");
+  EXPECT_EQ(R.ExitCode, 0) << R.Err;
+  EXPECT_NE(R.Out.find("Opened " + Folder / "a:b\\c.tpr"), std::string::npos) << R.Out;
+  EXPECT_TRUE(fs::exists(Folder / "a:b\\c.tof"));
+  EXPECT_TRUE(fs::exists(Folder / "a:b\\c.cfg"));
+  EXPECT_TRUE(fs::is_empty(Folder / "a:"));
+}
+
+// What a save killed between the .tof's section and the .cfg's lines leaves behind.
+TEST_F(TOddFilesTest, ACfgLeftApartFromTheTofIsFoundByTheIdeAndByTavrinCc) {
+  WriteFile(Folder / "hello.tof", "[Warnings]\r\nSymbolLibrary=0\r\n");
+  WriteFile(Folder / "hello.cfg", "-Mobjfpc\r\n-O1\r\n");
+  const std::string Says = "\"" + Folder / "hello.cfg" + "\" does not agree with \"" + Folder / "hello.tof" + "\"";
+  const TRun Check = TavrinCc({"--check", "hello"});
+  EXPECT_EQ(Check.ExitCode, 1);
+  EXPECT_NE(Check.Err.find(Says), std::string::npos) << Check.Err;
+  const TRun Compile = TavrinCc({"hello"});
+  EXPECT_EQ(Compile.ExitCode, 0);
+  EXPECT_EQ(Compile.Err.find("tavrin-cc: warning: " + Says), 0u) << Compile.Err;
+  EXPECT_NE(Compile.Out.find("compiled"), std::string::npos);
+  // The IDE says so on open and marks the project modified; the next save repairs the .cfg.
+  const TRun Ide = Tavrin("open hello.tpr\nsave\n");
+  EXPECT_EQ(Ide.ExitCode, 0) << Ide.Err;
+  EXPECT_NE(Ide.Out.find(Says), std::string::npos) << Ide.Out;
+  EXPECT_NE(Ide.Out.find("The project is marked modified."), std::string::npos) << Ide.Out;
+  EXPECT_EQ(ReadFile(Folder / "hello.cfg"), "-Mobjfpc\r\n-O1\r\n-w-SYMBOL_LIBRARY\r\n");
+  const TRun Agrees = TavrinCc({"--check", "hello"});
+  EXPECT_EQ(Agrees.ExitCode, 0);
+  EXPECT_EQ(Agrees.Err, "");
+  EXPECT_EQ(TavrinCc({"hello"}).Err, "");
+}
+
+}  // namespace

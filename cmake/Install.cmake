@@ -1,0 +1,37 @@
+# Installing: the programs in bin/, the libraries and the package in lib/tavrin/, the guide with
+# its pictures and the sample in share/doc/tavrin/, man pages in share/man/man1/. Every path the
+# programs follow is relative to themselves, so the tree works wherever it is put and after the
+# build folder is gone. `./run package` makes a Debian package of the same tree.
+set(tavrin_libdir lib/tavrin)
+set(tavrin_docdir share/doc/tavrin)
+
+set_target_properties(tavrin tavrin-cc PROPERTIES INSTALL_RPATH "$ORIGIN/../${tavrin_libdir}")
+set_target_properties(rtl host drivers tavrinwarnexpert PROPERTIES INSTALL_RPATH "$ORIGIN")
+install(TARGETS tavrin tavrin-cc RUNTIME DESTINATION bin)
+install(TARGETS rtl host drivers tavrinwarnexpert LIBRARY DESTINATION ${tavrin_libdir})
+
+install(FILES README.md DESTINATION ${tavrin_docdir})
+install(FILES docs/WarnngForm.svg docs/AboutWarnDlg.svg DESTINATION ${tavrin_docdir}/docs)
+install(PROGRAMS examples/demo.sh DESTINATION ${tavrin_docdir}/examples)
+install(FILES examples/demo.tvs DESTINATION ${tavrin_docdir}/examples)
+# The sample's sources only, not what a compile or an editor left there.
+install(DIRECTORY examples/hello DESTINATION ${tavrin_docdir}/examples
+        FILES_MATCHING PATTERN "*.tpr" PATTERN "*.pas" PATTERN "*.tof" PATTERN "*.cfg")
+
+foreach(page tavrin.1 tavrin-cc.1)
+  configure_file(app/man/${page}.in ${CMAKE_BINARY_DIR}/man/${page} @ONLY)
+  install(FILES ${CMAKE_BINARY_DIR}/man/${page} DESTINATION share/man/man1)
+endforeach()
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME tavrin)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Tavrin 6 IDE with a package that switches compiler warnings per project")
+set(CPACK_PACKAGE_CONTACT "Tavrin developers <tavrin@localhost>")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION devel)
+# The shared libraries the programs need, found by dpkg-shlibdeps; the compiler and the
+# pictures' font are needed only to compile and to draw.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fp-compiler, fonts-liberation")
+include(CPack)

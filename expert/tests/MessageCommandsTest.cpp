@@ -1,0 +1,92 @@
+// The package's commands on a warning's message: offered by kind and project state, acting on
+// the project as the Warnings dialog does, and registered only while the package is active.
+#include "expert/WarningCatalogue.h"
+#include "expert/tests/ExpertFixture.h"
+#include "rtl/FormDriver.h"
+#include "drivers/ScriptedDriver.h"
+
+namespace {
+
+TCompilerMessage MessageOf(int Number, int Warning) {
+  TCompilerMessage M;
+  M.Text = "hello.tpr(1,1) Warning: (" + std::to_string(Number) + ") something";
+  M.Number = Number;
+  M.Warning = Warning;
+  return M;
+}
+
+std::vector<std::string> Captions(const TCompilerMessage& M) {
+  std::vector<std::string> C;
+  for (const TMessageCommand& Command : MessageCommands.OfferedOn(M)) C.push_back(Command.Caption);
+  return C;
+}
+
+void RunOffered(const TCompilerMessage& M, const std::string& Caption) {
+  for (const TMessageCommand& Command : MessageCommands.OfferedOn(M))
+    if (Command.Caption == Caption) return Command.OnExecute(M);
+  FAIL() << "not offered: " << Caption;
+}
+
+using TMessageCommandsTest = TExpertTest;
+
+}  // namespace
+
+TEST_F(TMessageCommandsTest, OfferedOnEveryNumberOfTheSixKindsAndNothingElse) {
+  StartPackage();
+  OpenProject("");
+  for (std::size_t K = 0; K < 6; ++K)
+    for (const int N : WarningMessageNumbers(K)) {
+      SCOPED_TRACE(N);
+      EXPECT_EQ(Captions(MessageOf(N, static_cast<int>(K))), std::vector<std::string>{HideKindCaption});
+    }
+  EXPECT_TRUE(Captions(MessageOf(5036, -1)).empty());  // a warning no switch controls
+  EXPECT_TRUE(Captions(MessageOf(3104, -1)).empty());
+  Ide->CloseProject();
+  EXPECT_TRUE(Captions(MessageOf(5065, 1)).empty());  // nothing to change without a project
+}
+
+TEST_F(TMessageCommandsTest, HidingAKindActsAsTheWarningsDialogAndShowingTakesItBack) {
+  StartPackage();
+  TProject* P = OpenProject("");
+  P->State().UpToDate = true;
+  const TCompilerMessage Platform = MessageOf(5044, wkSymbolPlatform);
+  RunOffered(Platform, HideKindCaption);
+  const TWarningSet ByMessage = P->Values().WarningSet;
+  EXPECT_FALSE(ProjectHasWarning(P, wkSymbolPlatform));
+  EXPECT_TRUE(P->State().Modified);
+  EXPECT_FALSE(P->State().UpToDate);
+  EXPECT_EQ(DefOptions.WarningSwitches, (std::array<bool, 6>{true, true, false, true, true, true}));
+  EXPECT_EQ(Captions(Platform), std::vector<std::string>{ShowKindCaption});
+
+  // The dialog, unticking the same row on the same project as it was: the same set.
+  RunOffered(Platform, ShowKindCaption);
+  EXPECT_TRUE(ProjectHasWarning(P, wkSymbolPlatform));
+  EXPECT_EQ(DefOptions.WarningSwitches, (std::array<bool, 6>{true, true, true, true, true, true}));
+  TScriptedDriver Driver;
+  TFormDriverScope Scope(&Driver);
+  Driver.Queue("Down Down Space Enter");
+  Ide->MainWindow()->FindMenuItem("Project/Warnings...")->Click();
+  EXPECT_EQ(P->Values().WarningSet, ByMessage);
+
+  // Saved as any change is: the .cfg says so.
+  Ide->SaveProject();
+  EXPECT_NE(ReadBytes(Folder / "hello.cfg").find("-w-SYMBOL_PLATFORM\r\n"), std::string::npos);
+}
+
+TEST_F(TMessageCommandsTest, RegisteredOnlyWhileThePackageIsActive) {
+  StartIde();
+  IDERegister();
+  EXPECT_EQ(MessageCommands.Count(), 0u);  // waiting for the main window
+  RaiseReporting(MainFormCreated, "MainFormCreated", static_cast<TObject*>(Ide->MainWindow()));
+  EXPECT_EQ(MessageCommands.Count(), 2u);
+  StopStartup();
+  EXPECT_EQ(MessageCommands.Count(), 0u);
+
+  Ide.reset();
+  Application->Terminate();
+  HexDisplayPrefix = "0x";
+  StartPackage();
+  OpenProject("");
+  EXPECT_EQ(MessageCommands.Count(), 0u);
+  EXPECT_TRUE(Captions(MessageOf(5065, 1)).empty());
+}

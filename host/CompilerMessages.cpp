@@ -1,0 +1,161 @@
+#include "host/CompilerMessages.h"
+
+#include <cctype>
+
+namespace {
+
+// The compiler's own count line, "(1021) 6 warning(s) issued".
+constexpr int WarningCountMessage = 1021;
+constexpr std::string_view WarningKind = "Warning: ";
+
+// The number in "(5065)" at Pos, or 0.
+int NumberAt(std::string_view Line, std::size_t Pos) {
+  if (Pos >= Line.size() || Line[Pos] != '(') return 0;
+  int Number = 0;
+  std::size_t I = Pos + 1;
+  for (; I < Line.size() && I < Pos + 7 && std::isdigit(static_cast<unsigned char>(Line[I])); ++I)
+    Number = Number * 10 + (Line[I] - '0');
+  return I > Pos + 1 && I < Line.size() && Line[I] == ')' ? Number : 0;
+}
+
+// Where the number of a numbered line starts, or npos.
+std::size_t NumberPos(std::string_view Line) {
+  if (NumberAt(Line, 0) != 0) return 0;
+  // After the kind: "Warning: (". The place before it may hold brackets of its own.
+  for (std::size_t At = Line.find(": ("); At != std::string_view::npos; At = Line.find(": (", At + 1))
+    if (NumberAt(Line, At + 2) != 0) return At + 2;
+  return std::string_view::npos;
+}
+
+bool IsWarning(const TCompilerMessage& M) {
+  const std::size_t Pos = NumberPos(M.Text);
+  return Pos != std::string_view::npos && Pos >= WarningKind.size() &&
+         std::string_view(M.Text).substr(Pos - WarningKind.size(), WarningKind.size()) == WarningKind;
+}
+
+std::string Plural(int N, const char* One, const char* Many) {
+  return N == 1 ? "1 " + std::string(One) : std::to_string(N) + " " + Many;
+}
+
+// "Library symbol 1, Platform unit 1" with the names Name gives.
+template <class TName>
+std::string CountList(const std::array<int, CompilerWarningCount>& Counts, TName Name) {
+  std::string List;
+  for (std::size_t I = 0; I < CompilerWarningCount; ++I) {
+    if (Counts[I] == 0) continue;
+    if (!List.empty()) List += ", ";
+    List += std::string(Name(I)) + " " + std::to_string(Counts[I]);
+  }
+  return List;
+}
+
+}  // namespace
+
+int CompilerMessageNumber(std::string_view Line) {
+  const std::size_t Pos = NumberPos(Line);
+  return Pos == std::string_view::npos ? 0 : NumberAt(Line, Pos);
+}
+
+std::string ProjectSettingsNote(const std::array<int, CompilerWarningCount>& Counts) {
+  return "the project's settings (" + CountList(Counts, WarningCaption) + ")";
+}
+
+THiddenNote ConfigFileNote(const std::string& ConfigFileName) {
+  return [ConfigFileName](const std::array<int, CompilerWarningCount>& Counts) {
+    return ConfigFileName + ": " + CountList(Counts, WarningDirectiveName);
+  };
+}
+
+void TCompilerMessageLog::Start(const std::array<bool, CompilerWarningCount>& Switches) {
+  FMessages.clear();
+  FSwitches = Switches;
+  FFinished = false;
+}
+
+const TCompilerMessage& TCompilerMessageLog::Add(const std::string& Line) {
+  TCompilerMessage M;
+  M.Text = Line;
+  M.Number = CompilerMessageNumber(Line);
+  M.Warning = M.Number == 0 ? -1 : WarningOfMessage(M.Number);
+  M.Hidden = M.Warning >= 0 && !FSwitches[static_cast<std::size_t>(M.Warning)];
+  FMessages.push_back(std::move(M));
+  return FMessages.back();
+}
+
+void TCompilerMessageLog::SetSwitches(const std::array<bool, CompilerWarningCount>& Switches) {
+  FSwitches = Switches;
+  for (TCompilerMessage& M : FMessages) M.Hidden = M.Warning >= 0 && !FSwitches[static_cast<std::size_t>(M.Warning)];
+}
+
+std::array<int, CompilerWarningCount> TCompilerMessageLog::HiddenCounts() const {
+  std::array<int, CompilerWarningCount> Counts{};
+  for (const TCompilerMessage& M : FMessages)
+    if (M.Hidden) ++Counts[static_cast<std::size_t>(M.Warning)];
+  return Counts;
+}
+
+int TCompilerMessageLog::HiddenCount() const {
+  int N = 0;
+  for (const int C : HiddenCounts()) N += C;
+  return N;
+}
+
+int TCompilerMessageLog::ShownWarnings() const {
+  int N = 0;
+  for (const TCompilerMessage& M : FMessages) N += !M.Hidden && IsWarning(M) ? 1 : 0;
+  return N;
+}
+
+std::string TCompilerMessageLog::CountLine(const THiddenNote& Note) const {
+  const int Hidden = HiddenCount();
+  if (Hidden == 0) return {};
+  const int Shown = ShownWarnings();
+  return (Shown == 0 ? std::string("No warnings") : Plural(Shown, "warning", "warnings")) + "; " +
+         std::to_string(Hidden) + " hidden by " + Note(HiddenCounts());
+}
+
+std::optional<TShownMessage> TCompilerMessageLog::Present(std::size_t Index, bool WithHidden,
+                                                          const THiddenNote& Note) const {
+  const TCompilerMessage& M = FMessages.at(Index);
+  const int I = static_cast<int>(Index);
+  if (M.Hidden) {
+    if (!WithHidden) return std::nullopt;
+    return TShownMessage{std::string(HiddenMarker) + M.Text, true, I};
+  }
+  if (M.Number == WarningCountMessage) {
+    const std::string Count = CountLine(Note);
+    if (!Count.empty()) return TShownMessage{Count, false, I};
+  }
+  return TShownMessage{M.Text, false, I};
+}
+
+std::optional<TShownMessage> TCompilerMessageLog::TrailingCountLine(const THiddenNote& Note) const {
+  if (!FFinished) return std::nullopt;
+  for (const TCompilerMessage& M : FMessages)
+    if (M.Number == WarningCountMessage) return std::nullopt;
+  const std::string Count = CountLine(Note);
+  if (Count.empty()) return std::nullopt;
+  return TShownMessage{Count, false, -1};
+}
+
+std::vector<TShownMessage> TCompilerMessageLog::Shown(bool WithHidden, const THiddenNote& Note) const {
+  std::vector<TShownMessage> Lines;
+  for (std::size_t I = 0; I < FMessages.size(); ++I)
+    if (std::optional<TShownMessage> Line = Present(I, WithHidden, Note)) Lines.push_back(std::move(*Line));
+  if (std::optional<TShownMessage> Count = TrailingCountLine(Note)) Lines.push_back(std::move(*Count));
+  return Lines;
+}
+
+TCompileResult RunCompilerLogged(const TCompileRequest& Request, TCompilerMessageLog& Log, bool WithHidden,
+                                 const THiddenNote& Note, const std::function<void(const TShownMessage&)>& OnShown) {
+  Log.Start(Request.WarningSwitches);
+  TCompileResult Result = RunCompiler(Request, [&](const std::string& Line) {
+    Log.Add(Line);
+    if (std::optional<TShownMessage> Shown = Log.Present(Log.Messages().size() - 1, WithHidden, Note))
+      if (OnShown) OnShown(*Shown);
+  });
+  Log.Finish();
+  if (std::optional<TShownMessage> Count = Log.TrailingCountLine(Note))
+    if (OnShown) OnShown(*Count);
+  return Result;
+}

@@ -1,0 +1,75 @@
+// The messages of a compile, kept with their numbers so that the project warnings it hides can
+// be counted, shown in place and hidden again, or filtered anew, without compiling again. Every
+// front end (terminal, script, window, tavrin-cc) presents them through this one model.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/Compiler.h"
+#include "host/host.h"
+
+// Marks a hidden message where it is shown all the same; plain text, so it survives NO_COLOR.
+constexpr std::string_view HiddenMarker = "[hidden] ";
+
+// The compiler's message number of an output line: "hello.tpr(8,3) Warning: (5075) ..." and
+// "(3104) Compiling ..."; 0 for a line without one.
+int CompilerMessageNumber(std::string_view Line);
+
+// Names who hid how many of each warning, for the count line: "the project's settings (Library
+// symbol 1, Platform unit 1)". Counts are by catalogue index; only those above 0 are named.
+using THiddenNote = std::function<std::string(const std::array<int, CompilerWarningCount>& Counts)>;
+std::string ProjectSettingsNote(const std::array<int, CompilerWarningCount>& Counts);
+// "hello.cfg: SYMBOL_LIBRARY 1, UNIT_PLATFORM 1".
+THiddenNote ConfigFileNote(const std::string& ConfigFileName);
+
+// One line as a front end shows it.
+struct TShownMessage {
+  std::string Text;   // with HiddenMarker in front of a hidden message
+  bool Hidden = false;
+  int Index = -1;     // in Messages(); -1 for the count line added after the last message
+};
+
+class TCompilerMessageLog {
+public:
+  // Forgets the last compile's messages; Switches false hide their warnings from now on.
+  void Start(const std::array<bool, CompilerWarningCount>& Switches);
+  // Keeps the compiler's next line.
+  const TCompilerMessage& Add(const std::string& Line);
+  // The compile is over: a count line that had no compiler line to stand in for comes last.
+  void Finish() { FFinished = true; }
+  // Filters the kept messages anew.
+  void SetSwitches(const std::array<bool, CompilerWarningCount>& Switches);
+
+  const std::vector<TCompilerMessage>& Messages() const noexcept { return FMessages; }
+  const std::array<bool, CompilerWarningCount>& Switches() const noexcept { return FSwitches; }
+  std::array<int, CompilerWarningCount> HiddenCounts() const;
+  int HiddenCount() const;
+  // The compiler's warnings that are not hidden.
+  int ShownWarnings() const;
+
+  // "4 warnings; 2 hidden by " + Note; empty when nothing is hidden.
+  std::string CountLine(const THiddenNote& Note) const;
+  // How Message shows: nothing when hidden (unless WithHidden), the count line in place of the
+  // compiler's own when something is hidden. For printing lines as they arrive.
+  std::optional<TShownMessage> Present(std::size_t Index, bool WithHidden, const THiddenNote& Note) const;
+  // The count line that comes after the last message, once finished, when the compiler printed
+  // none to replace.
+  std::optional<TShownMessage> TrailingCountLine(const THiddenNote& Note) const;
+  // Every line as shown.
+  std::vector<TShownMessage> Shown(bool WithHidden, const THiddenNote& Note) const;
+
+private:
+  std::vector<TCompilerMessage> FMessages;
+  std::array<bool, CompilerWarningCount> FSwitches{true, true, true, true, true, true};
+  bool FFinished = false;
+};
+
+// Runs the compiler with Request, keeping its messages in Log (started with the request's
+// switches and finished at the end) and handing OnShown each line as it is to be shown.
+TCompileResult RunCompilerLogged(const TCompileRequest& Request, TCompilerMessageLog& Log, bool WithHidden,
+                                 const THiddenNote& Note, const std::function<void(const TShownMessage&)>& OnShown);

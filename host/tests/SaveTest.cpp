@@ -1,0 +1,210 @@
+// A save as one step: under the project's lock, failing as a whole, and found when it was cut short.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <set>
+
+#include "host/HostErrors.h"
+#include "host/Ide.h"
+#include "host/WarningsAgreement.h"
+#include "rtl/AtomicFile.h"
+#include "testsupport/TestSupport.h"
+
+namespace {
+
+struct TSaveListener : TObject {
+  std::function<void()> OnSaved, OnCreated;
+  void Saved(TObject*, IProject*) {
+    if (OnSaved) OnSaved();
+  }
+  void Created(TObject*, IProject*) {
+    if (OnCreated) OnCreated();
+  }
+};
+
+// What another program asking for the lock without waiting would get: true when it may have it.
+bool MayLock(const std::string& MainFile, int Operation) {
+  const int Fd = open(MainFile.c_str(), O_RDONLY | O_CLOEXEC);
+  if (Fd < 0) return false;
+  const bool Got = flock(Fd, Operation | LOCK_NB) == 0;
+  close(Fd);
+  return Got;
+}
+
+class TSaveTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Application->SetReporter([this](const std::string& T, const std::string& M) { Reports.push_back(T + ": " + M); });
+    Ide.OnMessage = [this](const std::string& Line) { Messages.push_back(Line); };
+    Ide.Start();
+    EvProjectSaved.Add(Bind(&Listener, &TSaveListener::Saved));
+    EvProjectCreated.Add(Bind(&Listener, &TSaveListener::Created));
+    WriteFile(Main, "program hello; begin end.\n");
+  }
+  void TearDown() override {
+    EvProjectSaved.Remove(Bind(&Listener, &TSaveListener::Saved));
+    EvProjectCreated.Remove(Bind(&Listener, &TSaveListener::Created));
+    Application->SetReporter(nullptr);
+  }
+  std::string SaveError() {
+    try {
+      Ide.SaveProject();
+    } catch (const Exception& E) {
+      return E.Message();
+    }
+    return "";
+  }
+
+  TTempFolder Folder{"tavrin-save"};
+  const std::string Main = Folder / "hello.tpr", Tof = Folder / "hello.tof", Cfg = Folder / "hello.cfg";
+  TIde Ide;
+  TSaveListener Listener;
+  std::vector<std::string> Reports, Messages;
+};
+
+TEST_F(TSaveTest, AFailedSaveNamesTheFileAndLeavesTheProjectModified) {
+  const struct {
+    const char* Name;
+    std::function<void()> Break;  // before the save
+    std::function<void()> InSaved;
+    std::string Says;
+  } Cases[] = {
+      {"the host cannot write the .cfg", [&] { std::filesystem::create_directory(Cfg); }, nullptr,
+       "Cannot write file \"" + Cfg + "\". Is a directory"},
+      {"the host cannot write the .tof", [&] { std::filesystem::create_directory(Tof); }, nullptr,
+       "\"" + Tof + "\". Is a directory"},
+      {"a package's step fails", nullptr, [] { throw Exception("the package broke"); },
+       "\"" + Cfg + "\" is not up to date: a package's step of the save failed."},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    std::filesystem::remove_all(Cfg);
+    std::filesystem::remove_all(Tof);
+    Reports.clear();
+    Ide.OpenProject(Main);
+    ASSERT_FALSE(Ide.ActiveProject()->State().Modified);
+    if (C.Break) C.Break();
+    Listener.OnSaved = C.InSaved;
+    const std::string Error = SaveError();
+    Listener.OnSaved = nullptr;
+    EXPECT_EQ(Error.find("The project \"hello.tpr\" was not saved and is marked modified. "), 0u) << Error;
+    EXPECT_NE(Error.find(C.Says), std::string::npos) << Error;
+    EXPECT_TRUE(Ide.ActiveProject()->State().Modified);
+    EXPECT_EQ(Messages.back().rfind("Saved ", 0), std::string::npos) << Messages.back();
+    // The handler's own error is reported as any event's is.
+    EXPECT_EQ(Reports.size(), C.InSaved ? 1u : 0u);
+    std::filesystem::remove_all(Cfg);
+    std::filesystem::remove_all(Tof);
+    EXPECT_EQ(SaveError(), "");  // nothing is stuck
+    EXPECT_FALSE(Ide.ActiveProject()->State().Modified);
+    EXPECT_EQ(Messages.back(), "Saved " + Main);
+  }
+}
+
+TEST_F(TSaveTest, TheLockIsExclusiveFromTheFirstWriteToTheEndOfTheSavedEventAndSharedWhileOpening) {
+  bool SharedWhileOpening = false, ExclusiveWhileOpening = true;
+  Listener.OnCreated = [&] {
+    SharedWhileOpening = MayLock(Main, LOCK_SH);
+    ExclusiveWhileOpening = MayLock(Main, LOCK_EX);
+  };
+  Ide.OpenProject(Main);
+  Listener.OnCreated = nullptr;
+  EXPECT_TRUE(SharedWhileOpening);  // readers read side by side
+  EXPECT_FALSE(ExclusiveWhileOpening);
+  int ProbedWrites = 0, Locked = 0;
+  TFileFaultScope Probe([&](TFileStep Step, const std::string&, int64_t&) {
+    if (Step == fsCreateTemp) {
+      ++ProbedWrites;
+      Locked += MayLock(Main, LOCK_SH) ? 0 : 1;
+    }
+    return 0;
+  });
+  bool SharedInSaved = true;
+  Listener.OnSaved = [&] { SharedInSaved = MayLock(Main, LOCK_SH); };
+  Ide.SaveProject();
+  EXPECT_EQ(ProbedWrites, 2);  // .tof and .cfg
+  EXPECT_EQ(Locked, 2);
+  EXPECT_FALSE(SharedInSaved);
+  EXPECT_TRUE(MayLock(Main, LOCK_EX));  // and free again after the save
+}
+
+TEST_F(TSaveTest, AnOpenedProjectsProgramIsNeverWritten) {
+  Ide.OpenProject(Main);
+  std::filesystem::remove(Main);
+  const std::string Error = SaveError();
+  EXPECT_NE(Error.find("Cannot open project \"" + Main + "\". No such file or directory"), std::string::npos) << Error;
+  EXPECT_FALSE(std::filesystem::exists(Main));
+}
+
+TEST_F(TSaveTest, TheNextSaveRemovesTemporariesAKilledSaveLeftAndNothingElse) {
+  WriteFile(Cfg, "-Mobjfpc\r\n");
+  for (const char* Name : {".hello.tof.AbC123", ".hello.cfg.x1Y2z3", ".hello.tpr.QQQQQQ", ".hello.tof.AbC12",
+                           ".hello.tof.AbC1234", ".other.tof.AbC123", "hello.tof.AbC123", ".hello.tof.Ab-123"})
+    WriteFile(Folder / Name, "left\n");
+  Ide.OpenProject(Main);
+  Ide.SaveProject();
+  EXPECT_EQ(Folder.Names(), (std::vector<std::string>{".hello.tof.Ab-123", ".hello.tof.AbC12", ".hello.tof.AbC1234",
+                                                       ".other.tof.AbC123", "hello.cfg", "hello.tof",
+                                                       "hello.tof.AbC123", "hello.tpr"}));
+}
+
+TEST_F(TSaveTest, OpenSaysWhenTheCfgDisagreesWithTheTofAndMarksTheProjectModified) {
+  WriteFile(Tof, "[Warnings]\r\nSymbolLibrary=0\r\nUnitPlatform=0\r\n");
+  WriteFile(Cfg, "-Mobjfpc\r\n-O1\r\n-w-SYMBOL_LIBRARY\r\n");  // killed between two lines
+  Ide.OpenProject(Main);
+  EXPECT_TRUE(Ide.ActiveProject()->State().Modified);
+  EXPECT_EQ(Messages.back(), "\"" + Cfg + "\" does not agree with \"" + Tof +
+                                 "\" on the warnings: the section [Warnings] switches off UNIT_PLATFORM, but the .cfg "
+                                 "has no \"-w-\" line for it. A save was probably cut short; saving the project again "
+                                 "writes both anew. The project is marked modified.");
+  // What agrees opens unmodified.
+  WriteFile(Cfg, "-Mobjfpc\r\n-w-UNIT_PLATFORM\r\n-w-SYMBOL_LIBRARY\r\n");
+  Ide.OpenProject(Main);
+  EXPECT_FALSE(Ide.ActiveProject()->State().Modified);
+  EXPECT_EQ(Messages.back(), "Opened " + Main);
+}
+
+TEST(WarningsAgreement, ComparesTheCfgsLinesWithTheTofsSection) {
+  TTempFolder F;
+  const std::string Tof = F / "p.tof", Cfg = F / "p.cfg";
+  const struct {
+    const char* Name;
+    const char* Tof;  // null: no file
+    const char* Cfg;
+    const char* Says;  // null: they agree
+  } Cases[] = {
+      {"both say all on", "[Warnings]\nSymbolLibrary=1\n", "-O1\n", nullptr},
+      {"no section: nothing to compare", "[Compiler]\n", "-w-UNIT_LIBRARY\n", nullptr},
+      {"no .tof", nullptr, "-w-UNIT_LIBRARY\n", nullptr},
+      {"lines in any order, case and spacing", "[Warnings]\nUnitLibrary=0\nSymbolPlatform=0\n",
+       "\xEF\xBB\xBF  -w-symbol_platform \r-w-UNIT_LIBRARY\r-w-UNIT_LIBRARY", nullptr},
+      {"the .cfg rewritten, its lines not appended", "[Warnings]\nUnitLibrary=0\nSymbolPlatform=0\n", "-O1\r\n",
+       "the section [Warnings] switches off SYMBOL_PLATFORM, UNIT_LIBRARY, but the .cfg has no \"-w-\" line for them."},
+      {"a line the section does not have", "[Warnings]\nSymbolDeprecated=1\n", "-w-SYMBOL_DEPRECATED\n",
+       "the .cfg switches off SYMBOL_DEPRECATED, which the section [Warnings] leaves on."},
+      {"no .cfg", "[Warnings]\nUnitDeprecated=0\n", nullptr, "switches off UNIT_DEPRECATED, but"},
+      {"unknown names do not count", "[Warnings]\nUnitDeprecated=1\n", "-w-UNIT_EXPERIMENTAL\n", nullptr},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    std::filesystem::remove(Tof);
+    std::filesystem::remove(Cfg);
+    if (C.Tof) WriteFile(Tof, C.Tof);
+    if (C.Cfg) WriteFile(Cfg, C.Cfg);
+    const std::string Result = WarningsDisagreement(Tof, Cfg);
+    if (!C.Says) {
+      EXPECT_EQ(Result, "");
+      continue;
+    }
+    EXPECT_EQ(Result.find("\"" + Cfg + "\" does not agree with \"" + Tof + "\" on the warnings: "), 0u) << Result;
+    EXPECT_NE(Result.find(C.Says), std::string::npos) << Result;
+  }
+}
+
+}  // namespace
