@@ -16,9 +16,7 @@ namespace {
 
 using filetest::IsLink;
 using filetest::ModeOf;
-using filetest::ReadBytes;
 using filetest::TTempFolder;
-using filetest::WriteBytes;
 
 // Fails every call of one step with an errno value.
 TFileFaultHook FailStep(TFileStep Failing, int Error) {
@@ -77,7 +75,7 @@ protected:
 TEST_P(AtomicFault, IniSaveLeavesTheOldFileAndNoTemporary) {
   TTempFolder Temp;
   const std::string File = Temp / "hello.tof";
-  WriteBytes(File, OldContent);
+  WriteFile(File, OldContent);
   ASSERT_EQ(chmod(File.c_str(), 0640), 0);
   TIniFile Ini(File);
   Ini.WriteBool("Warnings", "SymbolLibrary", false);
@@ -91,13 +89,13 @@ TEST_P(AtomicFault, IniSaveLeavesTheOldFileAndNoTemporary) {
       ExpectError(E, File, true);
     }
   }
-  EXPECT_EQ(ReadBytes(File), OldContent);
+  EXPECT_EQ(ReadFile(File), OldContent);
   EXPECT_EQ(ModeOf(File), 0640u);
   EXPECT_EQ(Temp.Names(), std::vector<std::string>{"hello.tof"});
 
   // The changes stay pending: once the disk is fine, the same save goes through.
   Ini.UpdateFile();
-  EXPECT_EQ(ReadBytes(File), "[Host]\r\nPath=/p\r\n[Warnings]\r\nSymbolLibrary=0\r\n; \xE9t\xE9\r\nUnitPlatform=0\r\n");
+  EXPECT_EQ(ReadFile(File), "[Host]\r\nPath=/p\r\n[Warnings]\r\nSymbolLibrary=0\r\n; \xE9t\xE9\r\nUnitPlatform=0\r\n");
   EXPECT_EQ(ModeOf(File), 0640u);
 }
 
@@ -122,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(Steps, AtomicFault, testing::ValuesIn(FaultCases()),
 TEST(AtomicFile, StepsRunInOrderWithTheTemporaryBesideTheTarget) {
   TTempFolder Temp;
   const std::string File = Temp / "hello.tof";
-  WriteBytes(File, "old");
+  WriteFile(File, "old");
   std::vector<TFileStep> Steps;
   std::vector<std::string> AtSync;
   {
@@ -139,7 +137,7 @@ TEST(AtomicFile, StepsRunInOrderWithTheTemporaryBesideTheTarget) {
   EXPECT_EQ(AtSync[0].substr(0, 11), ".hello.tof.");
   EXPECT_EQ(AtSync[0].size(), 17u);
   EXPECT_EQ(AtSync[1], "hello.tof");
-  EXPECT_EQ(ReadBytes(File), "new");
+  EXPECT_EQ(ReadFile(File), "new");
   EXPECT_EQ(Temp.Names(), std::vector<std::string>{"hello.tof"});
 }
 
@@ -169,7 +167,7 @@ TEST(AtomicFile, ShortWritesAndInterruptionsAreCarriedThrough) {
       TFileFaultScope Fault(C.Hook);
       AtomicWriteFile(File, Content);
     }
-    EXPECT_EQ(ReadBytes(File), Content) << C.Name;
+    EXPECT_EQ(ReadFile(File), Content) << C.Name;
   }
 }
 
@@ -188,18 +186,18 @@ TEST(AtomicFile, PiecesSmallAndLargeArriveInOrder) {
     }
     Out.Commit();
   }
-  EXPECT_EQ(ReadBytes(File), Expected);
+  EXPECT_EQ(ReadFile(File), Expected);
 }
 
 TEST(AtomicFile, WithoutCommitNothingChanges) {
   TTempFolder Temp;
   const std::string File = Temp / "f";
-  WriteBytes(File, "old");
+  WriteFile(File, "old");
   {
     TAtomicFile Out(File);
     Out.Write(std::string(200000, 'x'));
   }
-  EXPECT_EQ(ReadBytes(File), "old");
+  EXPECT_EQ(ReadFile(File), "old");
   EXPECT_EQ(Temp.Names(), std::vector<std::string>{"f"});
 
   // A failed write ends the replacement; what follows cannot bring a half file in.
@@ -210,7 +208,7 @@ TEST(AtomicFile, WithoutCommitNothingChanges) {
   }
   EXPECT_THROW(Out.Write("z"), EWriteError);
   EXPECT_THROW(Out.Commit(), EWriteError);
-  EXPECT_EQ(ReadBytes(File), "old");
+  EXPECT_EQ(ReadFile(File), "old");
   EXPECT_EQ(Temp.Names(), std::vector<std::string>{"f"});
 }
 
@@ -218,11 +216,11 @@ TEST(AtomicFile, ModeOfTheOldFileIsKept) {
   TTempFolder Temp;
   const std::string File = Temp / "f";
   for (mode_t Mode : {0600, 0640, 0604, 0755, 0444 | 0200}) {
-    WriteBytes(File, "old");
+    WriteFile(File, "old");
     ASSERT_EQ(chmod(File.c_str(), Mode), 0);
     AtomicWriteFile(File, "new");
     EXPECT_EQ(ModeOf(File), Mode) << std::oct << Mode;
-    EXPECT_EQ(ReadBytes(File), "new");
+    EXPECT_EQ(ReadFile(File), "new");
   }
 }
 
@@ -241,7 +239,7 @@ TEST(AtomicFile, OwnerIsKeptWhereTheWriterMayKeepIt) {
   if (!filetest::RunningAsRoot()) GTEST_SKIP() << "only root may give a file to another user";
   TTempFolder Temp;
   const std::string File = Temp / "f";
-  WriteBytes(File, "old");
+  WriteFile(File, "old");
   ASSERT_EQ(chown(File.c_str(), 4321, 4322), 0);
   AtomicWriteFile(File, "new");
   struct stat Info {};
@@ -254,7 +252,7 @@ TEST(AtomicFile, SymbolicLinksAreFollowedAndStayLinks) {
   TTempFolder Temp;
   ASSERT_EQ(mkdir((Temp / "sub").c_str(), 0700), 0);
   ASSERT_EQ(mkdir((Temp / "other").c_str(), 0700), 0);
-  WriteBytes(Temp / "other/real.tof", "old");
+  WriteFile(Temp / "other/real.tof", "old");
   ASSERT_EQ(chmod((Temp / "other/real.tof").c_str(), 0604), 0);
   // A chain: relative, into a subfolder, then absolute.
   ASSERT_EQ(symlink("sub/mid", (Temp / "p.tof").c_str()), 0);
@@ -265,7 +263,7 @@ TEST(AtomicFile, SymbolicLinksAreFollowedAndStayLinks) {
   Ini.UpdateFile();
   EXPECT_TRUE(IsLink(Temp / "p.tof"));
   EXPECT_TRUE(IsLink(Temp / "sub/mid"));
-  EXPECT_EQ(ReadBytes(Temp / "other/real.tof"), "old\r\n[Warnings]\r\nUnitLibrary=0\r\n");
+  EXPECT_EQ(ReadFile(Temp / "other/real.tof"), "old\r\n[Warnings]\r\nUnitLibrary=0\r\n");
   EXPECT_EQ(ModeOf(Temp / "other/real.tof"), 0604u);
   EXPECT_EQ(Temp.Names(), (std::vector<std::string>{"other", "p.tof", "sub"}));
   EXPECT_EQ(Temp.Names("sub"), std::vector<std::string>{"mid"});
@@ -283,7 +281,7 @@ TEST(AtomicFile, DanglingLinkGetsItsTargetCreated) {
   Ini.WriteBool("Warnings", "UnitLibrary", false);
   Ini.UpdateFile();
   EXPECT_TRUE(IsLink(Temp / "p.tof"));
-  EXPECT_EQ(ReadBytes(Temp / "target.tof"), "[Warnings]\r\nUnitLibrary=0\r\n");
+  EXPECT_EQ(ReadFile(Temp / "target.tof"), "[Warnings]\r\nUnitLibrary=0\r\n");
 }
 
 TEST(AtomicFile, LinkLoopIsAnError) {
@@ -317,7 +315,7 @@ TEST(AtomicFile, LongNameStillFindsRoomForItsTemporary) {
   const std::string File = Temp / std::string(250, 'n');
   AtomicWriteFile(File, "one");
   AtomicWriteFile(File, "two");
-  EXPECT_EQ(ReadBytes(File), "two");
+  EXPECT_EQ(ReadFile(File), "two");
   EXPECT_EQ(Temp.Names().size(), 1u);
 }
 
@@ -327,8 +325,8 @@ TEST(AtomicFile, ReadOnlyFolderAndReadOnlyFile) {
   TTempFolder Temp;
   ASSERT_EQ(mkdir((Temp / "ro").c_str(), 0700), 0);
   const std::string InFolder = Temp / "ro/p.tof", ReadOnly = Temp / "p.tof";
-  WriteBytes(InFolder, OldContent);
-  WriteBytes(ReadOnly, OldContent);
+  WriteFile(InFolder, OldContent);
+  WriteFile(ReadOnly, OldContent);
   ASSERT_EQ(chmod((Temp / "ro").c_str(), 0500), 0);
   ASSERT_EQ(chmod(ReadOnly.c_str(), 0444), 0);
   for (const std::string& File : {InFolder, ReadOnly}) {
@@ -340,7 +338,7 @@ TEST(AtomicFile, ReadOnlyFolderAndReadOnlyFile) {
     } catch (const EWriteError& E) {
       EXPECT_EQ(E.Message(), "Cannot write file \"" + File + "\". " + SysErrorMessage(EACCES));
     }
-    EXPECT_EQ(ReadBytes(File), OldContent);
+    EXPECT_EQ(ReadFile(File), OldContent);
   }
   EXPECT_EQ(Temp.Names("ro"), std::vector<std::string>{"p.tof"});
   EXPECT_EQ(Temp.Names(), (std::vector<std::string>{"p.tof", "ro"}));

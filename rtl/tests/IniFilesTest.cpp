@@ -17,9 +17,7 @@ using namespace std::string_literals;
 
 namespace {
 
-using filetest::ReadBytes;
 using filetest::TTempFolder;
-using filetest::WriteBytes;
 
 const char* const WarningKeys[] = {"SymbolDeprecated", "SymbolLibrary", "SymbolPlatform",
                                    "UnitLibrary",      "UnitPlatform",  "UnitDeprecated"};
@@ -159,11 +157,11 @@ TEST_P(IniEdit, WritesOnlyWhatChanged) {
   const TEditCase& C = GetParam();
   TTempFolder Temp;
   const std::string File = Temp / "p.tof";
-  if (C.Before) WriteBytes(File, *C.Before);
+  if (C.Before) WriteFile(File, *C.Before);
   TIniFile Ini(File);
   C.Edit(Ini);
   Ini.UpdateFile();
-  EXPECT_EQ(ReadBytes(File), C.After);
+  EXPECT_EQ(ReadFile(File), C.After);
   EXPECT_EQ(Temp.Names(), std::vector<std::string>{"p.tof"});
   // What was written reads back through a fresh object, as the next open of the project does.
   TIniFile Again(File);
@@ -193,7 +191,7 @@ TEST(IniFile, ReadBoolTakesIntegersAndOtherwiseTheDefault) {
   TTempFolder Temp;
   const std::string File = Temp / "p.tof";
   for (const auto& C : Cases) {
-    WriteBytes(File, C.Stored ? "[Other]\r\nUnitLibrary=0\r\n[Warnings]\r\n"s + C.Stored + "\r\n" : "[Other]\r\n"s);
+    WriteFile(File, C.Stored ? "[Other]\r\nUnitLibrary=0\r\n[Warnings]\r\n"s + C.Stored + "\r\n" : "[Other]\r\n"s);
     for (bool Default : {false, true}) {
       TIniFile Ini(File);
       EXPECT_EQ(Ini.ReadBool("Warnings", "UnitLibrary", Default), C.Value.value_or(Default))
@@ -215,14 +213,14 @@ TEST(IniFile, ValueReadsTheSameFromTheObjectAndFromTheFile) {
   const std::string File = Temp / "p.tof";
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Written);
-    WriteBytes(File, "[S]\nK=old\n");
+    WriteFile(File, "[S]\nK=old\n");
     TIniFile Ini(File);
     Ini.WriteString("S", "K", C.Written);
     Ini.WriteString("S", "New", C.Written);
     EXPECT_EQ(Ini.ReadString("S", "K", "-"), C.Read);
     EXPECT_EQ(Ini.ReadString("S", "New", "-"), C.Read);
     Ini.UpdateFile();
-    EXPECT_EQ(ReadBytes(File), "[S]\nK="s + C.Written + "\nNew=" + C.Written + "\n");
+    EXPECT_EQ(ReadFile(File), "[S]\nK="s + C.Written + "\nNew=" + C.Written + "\n");
     TIniFile Again(File);
     EXPECT_EQ(Again.ReadString("S", "K", "-"), C.Read);
     EXPECT_EQ(Again.ReadString("S", "New", "-"), C.Read);
@@ -248,7 +246,7 @@ TEST(IniFile, MissingFileReadsAsEmptyAndIsNotCreated) {
 TEST(IniFile, ReadsValuesTrimmedAndFirstOccurrenceOnly) {
   TTempFolder Temp;
   const std::string File = Temp / "p.tof";
-  WriteBytes(File, "top=1\n[ Host ]\n Path = /a b/c \nN=$1F\nEmpty=\nN=5\n[W]\nA=0\n[host]\nExtra=1\nPath=/x\n"
+  WriteFile(File, "top=1\n[ Host ]\n Path = /a b/c \nN=$1F\nEmpty=\nN=5\n[W]\nA=0\n[host]\nExtra=1\nPath=/x\n"
                    "[Gr\xC3\xB6\xC3\x9F" "e]\nK=v\n");
   TIniFile Ini(File);
   EXPECT_EQ(Ini.ReadString("Host", "Path", ""), "/a b/c");
@@ -285,7 +283,7 @@ TEST(IniFile, ReadsValuesTrimmedAndFirstOccurrenceOnly) {
 TEST(IniFile, SectionsLookedUpInAnyOrder) {
   TTempFolder Temp;
   const std::string File = Temp / "p.tof";
-  WriteBytes(File, "[A]\nx=1\n[B]\ny=2\n; B ends here\n[C]\nz=3\n[b]\ny=9");
+  WriteFile(File, "[A]\nx=1\n[B]\ny=2\n; B ends here\n[C]\nz=3\n[b]\ny=9");
   struct TLookup {
     std::string Section, Key, Value;  // an empty Value: the section is missing
   };
@@ -300,15 +298,15 @@ TEST(IniFile, SectionsLookedUpInAnyOrder) {
       Ini.WriteString(L.Section, "n", UpperCase(L.Section));
     }
     Ini.UpdateFile();
-    EXPECT_EQ(ReadBytes(File), "[A]\nx=1\nn=A\n[B]\ny=2\n; B ends here\nn=B\n[C]\nz=3\nn=C\n[b]\ny=9\n[Missing]\nn=MISSING\n");
-    WriteBytes(File, "[A]\nx=1\n[B]\ny=2\n; B ends here\n[C]\nz=3\n[b]\ny=9");
+    EXPECT_EQ(ReadFile(File), "[A]\nx=1\nn=A\n[B]\ny=2\n; B ends here\nn=B\n[C]\nz=3\nn=C\n[b]\ny=9\n[Missing]\nn=MISSING\n");
+    WriteFile(File, "[A]\nx=1\n[B]\ny=2\n; B ends here\n[C]\nz=3\n[b]\ny=9");
   } while (std::next_permutation(Order.begin(), Order.end(), Before));
 }
 
 TEST(IniFile, UpdateWithoutChangeTouchesNothing) {
   TTempFolder Temp;
   const std::string File = Temp / "p.tof";
-  WriteBytes(File, "[Warnings]\r\nSymbolLibrary = 1 \r\nUnitLibrary=0\r\n");
+  WriteFile(File, "[Warnings]\r\nSymbolLibrary = 1 \r\nUnitLibrary=0\r\n");
   struct stat Before {};
   ASSERT_EQ(stat(File.c_str(), &Before), 0);
   int Steps = 0;
@@ -333,34 +331,34 @@ TEST(IniFile, UpdateWithoutChangeTouchesNothing) {
   const int AfterFirst = Steps;
   Ini.UpdateFile();
   EXPECT_EQ(Steps, AfterFirst);
-  EXPECT_EQ(ReadBytes(File), "[Warnings]\r\nSymbolLibrary = 1 \r\nUnitLibrary=1\r\n");
+  EXPECT_EQ(ReadFile(File), "[Warnings]\r\nSymbolLibrary = 1 \r\nUnitLibrary=1\r\n");
 }
 
 TEST(IniFile, SecondUpdateWritesTheWholeStateAgain) {
   TTempFolder Temp;
   const std::string File = Temp / "p.tof";
-  WriteBytes(File, "[W]\nA=0\n[X]\nB=0");
+  WriteFile(File, "[W]\nA=0\n[X]\nB=0");
   TIniFile Ini(File);
   Ini.WriteBool("W", "A", true);
   Ini.WriteBool("N", "C", true);
   Ini.UpdateFile();
-  EXPECT_EQ(ReadBytes(File), "[W]\nA=1\n[X]\nB=0\n[N]\nC=1\n");
+  EXPECT_EQ(ReadFile(File), "[W]\nA=1\n[X]\nB=0\n[N]\nC=1\n");
   Ini.WriteBool("X", "B", true);
   Ini.WriteBool("W", "D", false);
   Ini.UpdateFile();
-  EXPECT_EQ(ReadBytes(File), "[W]\nA=1\nD=0\n[X]\nB=1\n[N]\nC=1\n");
+  EXPECT_EQ(ReadFile(File), "[W]\nA=1\nD=0\n[X]\nB=1\n[N]\nC=1\n");
 }
 
 TEST(IniFile, DestructorWritesNothing) {
   TTempFolder Temp;
   const std::string File = Temp / "p.tof";
-  WriteBytes(File, "[W]\nA=0\n");
+  WriteFile(File, "[W]\nA=0\n");
   {
     TIniFile Ini(File);
     Ini.WriteBool("W", "A", true);
     Ini.WriteBool("New", "B", true);
   }
-  EXPECT_EQ(ReadBytes(File), "[W]\nA=0\n");
+  EXPECT_EQ(ReadFile(File), "[W]\nA=0\n");
   { TIniFile Ini(Temp / "never.tof"); Ini.WriteBool("W", "A", true); }
   EXPECT_EQ(Temp.Names(), std::vector<std::string>{"p.tof"});
 }
@@ -390,7 +388,7 @@ TEST(IniFile, NamesAndValuesThatWouldAddLinesAreRefused) {
   TTempFolder Temp;
   const std::string File = Temp / "p.tof";
   const std::string Before = "[W]\nA=0\n";
-  WriteBytes(File, Before);
+  WriteFile(File, Before);
   for (const auto& C : Cases) {
     TIniFile Ini(File);
     try {
@@ -402,13 +400,13 @@ TEST(IniFile, NamesAndValuesThatWouldAddLinesAreRefused) {
       EXPECT_EQ(E.Message().find('\n'), std::string::npos) << "line break shown raw: " << E.Message();
     }
     Ini.UpdateFile();
-    EXPECT_EQ(ReadBytes(File), Before);
+    EXPECT_EQ(ReadFile(File), Before);
   }
   // Values may hold what names may not.
   TIniFile Ini(File);
   Ini.WriteString("W", "A", "x=y;z[w]");
   Ini.UpdateFile();
-  EXPECT_EQ(ReadBytes(File), "[W]\nA=x=y;z[w]\n");
+  EXPECT_EQ(ReadFile(File), "[W]\nA=x=y;z[w]\n");
 }
 
 // A file that is there but cannot be read must not pass for an empty one: saving defaults over it
@@ -426,7 +424,7 @@ TEST(IniFile, UnreadableFileIsAnErrorNotAnEmptyFile) {
   TTempFolder Temp;
   const std::string File = Temp / "p.tof";
   const std::string Before = "[Warnings]\r\nUnitLibrary=0\r\n";
-  WriteBytes(File, Before);
+  WriteFile(File, Before);
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
     TIniFile Ini(File);
@@ -443,7 +441,7 @@ TEST(IniFile, UnreadableFileIsAnErrorNotAnEmptyFile) {
       EXPECT_THROW(Ini.WriteBool("Warnings", "UnitLibrary", true), EOSError);
       Ini.UpdateFile();
     }
-    EXPECT_EQ(ReadBytes(File), Before);
+    EXPECT_EQ(ReadFile(File), Before);
     // Once the file can be read, the same object reads it.
     EXPECT_FALSE(Ini.ReadBool("Warnings", "UnitLibrary", true));
   }
@@ -466,7 +464,7 @@ TEST(IniFile, UnreadableByPermission) {
   if (filetest::RunningAsRoot()) GTEST_SKIP() << "root reads files without read permission";
   TTempFolder Temp;
   const std::string File = Temp / "p.tof";
-  WriteBytes(File, "[Warnings]\nUnitLibrary=0\n");
+  WriteFile(File, "[Warnings]\nUnitLibrary=0\n");
   ASSERT_EQ(chmod(File.c_str(), 0200), 0);
   TIniFile Ini(File);
   EXPECT_THROW(Ini.ReadBool("Warnings", "UnitLibrary", true), EFOpenError);
@@ -481,7 +479,7 @@ TEST(IniFile, HugeLineAndManySections) {
   std::string Before = "[Host]\r\nBlob=" + Long + "\r\n";
   for (int I = 0; I < 50000; ++I) Before += "[S" + std::to_string(I) + "]\r\nK=" + std::to_string(I) + "\r\n";
   Before += "[Warnings]\r\nUnitLibrary=0";  // the last line, without a break
-  WriteBytes(File, Before);
+  WriteFile(File, Before);
   {
     TIniFile Ini(File);
     EXPECT_EQ(Ini.ReadString("Host", "Blob", "").size(), Long.size());
@@ -496,18 +494,18 @@ TEST(IniFile, HugeLineAndManySections) {
   Expected.replace(Expected.find("[S7]\r\nK=7\r\n"), 11, "[S7]\r\nK=seven\r\n");
   Expected.back() = '1';
   Expected += "\r\nUnitPlatform=0\r\n";
-  EXPECT_EQ(ReadBytes(File), Expected);
+  EXPECT_EQ(ReadFile(File), Expected);
 
   // A long line that is all line ends of the rarer kind: lone CRs among LFs.
   std::string Lines = "[W]\n";
   for (int I = 0; I < 200000; ++I) Lines += "\r";
   Lines += "A=0\n";
-  WriteBytes(File, Lines);
+  WriteFile(File, Lines);
   TIniFile Ini(File);
   Ini.WriteBool("W", "A", true);
   Ini.UpdateFile();
   Lines[Lines.size() - 2] = '1';
-  EXPECT_EQ(ReadBytes(File), Lines);
+  EXPECT_EQ(ReadFile(File), Lines);
 }
 
 }  // namespace
