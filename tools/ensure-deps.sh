@@ -13,6 +13,8 @@ have tmux || need+=(tmux)
 [ -e /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
 [ -e /usr/include/ncurses.h ] || need+=(libncurses-dev)
 if [ "${TAVRIN_VALGRIND:-0}" = 1 ]; then have valgrind || need+=(valgrind); fi
+# CI's static checks (tools/tidy.sh).
+if [ "${TAVRIN_TIDY:-0}" = 1 ]; then have run-clang-tidy-14 || need+=(clang-tidy-14); fi
 
 if [ ${#need[@]} -eq 0 ]; then
   exit 0

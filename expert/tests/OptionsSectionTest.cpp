@@ -3,10 +3,8 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "expert/WarningCatalogue.h"
 #include "expert/tests/ExpertFixture.h"
 #include "rtl/AtomicFile.h"
-#include "rtl/IniFiles.h"
 
 namespace {
 

@@ -8,11 +8,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <set>
 #include <sstream>
-#include <sys/stat.h>
 
 #include "testsupport/TestSupport.h"
 

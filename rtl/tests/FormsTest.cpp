@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "drivers/ScriptedDriver.h"
 #include "rtl/Application.h"
 #include "rtl/CheckLst.h"
 #include "rtl/Forms.h"
