@@ -6,8 +6,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <fstream>
-#include <memory>
 
 #include "host/HostErrors.h"
 #include "rtl/AtomicFile.h"

@@ -1,7 +1,6 @@
 #include "rtl/ActnList.h"
 
 #include <algorithm>
-#include <climits>
 
 #include "rtl/Application.h"
 #include "rtl/Layout.h"

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <climits>
 
 #include "rtl/Application.h"
 #include "rtl/StdCtrls.h"
@@ -24,7 +23,6 @@ int NameIndex(const std::string& Ident, const char* const (&Names)[N], const cha
     if (SameText(Ident, Names[I])) return static_cast<int>(I);
   throw EConvertError("\"" + Ident + "\" is not " + What);
 }
-
 
 // Every control of the tree below Parent, parents before their children.
 template <class TVisit>

@@ -1,8 +1,6 @@
 #include "rtl/Menus.h"
 
 #include <algorithm>
-#include <cctype>
-#include <climits>
 
 #include "rtl/Hotkeys.h"
 #include "rtl/Layout.h"

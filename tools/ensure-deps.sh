@@ -18,6 +18,8 @@ have tmux || need+=(tmux)
 have rsvg-convert || need+=(librsvg2-bin)
 have dpkg-shlibdeps || need+=(dpkg-dev)  # ./run package: the Debian package's library dependencies
 if [ "${TAVRIN_VALGRIND:-0}" = 1 ]; then have valgrind || need+=(valgrind); fi
+# CI's static checks (tools/tidy.sh).
+if [ "${TAVRIN_TIDY:-0}" = 1 ]; then have run-clang-tidy-14 || need+=(clang-tidy-14); fi
 
 if [ ${#need[@]} -eq 0 ]; then
   exit 0
