@@ -67,16 +67,23 @@ size_t StatusBytes(const char* Field) {
   return 0;
 }
 
-// In the child: one call, then "<nanoseconds> <bytes the call added at its peak>".
-int RunOnce(const std::string& Kind, const std::string& File, bool Value) {
-  std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
-  const size_t Before = StatusBytes("VmRSS");
-  const auto Start = std::chrono::steady_clock::now();
+void Call(const std::string& Kind, const std::string& File, bool Value) {
   if (Kind == KindOpen) OpenHook(File);
   else if (Kind == KindSave) SaveHook(File, Value);
   else if (Kind == KindRead) ReadFloor(File);
   else ReplaceFloor(File);
+}
+
+// In the child: the time of the first call, then "<nanoseconds> <bytes a second call added at its
+// peak>" (the second on the same file, so that the pages of the program's code that the first call
+// brought in do not count as the call's memory).
+int RunOnce(const std::string& Kind, const std::string& File, bool Value) {
+  const auto Start = std::chrono::steady_clock::now();
+  Call(Kind, File, Value);
   const auto Ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - Start).count();
+  std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
+  const size_t Before = StatusBytes("VmRSS");
+  Call(Kind, File, !Value);
   const size_t Peak = StatusBytes("VmHWM");
   std::printf("%lld %zu\n", static_cast<long long>(Ns), Peak > Before ? Peak - Before : 0);
   return 0;
@@ -119,7 +126,7 @@ int main(int argc, char** argv) {
 
   TResults Results;
   Register(Results);
-  TCollectingReporter Reporter(Results);
+  TCollectingReporter Reporter(Results, isatty(STDOUT_FILENO) != 0);
   benchmark::RunSpecifiedBenchmarks(&Reporter);
 
   // The first call in a fresh process, each hook and floor; the save writes the opposite of what is stored.

@@ -109,9 +109,18 @@ std::string ManyKeys(size_t Size, const std::string& Eol) {
   return S + SixKeys(Eol);
 }
 
+// Nothing but empty section headers, [Warnings] at the end.
+std::string EmptySections(size_t Size, const std::string& Eol) {
+  std::string S;
+  const std::string Line = "[]" + Eol;
+  S.reserve(Size + Line.size());
+  while (S.size() < Size) S += Line;
+  return S + Warnings(Eol);
+}
+
 const TShape Shapes[] = {{"current", Current},       {"first", First},        {"last", Last},
                          {"absent", Absent},         {"small-sections", Small}, {"duplicates", Duplicates},
-                         {"long-line", LongLine},    {"brackets", Brackets},  {"many-keys", ManyKeys}};
+                         {"long-line", LongLine},    {"brackets", Brackets},  {"many-keys", ManyKeys}, {"empty-sections", EmptySections}};
 
 }  // namespace
 

@@ -82,7 +82,7 @@ void TResults::Print(std::FILE* Out) const {
     if (FRows.at(Case).Size != (1 << 20)) continue;
     const std::string Shape = Case.substr(0, Case.find('/'));
     auto Big = FRows.find(Shape + "/" + std::to_string(64 << 20));
-    if (Big == FRows.end()) continue;
+    if (Big == FRows.end() || Big->second.Time.empty() || FRows.at(Case).Time.empty()) continue;
     auto Growth = [&](const char* Kind) {
       auto A = Big->second.Time.find(Kind), B = FRows.at(Case).Time.find(Kind);
       return A == Big->second.Time.end() || B == FRows.at(Case).Time.end() ? -1.0 : A->second / B->second;

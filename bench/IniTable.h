@@ -17,7 +17,7 @@ inline constexpr const char* KindReplace = "replace-floor";
 // One call in a fresh process.
 struct TFresh {
   double Seconds = 0;
-  size_t PeakBytes = 0;  // resident memory the call added at its peak
+  size_t PeakBytes = 0;  // resident memory the call added at its peak, the code it runs already loaded
 };
 
 // Per case ("<shape>/<size>"): the median time of each kind in the timed runs, and the fresh calls.
@@ -44,7 +44,8 @@ private:
 // repetitions, or its one run.
 class TCollectingReporter : public benchmark::ConsoleReporter {
 public:
-  explicit TCollectingReporter(TResults& Results) : FResults(Results) {}
+  TCollectingReporter(TResults& Results, bool Color)
+      : ConsoleReporter(Color ? OO_ColorTabular : OO_Tabular), FResults(Results) {}
   void ReportRuns(const std::vector<Run>& Runs) override;
 
 private:

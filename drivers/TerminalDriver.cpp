@@ -48,6 +48,7 @@ void RestoreOnTerminate() {
 }
 
 constexpr int DelayAfterEscape = 50;  // ms: Alt+key arrives as Esc and the key together
+constexpr int MenuKeyCode = KEY_MAX + 1;  // a code of our own for a key curses has none for
 
 // Colour pairs, one per role: 1 + the role.
 struct TRoleColors {
@@ -147,6 +148,8 @@ TTerminalEvent TranslateTerminalKey(int Code, int AfterEscape) {
     return KeyEvent(vkF1 + N % 12, Groups[N / 12]);
   }
   switch (Code) {
+    case MenuKeyCode:
+      return KeyEvent(vkApps);
     case 27:
       return KeyEvent(vkEscape);
     case '\t':
@@ -233,10 +236,12 @@ TTerminal::TTerminal() {
   keypad(stdscr, TRUE);
   intrflush(stdscr, FALSE);
   set_escdelay(DelayAfterEscape);
-  mousemask(BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON1_CLICKED, nullptr);
+  mousemask(BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON1_CLICKED | BUTTON3_PRESSED | BUTTON3_CLICKED, nullptr);
   mouseinterval(0);
   // Alt+F4 as xterm sends it, where the terminal type does not know it.
   if (key_defined("\033[1;3S") == 0) define_key("\033[1;3S", KEY_F(52));
+  // The menu key, as the Linux console and xterm's vt220 keyboard send it.
+  if (key_defined("\033[29~") == 0) define_key("\033[29~", MenuKeyCode);
   const char* NoColor = std::getenv("NO_COLOR");
   FColors = has_colors() && !(NoColor && *NoColor);
   if (FColors) {
@@ -330,17 +335,20 @@ TTerminalEvent TTerminal::Read() {
     if (Code == KEY_MOUSE) {
       MEVENT Mouse;
       if (getmouse(&Mouse) != OK) continue;
+      // The right button acts on its press; its release means nothing.
+      const bool Secondary = (Mouse.bstate & (BUTTON3_PRESSED | BUTTON3_CLICKED)) != 0;
       // A press acts at once; a release acts only when its press went unreported, as when a
       // terminal sends both in one piece and curses keeps the last.
       const bool Pressed = (Mouse.bstate & (BUTTON1_PRESSED | BUTTON1_CLICKED)) != 0;
       const bool Released = (Mouse.bstate & BUTTON1_RELEASED) != 0;
       const bool WasDown = FButtonDown;
-      FButtonDown = Pressed && !Released;
-      if (!Pressed && !(Released && !WasDown)) continue;
+      if (!Secondary) FButtonDown = Pressed && !Released;
+      if (!Secondary && !Pressed && !(Released && !WasDown)) continue;
       TTerminalEvent E;
       E.Kind = teMouse;
       E.Row = Mouse.y;
       E.Col = Mouse.x;
+      E.Secondary = Secondary;
       return E;
     }
     if (Code == 27) {
@@ -409,6 +417,7 @@ std::optional<TInputEvent> TTerminalDriver::DialogInput(const TTerminalEvent& Ev
         return TInputEvent::KeyPress(Event.Key, scAlt);
       return TInputEvent::KeyPress(Event.Key, Event.Shift);
     case teMouse:
+      if (Event.Secondary) return std::nullopt;  // dialogs have no context menus
       return FormInputAt(Form, Where, Event.Row, Event.Col);
     case teResize:
     case teClosed:

@@ -22,8 +22,11 @@ say() { printf '\n\033[1m## %s\033[0m\n' "$*"; }
 say "The IDE opens the sample project. Its options file stores no choice yet, so all six warnings are on."
 "$bin/tavrin" --script "$here/demo.tvs"
 
-say "The command-line compiler reads hello.cfg: the two warnings switched off in the IDE stay off."
+say "The command-line compiler reads hello.cfg: the three warnings switched off in the IDE stay off, and it counts them by the .cfg's lines."
 "$bin/tavrin-cc" hello.tpr
+
+say "With --show-hidden it prints the hidden ones too, marked."
+"$bin/tavrin-cc" --show-hidden hello.tpr
 
 say "In an IDE that shows hexadecimal numbers as 0x..., the package stays idle: no Warnings... command, all six warnings."
 "$bin/tavrin" --hex-prefix 0x --script - <<'SCRIPT'

@@ -37,7 +37,8 @@ std::string Describe(const char* What, const std::string& FileName, int ErrorCod
 // open(2), asking the test seam first and retrying when a signal interrupts it; -1 with errno set.
 // Only a regular file (after links) is opened: a FIFO or a device is refused at once instead of
 // blocking or being read without end. A folder fails with EISDIR.
-int OpenFile(const std::string& FileName, TFileStep Step, int Flags, mode_t Mode) {
+// Status, when given, receives the open file's status.
+int OpenFile(const std::string& FileName, TFileStep Step, int Flags, mode_t Mode, struct stat* Status = nullptr) {
   for (;;) {
     const int Fault = FileFault(Step, FileName);
     if (Fault == EINTR) continue;
@@ -65,6 +66,9 @@ int OpenFile(const std::string& FileName, TFileStep Step, int Flags, mode_t Mode
       }
       RaiseNotRegular(FileName, Info.st_mode);
     }
+    if (Status) *Status = Info;
+    // A regular file ignores O_NONBLOCK; a file only read keeps it, which saves two calls.
+    if ((Flags & O_ACCMODE) == O_RDONLY) return Handle;
     const int StatusFlags = fcntl(Handle, F_GETFL);
     if (StatusFlags < 0 || fcntl(Handle, F_SETFL, StatusFlags & ~O_NONBLOCK) != 0) {
       const int Error = errno;
@@ -208,14 +212,9 @@ namespace {
 
 // Opens a file for reading and tells its status; -1 when it is missing. EFOpenError, EReadError.
 int OpenForReading(const std::string& FileName, struct stat& Info) {
-  const int Handle = OpenFile(FileName, fsOpen, O_RDONLY, 0);
-  if (Handle < 0) {
-    if (errno == ENOENT) return -1;
-    RaiseOpen(FileName, errno);
-  }
-  TFileHandle Guard(Handle);
-  if (fstat(Handle, &Info) != 0) RaiseRead(FileName, errno);
-  return Guard.Release();
+  const int Handle = OpenFile(FileName, fsOpen, O_RDONLY, 0, &Info);
+  if (Handle < 0 && errno != ENOENT) RaiseOpen(FileName, errno);
+  return Handle;
 }
 
 // Files up to this size are read whole; larger ones through a buffer of a sixteenth of their size
@@ -292,16 +291,16 @@ void TFileWindow::Fill(uint64_t Start) {
   if (FFilled) CheckUnchanged();
   FAvail = 0;
   FStart = Start;
-  // One byte more than is kept, so that the byte after the last kept one is at hand; at the end of
-  // the file, one more read must find nothing.
+  // One byte more than is kept, so that the byte after the last kept one is at hand. At the end of
+  // the file one byte more than it has: a read that brings fewer than asked at its old size is its
+  // end, one that brings more shows that it grew.
   const uint64_t Left = FSize - Start;
   const size_t Want = static_cast<size_t>(std::min<uint64_t>(Left, FCapacity + 1));
   const bool ToTheEnd = Want == Left;
+  const size_t Ask = Want + (ToTheEnd ? 1 : 0);
   size_t Got = 0;
-  while (Got < Want + (ToTheEnd ? 1 : 0)) {
-    const size_t Room = Got < Want ? Want - Got : 1;
-    char Spare = 0;
-    char* Into = Got < Want ? FBuffer.get() + Got : &Spare;
+  while (Got < Ask) {
+    const size_t Room = Ask - Got;
     ssize_t N;
     for (;;) {
       int64_t Piece = static_cast<int64_t>(Room);
@@ -309,16 +308,14 @@ void TFileWindow::Fill(uint64_t Start) {
       if (Fault == EINTR) continue;
       if (Fault) RaiseRead(FFileName, Fault);
       const size_t Size = Piece < 0 ? 0 : std::min(static_cast<size_t>(Piece), Room);
-      N = pread(FHandle, Into, Size, static_cast<off_t>(Start + Got));
+      N = pread(FHandle, FBuffer.get() + Got, Size, static_cast<off_t>(Start + Got));
       if (N >= 0 || errno != EINTR) break;
     }
     if (N < 0) RaiseRead(FFileName, errno);
-    if (N == 0) {
-      if (Got < Want) RaiseChanged();  // shorter than when it was opened
-      break;
-    }
-    if (Got >= Want) RaiseChanged();  // longer
+    if (N == 0 && Got < Want) RaiseChanged();  // shorter than when it was opened
     Got += static_cast<size_t>(N);
+    if (Got > Want && ToTheEnd) RaiseChanged();  // longer
+    if (N == 0 || (ToTheEnd && Got == Want && static_cast<size_t>(N) < Room)) break;
   }
   FFilled = true;
   if (ToTheEnd) {

@@ -135,16 +135,27 @@ bool TIniFile::MatchesAt(uint64_t& Pos, std::string_view Name) {
 }
 
 uint64_t TIniFile::FindHeader(std::string_view Name, uint64_t& BodyStart) {
-  // Only lines that start with "[" and the name's first byte (or blanks) are looked at.
+  // Only the places where "[" comes before the name's first byte (or a blank) are looked at.
   const char First[] = {Name.empty() ? ']' : Folded(Name[0]),
                         Name.empty() ? '\r' : static_cast<char>(std::toupper(static_cast<unsigned char>(Name[0]))),
                         '\n'};
-  const TLineFilter Filter = TLineFilter::Headers(std::string_view(First, Name.empty() ? 3 : 2));
+  const std::string_view Next(First, Name.empty() ? 3 : 2);
   const uint64_t Size = FFile.Size();
-  for (uint64_t Line = NextLine(0, Filter); Line < Size; Line = NextLine(Line + 1, Filter)) {
-    uint64_t Pos = SkipBlanks(Line);
-    if (FFile.At(Pos) != '[') continue;
-    Pos = SkipBlanks(Pos + 1);
+  for (uint64_t From = 0; From < Size;) {
+    size_t Avail = 0;
+    const char* Window = FFile.Map(From, Avail);
+    const size_t At = FindBracketBefore(Window, Avail, Next);
+    if (At == Avail) {
+      From += Avail;
+      continue;
+    }
+    const uint64_t Open = From + At;
+    From = Open + 1;
+    // A header's "[" has only blanks before it on its line.
+    uint64_t Line = Open;
+    while (Line > 0 && IsBlank(FFile.At(Line - 1))) --Line;
+    if (Line > 0 && !IsBreak(FFile.At(Line - 1))) continue;
+    uint64_t Pos = SkipBlanks(Open + 1);
     if (!MatchesAt(Pos, Name)) continue;
     Pos = SkipBlanks(Pos);
     const char C = FFile.At(Pos);  // LF past the end
@@ -191,15 +202,52 @@ bool TIniFile::FindKeyLine(TSection& S, std::string_view Ident, TKeyLine& Key) {
     Starts->Frontier = S.BodyStart;
     std::fill(std::begin(Starts->First), std::end(Starts->First), Unset);
   }
+  const size_t Wanted = KeySlot([&](size_t K) { return K < Ident.size() ? Ident[K] : '='; }, TKeyStarts::Slots);
   uint64_t From = S.BodyStart;
   if (Starts) {
     // No line before the frontier starts as this key does unless the table names one.
-    const uint64_t First = Starts->First[KeySlot([&](size_t K) { return K < Ident.size() ? Ident[K] : '='; }, TKeyStarts::Slots)];
-    From = First != Unset ? First : Starts->Frontier;
+    From = Starts->First[Wanted] != Unset ? Starts->First[Wanted] : Starts->Frontier;
   }
   const uint64_t End = S.BodyEnd != Unset ? S.BodyEnd : Size;
-  const TLineFilter Lines = TLineFilter::AnyLine();
-  for (uint64_t Line = NextLine(From, Lines); Line < End; Line = NextLine(Line + 1, Lines)) {
+  auto Record = [&](uint64_t Line, size_t Slot) {
+    if (!Starts || Line < Starts->Frontier) return;
+    if (Starts->First[Slot] == Unset) Starts->First[Slot] = Line;
+    Starts->Frontier = Line + 1;
+  };
+  const char First = Ident.empty() ? '=' : Folded(Ident[0]);
+  uint64_t Line = NextLine(From, TLineFilter::AnyLine());
+  while (Line < End) {
+    // Lines whose first bytes stand in the window are passed over here, a few bytes looked at each;
+    // a line that may be the key, or needs more than that, is looked at in full below.
+    size_t Avail = 0;
+    const char* Window = FFile.Map(Line, Avail);
+    const uint64_t Base = Line;
+    const size_t Limit = static_cast<size_t>(std::min<uint64_t>(Avail, End - Base));
+    TLineStarts Lines(Window, Limit);
+    size_t I = 0;
+    // Kept in locals while passing: stores through the table could otherwise alias the window's bytes.
+    uint64_t* Table = Starts ? Starts->First : nullptr;
+    uint64_t Frontier = Starts ? Starts->Frontier : Unset;
+    for (;;) {
+      if (I + 4 > Avail) break;
+      const char* L = Window + I;
+      const char C = L[0];
+      if (IsBlank(C) || C == '[') break;
+      const size_t Slot = KeySlot([&](size_t K) { return L[K]; }, TKeyStarts::Slots);
+      if (Table && Base + I >= Frontier) {
+        if (Table[Slot] == Unset) Table[Slot] = Base + I;
+        Frontier = Base + I + 1;
+      }
+      if (C != ';' && Folded(C) == First && (!Table || Slot == Wanted)) break;
+      I = Lines.Next();
+      if (I >= Limit) break;
+    }
+    if (Starts) Starts->Frontier = Frontier;
+    Line = Base + I;
+    if (I >= Limit) {
+      Line = NextLine(Line, TLineFilter::AnyLine());
+      continue;
+    }
     const uint64_t Name = SkipBlanks(Line);
     const char C = FFile.At(Name);
     if (C == '[') {
@@ -207,19 +255,18 @@ bool TIniFile::FindKeyLine(TSection& S, std::string_view Ident, TKeyLine& Key) {
       if (Starts) Starts->Frontier = Line;
       return false;
     }
-    if (Starts && Line >= Starts->Frontier) {
-      uint64_t& First = Starts->First[KeySlot([&](size_t K) { return FFile.At(Name + K); }, TKeyStarts::Slots)];
-      if (First == Unset) First = Line;
-      Starts->Frontier = Line + 1;
-    }
+    Record(Line, KeySlot([&](size_t K) { return FFile.At(Name + K); }, TKeyStarts::Slots));
     uint64_t Pos = Name;
-    if (C == ';' || !MatchesAt(Pos, Ident)) continue;
-    Pos = SkipBlanks(Pos);
-    if (Pos >= Size || FFile.At(Pos) != '=') continue;
-    Key.ValueStart = SkipBlanks(Pos + 1);
-    Key.ValueEnd = LineEnd(Key.ValueStart);
-    while (Key.ValueEnd > Key.ValueStart && IsBlank(FFile.At(Key.ValueEnd - 1))) --Key.ValueEnd;
-    return true;
+    if (C != ';' && MatchesAt(Pos, Ident)) {
+      Pos = SkipBlanks(Pos);
+      if (Pos < Size && FFile.At(Pos) == '=') {
+        Key.ValueStart = SkipBlanks(Pos + 1);
+        Key.ValueEnd = LineEnd(Key.ValueStart);
+        while (Key.ValueEnd > Key.ValueStart && IsBlank(FFile.At(Key.ValueEnd - 1))) --Key.ValueEnd;
+        return true;
+      }
+    }
+    Line = NextLine(Line + 1, TLineFilter::AnyLine());
   }
   if (S.BodyEnd == Unset && End == Size) S.BodyEnd = Size;
   if (Starts) Starts->Frontier = std::max(Starts->Frontier, End);

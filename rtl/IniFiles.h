@@ -141,6 +141,6 @@ private:
   bool FExists = false;
   std::deque<TSection> FSections;
   size_t FNewSections = 0;
-  std::string FLineBreak;
+  std::string_view FLineBreak;  // one of the literals "\r\n", "\n", "\r"
   bool FModified = false;
 };

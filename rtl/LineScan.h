@@ -1,6 +1,7 @@
 // Finding the line starts of a text that may matter, without looking at each line in turn.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <string_view>
 
@@ -8,26 +9,51 @@
 class TLineFilter {
 public:
   // Every line start.
-  static TLineFilter AnyLine() { return TLineFilter(true, {}); }
-  // Lines that may be section headers: those starting with a blank, and those starting with "["
-  // followed by a blank or by a byte of After (up to four; none: any byte).
-  static TLineFilter Headers(std::string_view After = {}) { return TLineFilter(false, After); }
+  static TLineFilter AnyLine() { return TLineFilter(true); }
+  // Lines that may be section headers: those starting with "[" or a blank.
+  static TLineFilter Headers() { return TLineFilter(false); }
 
-  bool Passes(char Prev, char Cur, char Next) const noexcept {
+  bool Passes(char Prev, char Cur) const noexcept {
     const bool Start = Prev == '\n' || (Prev == '\r' && Cur != '\n');
-    return Start && (FAny || Cur == ' ' || Cur == '\t' || (Cur == '[' && NextPasses(Next)));
+    return Start && (FAny || Cur == ' ' || Cur == '\t' || Cur == '[');
   }
+  bool Any() const noexcept { return FAny; }
 
 private:
-  friend size_t FindLineStart(const char*, size_t, char, const TLineFilter&) noexcept;
-  TLineFilter(bool Any, std::string_view After) noexcept;
-  bool NextPasses(char Next) const noexcept;
-
+  explicit TLineFilter(bool Any) noexcept : FAny(Any) {}
   bool FAny;
-  char FAfter[6] = {};  // the blanks and the bytes asked for; unused places repeat a blank
-  bool FAfterAny;
 };
 
 // The first position I in [0, Size) of Data that passes Filter, Data[I - 1] being Prev for I = 0,
-// or Size when none does. Data[Size] must be readable: it is the byte after the last position.
+// or Size when none does.
 size_t FindLineStart(const char* Data, size_t Size, char Prev, const TLineFilter& Filter) noexcept;
+
+// The first position I in [0, Size) of Data holding "[" followed by a blank or by a byte of Next (up
+// to four), or Size when there is none. Data[Size] must be readable. A header of a given name has
+// such a place, so only those places need a closer look; they are rare in most files.
+size_t FindBracketBefore(const char* Data, size_t Size, std::string_view Next) noexcept;
+
+// The line starts in (0, Size) of Data in order, line ends looked for sixteen bytes at a time.
+class TLineStarts {
+public:
+  TLineStarts(const char* Data, size_t Size) noexcept : FData(Data), FSize(Size) {}
+  // The next line start, or Size when there is none.
+  size_t Next() noexcept {
+    while (FMask == 0) {
+      if (FBlock >= FSize) return FSize;
+      Load();
+    }
+    const size_t At = FBase + static_cast<size_t>(std::countr_zero(FMask));
+    FMask &= FMask - 1;
+    return At;
+  }
+
+private:
+  void Load() noexcept;
+
+  const char* FData;
+  size_t FSize;
+  size_t FBlock = 1;  // where the next block of positions begins
+  size_t FBase = 0;   // where the block in FMask began
+  unsigned FMask = 0;
+};

@@ -16,7 +16,7 @@ class EPromptCancelled : public Exception {
 };
 
 constexpr std::size_t MaxNotices = 200;
-constexpr const char* KeysHelp = " F10 Menu  Alt+F File  Alt+P Project  Alt+H Help  PgUp/PgDn Messages";
+constexpr const char* KeysHelp = " F10 Menu  Alt+F File  Alt+P Project  Alt+H Help  Up/Down Messages";
 
 // Rows above and below the messages: menu bar, project, state, title; notice, status.
 constexpr int RowsAbove = 4;
@@ -40,7 +40,7 @@ void DropLastCharacter(std::string& Text) {
 }  // namespace
 
 TTerminalIde::TTerminalIde(TIde& Ide, TTerminal& Terminal)
-    : FIde(Ide), FTerminal(Terminal), FDriver(Terminal), FMenuBar(*Ide.MainWindow()->MainMenu()) {
+    : FIde(Ide), FTerminal(Terminal), FDriver(Terminal), FMenuBar(*Ide.MainWindow()->MainMenu()), FPane(Ide) {
   FDriver.OnPaintBackground = [this](TCellCanvas& Canvas) { Paint(Canvas); };
   SetFormDriver(&FDriver);
   Application->SetReporter([this](const std::string& Title, const std::string& Message) { Report(Title, Message); });
@@ -89,10 +89,8 @@ void TTerminalIde::Run(const std::optional<std::string>& Project) {
 void TTerminalIde::Redraw() {
   // Menus and the status line show what the actions say now.
   RefreshActions();
-  if (FIde.CompilerMessages().size() != FMessagesSeen) {
-    FMessagesSeen = FIde.CompilerMessages().size();
-    FScroll = 0;
-  }
+  FPane.Place(RowsAbove - 1, MessageRows());
+  FPane.Sync();
   FDriver.Paint();
 }
 
@@ -192,37 +190,36 @@ void TTerminalIde::RequestClose() {
 // Keys and the mouse
 
 void TTerminalIde::HandleKey(const TTerminalEvent& Event) {
+  // The pane's context menu, while open, takes every key.
+  if (FPane.MenuOpen()) {
+    ToPane(Event);
+    return;
+  }
   if (const TMenuBarInput In = FMenuBar.KeyDown(Event.Key, Event.Shift); In.Taken) {
     if (In.Chosen) Choose(In.Chosen);
     return;
   }
-  const int Count = static_cast<int>(FIde.CompilerMessages().size());
-  const int Page = std::max(1, MessageRows() - 1);
-  switch (Event.Key) {
-    case vkUp:
-      FScroll = std::max(0, FScroll - 1);
-      break;
-    case vkDown:
-      FScroll = std::min(std::max(0, Count - MessageRows()), FScroll + 1);
-      break;
-    case vkPrior:
-      FScroll = std::max(0, FScroll - Page);
-      break;
-    case vkNext:
-      FScroll = std::min(std::max(0, Count - MessageRows()), FScroll + Page);
-      break;
-    case vkHome:
-      FScroll = 0;
-      break;
-    case vkEnd:
-      FScroll = std::max(0, Count - MessageRows());
-      break;
-    default:
-      break;
+  ToPane(Event);
+}
+
+bool TTerminalIde::ToPane(const TTerminalEvent& Event) {
+  try {
+    return Event.Kind == teMouse ? FPane.HandleMouse(Event) : FPane.HandleKey(Event);
+  } catch (...) {
+    Application->ShowException("Compiler messages", std::current_exception());
+    return true;
   }
 }
 
 void TTerminalIde::HandleMouse(const TTerminalEvent& Event) {
+  if (FPane.MenuOpen() || (!FMenuBar.IsOpen() && Event.Row > 0)) {
+    ToPane(Event);
+    return;
+  }
+  if (Event.Secondary) {
+    FMenuBar.Close();
+    return;
+  }
   if (const TMenuBarInput In = FMenuBar.MouseDown(Event.Row, Event.Col); In.Chosen) Choose(In.Chosen);
 }
 
@@ -233,9 +230,10 @@ int TTerminalIde::MessageRows() const { return std::max(1, FTerminal.Rows() - Ro
 
 void TTerminalIde::Paint(TCellCanvas& Canvas) const {
   PaintProject(Canvas);
-  PaintMessages(Canvas);
+  FPane.Paint(Canvas);
   PaintStatus(Canvas);
   FMenuBar.Paint(Canvas);
+  FPane.PaintMenu(Canvas);
 }
 
 void TTerminalIde::PaintProject(TCellCanvas& Canvas) const {
@@ -258,31 +256,6 @@ void TTerminalIde::PaintProject(TCellCanvas& Canvas) const {
   }
 }
 
-void TTerminalIde::PaintMessages(TCellCanvas& Canvas) const {
-  const TCellAttr Plain{crScreen, {}};
-  const int Top = RowsAbove - 1;
-  for (int C = 0; C < Canvas.Cols(); ++C) Canvas.Glyph(Top, C, glHLine, Plain);
-  const std::vector<std::string>& Lines = FIde.CompilerMessages();
-  const int Rows = MessageRows();
-  const int Count = static_cast<int>(Lines.size());
-  const int First = std::clamp(FScroll, 0, std::max(0, Count - Rows));
-  Canvas.Text(Top, 2, " Compiler messages ", TCellAttr{crScreen, {csBold}});
-  if (Count > Rows) {
-    const std::string Where = " " + std::to_string(First + 1) + "-" + std::to_string(std::min(Count, First + Rows)) +
-                              " of " + std::to_string(Count) + " ";
-    Canvas.Text(Top, Canvas.Cols() - CellWidth(Where) - 2, Where, Plain);
-  }
-  if (Lines.empty()) {
-    Canvas.Text(Top + 1, 1, "(none: Project > Compile or Build)", TCellAttr{crScreen, {csDim}});
-    return;
-  }
-  for (int I = 0; I < Rows && First + I < Count; ++I) {
-    const std::string& Line = Lines[static_cast<std::size_t>(First + I)];
-    const bool Warning = Line.find("Warning:") != std::string::npos || Line.find("Error:") != std::string::npos;
-    Canvas.Text(Top + 1 + I, 1, Line, TCellAttr{crScreen, Warning ? TCellStyles{csBold} : TCellStyles{}});
-  }
-}
-
 void TTerminalIde::PaintStatus(TCellCanvas& Canvas) const {
   const int Rows = Canvas.Rows();
   if (Rows < 2) return;
@@ -295,7 +268,8 @@ void TTerminalIde::PaintStatus(TCellCanvas& Canvas) const {
     Canvas.SetCursor(Line.Row, std::min(Canvas.Cols() - 1, CellWidth(*FPrompt)));
     return;
   }
-  std::string Text = KeysHelp;
+  std::string Text = FPane.KeysHint();
+  if (Text.empty()) Text = KeysHelp;
   if (const TMenuItem* Item = FMenuBar.Selected()) {
     Text = " " + Item->Hint() + (Item->Enabled() ? "" : " (not available now)") + "   Enter: choose  Esc: close";
   }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/tavrin/MessagePane.h"
 #include "drivers/MenuBar.h"
 #include "drivers/TerminalDriver.h"
 
@@ -31,13 +32,14 @@ public:
 
 private:
   void PaintProject(TCellCanvas& Canvas) const;
-  void PaintMessages(TCellCanvas& Canvas) const;
   void PaintStatus(TCellCanvas& Canvas) const;
   int MessageRows() const;
 
   void RefreshActions();
   void HandleKey(const TTerminalEvent& Event);
   void HandleMouse(const TTerminalEvent& Event);
+  // Hands the event to the messages pane, showing a command's failure.
+  bool ToPane(const TTerminalEvent& Event);
   void Choose(TMenuItem* Item);
   void OpenProjectAtStart(const std::string& Path);
   void Report(const std::string& Title, const std::string& Message);
@@ -53,8 +55,7 @@ private:
   TTerminalDriver FDriver;
   TMenuBar FMenuBar;
   std::vector<std::string> FNotices;
-  int FScroll = 0;         // the first compiler message shown
-  std::size_t FMessagesSeen = 0;
+  TMessagePane FPane;
   std::optional<std::string> FPrompt;  // the status line's question while a path is typed
   std::string FLastIdleError;
   bool FQuit = false;

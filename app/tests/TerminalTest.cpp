@@ -145,9 +145,10 @@ public:
     Type(Text);
     Keys({"Enter"});
   }
-  // A press and a release of the first mouse button on a cell, as an xterm reports them.
-  void Click(int Row, int Col) {
-    for (const int Button : {0, 3}) {
+  // A press and a release of the first mouse button (or the right one) on a cell, as an xterm
+  // reports them.
+  void Click(int Row, int Col, bool Right = false) {
+    for (const int Button : {Right ? 2 : 0, 3}) {
       char Hex[64];
       std::snprintf(Hex, sizeof Hex, "1b 5b 4d %02x %02x %02x", 32 + Button, 33 + Col, 33 + Row);
       std::vector<std::string> Args{"-L", FSocket, "send-keys", "-H"};
@@ -772,3 +773,133 @@ INSTANTIATE_TEST_SUITE_P(Settings, ColourTest,
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
 }  // namespace
+
+// ---- The messages pane: what the project's settings hid, and commands on a message ----------
+
+class MessagePaneTest : public TerminalIdeTest {
+protected:
+  void SetUp() override {
+    TerminalIdeTest::SetUp();
+    if (IsSkipped()) return;
+    ASSERT_FALSE(FindInPath("fpc").empty()) << "fpc is not installed (apt-get install fp-compiler)";
+    // Library symbol and Platform unit switched off, as the tour leaves them.
+    WriteFile(Temp.Path() / "hello.tof", ReadFile(Temp.Path() / "hello.tof") + "[Warnings]\r\nSymbolLibrary=0\r\nUnitPlatform=0\r\n");
+    WriteFile(Temp.Path() / "hello.cfg", ReadFile(Temp.Path() / "hello.cfg") + "-w-SYMBOL_LIBRARY\r\n-w-UNIT_PLATFORM\r\n");
+  }
+  void Build() {
+    Pane->Keys({"M-p"});
+    ASSERT_TRUE(Pane->WaitForText("Build"));
+    Pane->Keys({"b"});
+    ASSERT_TRUE(Pane->WaitForText("Compiled successfully"));
+  }
+  // Chooses the message row holding Text: Home chooses the first, then Down to it.
+  void ChooseRow(const std::string& Text) {
+    const int Row = Where(Text).first;
+    ASSERT_GE(Row, FirstMessageRow) << Pane->Screen();
+    Pane->Keys({"Home"});
+    Pane->Keys(std::vector<std::string>(static_cast<std::size_t>(Row - FirstMessageRow), "Down"));
+    ASSERT_TRUE(Pane->WaitFor([&](const std::string&) { return RowIsChosen(Text); }, "\"" + Text + "\" chosen"));
+  }
+  static constexpr int FirstMessageRow = 4;  // under the menu bar, the project's two rows and the title
+  // The chosen row shows reversed when colours are off.
+  bool RowIsChosen(const std::string& Text) {
+    const std::string Row = ScreenRowWith(Text, true);
+    return !Row.empty() && AttributesAt(Row, Text).count(7) != 0;
+  }
+  std::string Status() { return Rows(Pane->Screen()).back(); }
+  // Without colours, so that the chosen row shows reversed and the marker must say "hidden".
+  void StartPlain(const std::string& Args) { Start(Args, {{"NO_COLOR", "1"}}); }
+};
+
+TEST_F(MessagePaneTest, ThePeekShowsTheHiddenMessagesInPlaceMarkedAndDimWithoutCompiling) {
+  StartPlain("hello.tpr");
+  Build();
+  const std::string Count = "4 warnings; 2 hidden by the project's settings (Library symbol 1, Platform unit 1)";
+  ASSERT_TRUE(Pane->WaitForText(Count));
+  EXPECT_EQ(Pane->Screen().find("(5065)"), std::string::npos);
+  EXPECT_NE(Status().find("H Show 2 hidden"), std::string::npos) << Status();
+  const auto Built = fs::last_write_time(Temp.Path() / "out" / "hello");
+
+  Pane->Keys({"h"});
+  ASSERT_TRUE(Pane->WaitForText("[hidden] hello.tpr(12,32) Warning: (5065)"));
+  // In place: between the messages the compiler printed around it.
+  EXPECT_EQ(Where("[hidden] hello.tpr(12,32)").first, Where("hello.tpr(11,11) Warning: (5066)").first + 1);
+  EXPECT_EQ(Where("[hidden] hello.tpr(8,21)").first, Where("(3104) Compiling hostinfo.pas").first + 1);
+  EXPECT_EQ(AttributesAt(ScreenRowWith("(5065)", true), "Symbol").count(2), 1u);  // dim
+  EXPECT_EQ(AttributesAt(ScreenRowWith("(5044)", true), "Symbol").count(2), 0u);
+  EXPECT_GE(Where(Count).first, 0);
+  EXPECT_NE(Status().find("H Hide 2 hidden"), std::string::npos) << Status();
+
+  Pane->Keys({"h"});
+  ASSERT_TRUE(Pane->WaitUntilGone("[hidden]"));
+  EXPECT_EQ(fs::last_write_time(Temp.Path() / "out" / "hello"), Built);
+  EXPECT_GE(Where("Compiled successfully").first, 0);
+}
+
+TEST_F(MessagePaneTest, AWarningsKindIsSwitchedOffFromItsMessageByKeyMenuKeyAndRightClick) {
+  StartPlain("hello.tpr");
+  Build();
+  ASSERT_TRUE(Pane->WaitForText("4 warnings; 2 hidden"));
+  EXPECT_TRUE(Pane->WaitForText("State:   saved"));
+
+  // The key on the chosen warning.
+  ChooseRow("(5044)");
+  EXPECT_NE(Status().find("K Hide this kind of warning for the project"), std::string::npos) << Status();
+  Pane->Keys({"k"});
+  ASSERT_TRUE(Pane->WaitForText("3 warnings; 3 hidden by the project's settings (Library symbol 1, Platform symbol 1, Platform"));
+  EXPECT_EQ(Pane->Screen().find("(5044)"), std::string::npos);
+  EXPECT_TRUE(Pane->WaitForText("State:   modified"));
+
+  // A right click on a warning opens its menu; a click on the entry runs it.
+  const int Row = Where("(5066)").first;
+  ASSERT_GT(Row, 0);
+  Pane->Click(Row, 10, true);
+  ASSERT_TRUE(Pane->WaitForText("Hide this kind of warning for the project"));
+  const auto [MenuRow, MenuCol] = Where("Hide this kind of warning for the project");
+  Pane->Click(MenuRow, MenuCol + 2);
+  ASSERT_TRUE(Pane->WaitForText("2 warnings; 4 hidden by the project's settings (Deprecated symbol 1,"));
+
+  // The menu key on a hidden one offers the way back.
+  Pane->Keys({"h"});
+  ASSERT_TRUE(Pane->WaitForText("[hidden] hello.tpr(13,26)"));
+  ChooseRow("[hidden] hello.tpr(13,26)");
+  EXPECT_NE(Status().find("K Show this kind again"), std::string::npos) << Status();
+  Pane->Keys({"S-F10"});
+  ASSERT_TRUE(Pane->WaitForText("Show this kind again"));
+  Pane->Keys({"Escape"});
+  ASSERT_TRUE(Pane->WaitFor([&](const std::string&) { return Status().find("K Show") != std::string::npos; }, "the menu to close"));
+  Pane->Type("\x1b[29~");  // the menu key
+  ASSERT_TRUE(Pane->WaitFor([&](const std::string&) { return Status().find("Enter run") != std::string::npos; }, "the menu"));
+  Pane->Keys({"Enter"});
+  ASSERT_TRUE(Pane->WaitForText("3 warnings; 3 hidden by the project's settings (Deprecated symbol 1, Library symbol 1, Platform"));
+  EXPECT_GE(Where("hello.tpr(13,26) Warning: (5044)").first, 0);
+  EXPECT_EQ(Where("[hidden] hello.tpr(13,26)").first, -1);
+
+  // Saved as the dialog's change would be.
+  Pane->Keys({"M-f"});
+  ASSERT_TRUE(Pane->WaitForText("Save"));
+  Pane->Keys({"s"});
+  ASSERT_TRUE(Pane->WaitForText("State:   saved"));
+  Exit();
+  std::vector<std::string> Off;
+  for (const std::string& L : SplitLines(TextOf(Temp.Path() / "hello.cfg")))
+    if (L.rfind("-w-", 0) == 0) Off.push_back(L);
+  EXPECT_EQ(Off, (std::vector<std::string>{"-w-SYMBOL_DEPRECATED", "-w-SYMBOL_LIBRARY", "-w-UNIT_PLATFORM"}));
+}
+
+TEST_F(MessagePaneTest, WithoutThePackageOrInA0xIdeNoMessageOffersACommand) {
+  for (const char* Args : {"--no-package hello.tpr", "--hex-prefix 0x hello.tpr"}) {
+    SCOPED_TRACE(Args);
+    StartPlain(Args);
+    Build();
+    ChooseRow("(5044)");
+    EXPECT_EQ(Status().find("K "), std::string::npos) << Status();
+    Pane->Keys({"k"});
+    Pane->Keys({"S-F10"});
+    Pane->Click(Where("(5044)").first, 10, true);
+    Pane->Keys({"Down"});  // drawn after everything above
+    ASSERT_TRUE(Pane->WaitFor([&](const std::string&) { return RowIsChosen("(9015)"); }, "the next row chosen"));
+    EXPECT_EQ(Pane->Screen().find("this kind"), std::string::npos) << Pane->Screen();
+    Exit();
+  }
+}

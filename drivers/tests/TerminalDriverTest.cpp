@@ -168,6 +168,9 @@ TEST_F(DialogInputTest, APressIsWhatItLandsOn) {
   Press.Row = Close->Row;
   Press.Col = Close->Col + 1;
   EXPECT_EQ(Input(Press)->Kind, ikClose);
+  // The right button asks for a context menu, which dialogs do not have.
+  Press.Secondary = true;
+  EXPECT_FALSE(Input(Press));
 }
 
 // A driver that hands the form what the terminal driver would make of a row of terminal

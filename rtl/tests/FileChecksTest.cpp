@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -75,6 +76,28 @@ TEST(RegularFiles, FifosAndDevicesAreRefusedWithoutWaiting) {
     EXPECT_TRUE(IsFifo(Fifo));
   }
   EXPECT_EQ(Temp.Names(), (std::vector<std::string>{"hello.tof", "linked.tof"}));
+}
+
+// What root could do before: a device node reached through a link became a regular file on save.
+TEST(RegularFiles, ADeviceNodeIsNeverReplaced) {
+  if (!filetest::RunningAsRoot()) GTEST_SKIP() << "only root may make a device node";
+  TTempFolder Temp;
+  const std::string Device = Temp / "null", Tof = Temp / "hello.tof";
+  ASSERT_EQ(mknod(Device.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+  ASSERT_EQ(symlink("null", Tof.c_str()), 0);
+  const std::string Message = ErrorOf([&] {
+    TIniFile Ini(Tof);
+    Ini.WriteBool("Warnings", "SymbolLibrary", false);
+    Ini.UpdateFile();
+  });
+  EXPECT_NE(Message.find("\"" + Tof + "\". It is a character device, not a regular file"), std::string::npos) << Message;
+  EXPECT_EQ(ErrorOf([&] { AtomicWriteFile(Tof, "x"); }),
+            "Cannot write file \"" + Tof + "\". It leads to \"" + Device +
+                "\", which is a character device, not a regular file; only regular files are replaced");
+  struct stat Info {};
+  ASSERT_EQ(stat(Device.c_str(), &Info), 0);
+  EXPECT_TRUE(S_ISCHR(Info.st_mode));
+  EXPECT_EQ(Temp.Names(), (std::vector<std::string>{"hello.tof", "null"}));
 }
 
 // A project unpacked from an archive may hold links that lead anywhere. Reading through them is

@@ -1,0 +1,217 @@
+#include "app/tavrin/MessagePane.h"
+
+#include <algorithm>
+
+#include "host/Ide.h"
+
+namespace {
+
+constexpr int PeekKey = 'H';
+constexpr int CommandKey = 'K';
+
+bool IsContextMenuKey(const TTerminalEvent& E) {
+  return (E.Key == vkApps && E.Shift == 0) || (E.Key == vkF10 && E.Shift == scShift);
+}
+
+}  // namespace
+
+void TMessagePane::Place(int Top, int Rows) noexcept {
+  FTop = Top;
+  FRows = std::max(1, Rows);
+}
+
+std::vector<TShownMessage> TMessagePane::Lines() const { return FIde.ShownMessages(FPeek); }
+
+void TMessagePane::Sync() {
+  if (FIde.MessagesVersion() != FVersion) {
+    // Another compile, or none: nothing chosen, the top in view, the hidden ones hidden.
+    FVersion = FIde.MessagesVersion();
+    FChosen = -1;
+    FScroll = 0;
+    FPeek = false;
+    FMenuOpen = false;
+  }
+  const int Count = static_cast<int>(Lines().size());
+  if (FChosen >= Count) FChosen = Count - 1;
+  if (FChosen >= 0) {
+    if (FChosen < FScroll) FScroll = FChosen;
+    if (FChosen >= FScroll + FRows) FScroll = FChosen - FRows + 1;
+  }
+  FScroll = std::clamp(FScroll, 0, std::max(0, Count - FRows));
+}
+
+void TMessagePane::Choose(int Line) {
+  const int Count = static_cast<int>(Lines().size());
+  if (Count == 0) return;
+  FChosen = std::clamp(Line, 0, Count - 1);
+  Sync();
+}
+
+std::vector<TMessageCommand> TMessagePane::Commands() const {
+  const std::vector<TShownMessage> Shown = Lines();
+  if (FChosen < 0 || FChosen >= static_cast<int>(Shown.size())) return {};
+  const int Index = Shown[static_cast<std::size_t>(FChosen)].Index;
+  if (Index < 0) return {};
+  return FIde.MessageCommandsOn(static_cast<std::size_t>(Index));
+}
+
+void TMessagePane::OpenMenu() {
+  FMenu = Commands();
+  FMenuOpen = !FMenu.empty();
+  FMenuSelected = 0;
+}
+
+void TMessagePane::RunCommand(std::size_t Command) {
+  FMenuOpen = false;
+  const std::vector<TShownMessage> Before = Lines();
+  if (FChosen < 0 || FChosen >= static_cast<int>(Before.size()) || Command >= FMenu.size()) return;
+  const int Index = Before[static_cast<std::size_t>(FChosen)].Index;
+  if (Index < 0) return;
+  const TMessageCommand Chosen = FMenu[Command];
+  FMenu.clear();
+  FIde.RunMessageCommand(Chosen, static_cast<std::size_t>(Index));
+  // The same messages filtered anew: the choice stays on its message, or where it was when
+  // the message is now hidden.
+  FVersion = FIde.MessagesVersion();
+  const std::vector<TShownMessage> After = Lines();
+  const auto Same = std::find_if(After.begin(), After.end(), [&](const TShownMessage& L) { return L.Index == Index; });
+  FChosen = Same != After.end() ? static_cast<int>(Same - After.begin()) : FChosen;
+  Sync();
+}
+
+bool TMessagePane::HandleKey(const TTerminalEvent& Event) {
+  Sync();
+  if (FMenuOpen) {
+    const int N = static_cast<int>(FMenu.size());
+    if (Event.Shift == 0 && Event.Key == vkUp) FMenuSelected = (FMenuSelected + N - 1) % N;
+    else if (Event.Shift == 0 && Event.Key == vkDown) FMenuSelected = (FMenuSelected + 1) % N;
+    else if (Event.Shift == 0 && (Event.Key == vkReturn || Event.Key == vkSpace)) RunCommand(static_cast<std::size_t>(FMenuSelected));
+    else if ((Event.Shift == 0 && Event.Key == vkEscape) || IsContextMenuKey(Event)) FMenuOpen = false;
+    return true;  // an open menu takes every key
+  }
+  if (IsContextMenuKey(Event)) {
+    OpenMenu();
+    return FMenuOpen;
+  }
+  if (Event.Shift != 0) return false;
+  const int Count = static_cast<int>(Lines().size());
+  const int Page = std::max(1, FRows - 1);
+  switch (Event.Key) {
+    case vkUp:
+      Choose(FChosen < 0 ? FScroll : FChosen - 1);
+      return true;
+    case vkDown:
+      Choose(FChosen < 0 ? FScroll : FChosen + 1);
+      return true;
+    case vkPrior:
+      Choose(std::max(0, FChosen) - Page);
+      return true;
+    case vkNext:
+      Choose(std::max(0, FChosen) + Page);
+      return true;
+    case vkHome:
+      Choose(0);
+      return true;
+    case vkEnd:
+      Choose(Count - 1);
+      return true;
+    case PeekKey: {
+      if (FIde.MessageLog().HiddenCount() == 0) return false;
+      const std::vector<TShownMessage> Before = Lines();
+      const int Index = FChosen >= 0 && FChosen < Count ? Before[static_cast<std::size_t>(FChosen)].Index : -2;
+      FPeek = !FPeek;
+      const std::vector<TShownMessage> After = Lines();
+      const auto Same = std::find_if(After.begin(), After.end(), [&](const TShownMessage& L) { return L.Index == Index; });
+      if (Same != After.end()) FChosen = static_cast<int>(Same - After.begin());
+      Sync();
+      return true;
+    }
+    case CommandKey:
+      OpenMenu();
+      if (FMenu.empty()) return false;
+      // One command runs at once; several are offered in the menu.
+      if (FMenu.size() == 1) RunCommand(0);
+      return true;
+    default:
+      return false;
+  }
+}
+
+TCellRect TMessagePane::MenuBox() const {
+  int Width = 0;
+  for (const TMessageCommand& C : FMenu) Width = std::max(Width, CellWidth(C.Caption));
+  const int Row = FTop + 1 + std::max(0, FChosen - FScroll) + 1;
+  return TCellRect{Row, 4, static_cast<int>(FMenu.size()) + 2, Width + 4};
+}
+
+bool TMessagePane::HandleMouse(const TTerminalEvent& Event) {
+  Sync();
+  if (FMenuOpen) {
+    const TCellRect Box = MenuBox();
+    const int Entry = Event.Row - Box.Row - 1;
+    if (!Event.Secondary && Box.Contains(Event.Row, Event.Col) && Entry >= 0 && Entry < static_cast<int>(FMenu.size()))
+      RunCommand(static_cast<std::size_t>(Entry));
+    else
+      FMenuOpen = false;
+    return true;
+  }
+  const int Line = FScroll + Event.Row - FTop - 1;
+  if (Event.Row <= FTop || Event.Row > FTop + FRows || Line >= static_cast<int>(Lines().size())) return false;
+  Choose(Line);
+  if (Event.Secondary) OpenMenu();
+  return true;
+}
+
+void TMessagePane::Paint(TCellCanvas& Canvas) const {
+  const TCellAttr Plain{crScreen, {}};
+  for (int C = 0; C < Canvas.Cols(); ++C) Canvas.Glyph(FTop, C, glHLine, Plain);
+  const std::vector<TShownMessage> Shown = Lines();
+  const int Count = static_cast<int>(Shown.size());
+  const int First = std::clamp(FScroll, 0, std::max(0, Count - FRows));
+  Canvas.Text(FTop, 2, FPeek ? " Compiler messages, hidden ones shown " : " Compiler messages ", TCellAttr{crScreen, {csBold}});
+  if (Count > FRows) {
+    const std::string Where = " " + std::to_string(First + 1) + "-" + std::to_string(std::min(Count, First + FRows)) +
+                              " of " + std::to_string(Count) + " ";
+    Canvas.Text(FTop, Canvas.Cols() - CellWidth(Where) - 2, Where, Plain);
+  }
+  if (Shown.empty()) {
+    Canvas.Text(FTop + 1, 1, "(none: Project > Compile or Build)", TCellAttr{crScreen, {csDim}});
+    return;
+  }
+  for (int I = 0; I < FRows && First + I < Count; ++I) {
+    const TShownMessage& Line = Shown[static_cast<std::size_t>(First + I)];
+    const bool Warning = Line.Text.find("Warning:") != std::string::npos || Line.Text.find("Error:") != std::string::npos;
+    TCellAttr A{First + I == FChosen ? crFocus : crScreen, {}};
+    if (Warning) A.Styles.Include(csBold);
+    if (Line.Hidden) A.Styles = TCellStyles{csDim};
+    const int Row = FTop + 1 + I;
+    if (First + I == FChosen) Canvas.Fill(TCellRect{Row, 0, 1, Canvas.Cols()}, A);
+    Canvas.Text(Row, 1, Line.Text, A);
+  }
+}
+
+void TMessagePane::PaintMenu(TCellCanvas& Canvas) const {
+  if (!FMenuOpen) return;
+  const TCellRect Box = MenuBox();
+  const TCellAttr Face{crMenu, {}};
+  Canvas.Fill(Box, Face);
+  Canvas.Frame(Box, Face);
+  for (int I = 0; I < static_cast<int>(FMenu.size()); ++I) {
+    const TCellAttr A{I == FMenuSelected ? crMenuSelected : crMenu, {}};
+    std::string Text = " " + FMenu[static_cast<std::size_t>(I)].Caption;
+    Text.append(static_cast<std::size_t>(std::max(0, Box.Cols - 2 - CellWidth(Text))), ' ');
+    Canvas.Text(Box.Row + 1 + I, Box.Col + 1, Text, A);
+  }
+}
+
+std::string TMessagePane::KeysHint() const {
+  if (FMenuOpen) return " Up/Down choose  Enter run  Esc close";
+  const int Hidden = FIde.MessageLog().HiddenCount();
+  std::string Peek;
+  if (Hidden > 0) Peek = std::string("  H ") + (FPeek ? "Hide " : "Show ") + std::to_string(Hidden) + " hidden";
+  const std::vector<TMessageCommand> Offered = Commands();
+  if (Offered.size() == 1) return " K " + Offered[0].Caption + Peek + "  F10 Menu";
+  if (Offered.size() > 1) return " K Commands on this message" + Peek + "  F10 Menu";
+  if (!Peek.empty()) return " F10 Menu  Alt+F File  Alt+P Project  Up/Down Messages" + Peek;
+  return {};
+}

@@ -1,0 +1,53 @@
+// The compiler's messages on the terminal: a list of the last compile's lines, one of them
+// chosen; a peek at what the project's settings hid, in place; and the packages' commands on
+// the chosen message, by a key or from a context menu.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "drivers/TerminalDriver.h"
+#include "host/CompilerMessages.h"
+
+class TIde;
+
+class TMessagePane {
+public:
+  explicit TMessagePane(TIde& Ide) : FIde(Ide) {}
+
+  // Where the pane is: its title row and the rows of messages below it.
+  void Place(int Top, int Rows) noexcept;
+  // Follows a new compile (nothing chosen, the top in view), keeps the choice in view.
+  void Sync();
+  void Paint(TCellCanvas& Canvas) const;
+  // The context menu, over everything else.
+  void PaintMenu(TCellCanvas& Canvas) const;
+  // The pane's keys for the status line; empty when it has nothing to add.
+  std::string KeysHint() const;
+
+  bool MenuOpen() const noexcept { return FMenuOpen; }
+  // A key for the pane (or its open menu): true when it was the pane's. A command that fails
+  // raises, for the IDE to show.
+  bool HandleKey(const TTerminalEvent& Event);
+  // A press of the mouse: true when it was the pane's (or closed its menu).
+  bool HandleMouse(const TTerminalEvent& Event);
+
+private:
+  std::vector<TShownMessage> Lines() const;
+  void Choose(int Line);
+  std::vector<TMessageCommand> Commands() const;
+  void OpenMenu();
+  void RunCommand(std::size_t Index);
+  TCellRect MenuBox() const;
+
+  TIde& FIde;
+  int FTop = 3;
+  int FRows = 1;
+  int FChosen = -1;  // the line chosen, -1 for none
+  int FScroll = 0;   // the first line in view
+  bool FPeek = false;
+  unsigned FVersion = 0;
+  bool FMenuOpen = false;
+  int FMenuSelected = 0;
+  std::vector<TMessageCommand> FMenu;  // what the open menu offers
+};
