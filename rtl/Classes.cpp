@@ -132,6 +132,12 @@ bool TComponent::ReadProperty(const std::string& PropName, const TLayoutValue& V
 
 void TComponent::ReadChild(TComponent*) {}
 
+void RaiseChildRefused(const TComponent* Child, const std::string& Into, const char* Belonging) {
+  throw EComponentError(Format("Cannot put %s (%s) into %s: only %s belong there",
+                               {Child ? Child->Describe() : std::string("nothing"),
+                                Child ? Child->ClassName() : std::string("null"), Into, Belonging}));
+}
+
 bool TComponent::BindField(const std::string&, TComponent*) { return false; }
 
 TNotifyEvent TComponent::FindMethod(const std::string&) { return {}; }

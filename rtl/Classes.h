@@ -35,6 +35,11 @@ void FreeAndNil(T*& Obj) {
 
 enum TOperation { opInsert, opRemove };
 
+class TComponent;
+// What ReadChild raises for a child that does not belong: "Cannot put OKButton (TButton) into
+// menu item File: only menu items belong there". Into names the parent, Belonging what fits.
+[[noreturn]] void RaiseChildRefused(const TComponent* Child, const std::string& Into, const char* Belonging);
+
 // A component has a name, may have an owner that frees it, and may own other components.
 //
 // Destruction runs in one order: components that asked for free notification hear of it,

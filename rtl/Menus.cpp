@@ -154,6 +154,7 @@ void TMenuItem::Click() {
 }
 
 bool TMenuItem::ReadProperty(const std::string& PropName, const TLayoutValue& Value, TLayoutContext& Context) {
+  if (ReadCommandProperty(*this, PropName, Value)) return true;
   if (SameText(PropName, "Action")) {
     Context.ResolveComponent(Value.AsIdent(), [this](TComponent* C) {
       auto* A = dynamic_cast<TAction*>(C);
@@ -162,20 +163,6 @@ bool TMenuItem::ReadProperty(const std::string& PropName, const TLayoutValue& Va
                                      {C ? C->Name() : std::string("null"), C ? C->ClassName() : std::string("null")}));
       SetAction(A);
     });
-  } else if (SameText(PropName, "Caption")) {
-    SetCaption(Value.AsString());
-  } else if (SameText(PropName, "Hint")) {
-    SetHint(Value.AsString());
-  } else if (SameText(PropName, "ImageIndex")) {
-    SetImageIndex(Value.AsInt());
-  } else if (SameText(PropName, "Enabled")) {
-    SetEnabled(Value.AsBoolean());
-  } else if (SameText(PropName, "Visible")) {
-    SetVisible(Value.AsBoolean());
-  } else if (SameText(PropName, "Checked")) {
-    SetChecked(Value.AsBoolean());
-  } else if (SameText(PropName, "ShortCut")) {
-    SetShortCut(LayoutShortCut(Value));
   } else if (SameText(PropName, "OnClick")) {
     OnClick = Context.ResolveMethod(Value.AsIdent());
   } else {
@@ -186,10 +173,7 @@ bool TMenuItem::ReadProperty(const std::string& PropName, const TLayoutValue& Va
 
 void TMenuItem::ReadChild(TComponent* Child) {
   auto* Item = dynamic_cast<TMenuItem*>(Child);
-  if (!Item)
-    throw EComponentError(Format("Cannot put %s (%s) into menu item %s: only menu items belong there",
-                                 {Child ? Child->Name() : std::string("nothing"),
-                                  Child ? Child->ClassName() : std::string("null"), Describe()}));
+  if (!Item) RaiseChildRefused(Child, "menu item " + Describe(), "menu items");
   Add(Item);
 }
 
@@ -205,9 +189,6 @@ TMenu::~TMenu() = default;
 
 void TMenu::ReadChild(TComponent* Child) {
   auto* Item = dynamic_cast<TMenuItem*>(Child);
-  if (!Item)
-    throw EComponentError(Format("Cannot put %s (%s) into menu %s: only menu items belong there",
-                                 {Child ? Child->Describe() : std::string("nothing"),
-                                  Child ? Child->ClassName() : std::string("null"), Describe()}));
+  if (!Item) RaiseChildRefused(Child, "menu " + Describe(), "menu items");
   FItems->Add(Item);
 }
