@@ -44,7 +44,8 @@ constexpr char ShowKindCaption[] = "Show this kind again";
 extern TProductStartup* ProductStartup;
 
 // Moves Item from its menu to directly after the IDE's menu item TargetName, handing it to the
-// IDE's menu owner, and Action (when not null) into the IDE's action list.
+// IDE's menu owner, and Action (when not null) into the IDE's action list. The item's former
+// owner is told when the item is freed.
 void InsertIDEMenuItem(const std::string& TargetName, TAction* Action, TMenuItem* Item);
 
 // Sets DefOptions.WarningSwitches from the project's six warnings, as the compiler reads them.
@@ -58,6 +59,9 @@ void WriteWarningsSection(const std::string& OptionsFileName, IProject* Project)
 class TWarningCmds : public TDataModule {
 public:
   explicit TWarningCmds(TComponent* AOwner);
+  // Frees WarningsItem too, wherever it is by then: the command leaves the IDE's menu with the
+  // package, so that loading the package again can place it again.
+  ~TWarningCmds() override;
 
   TActionList* ActionList1 = nullptr;
   TAction* WarningControlCmd = nullptr;
@@ -69,4 +73,7 @@ public:
 
   bool BindField(const std::string& FieldName, TComponent* Component) override;
   TNotifyEvent FindMethod(const std::string& MethodName) override;
+
+protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override;
 };

@@ -14,6 +14,15 @@ TWarningCmds::TWarningCmds(TComponent* AOwner) : TDataModule(AOwner) {
   ReadLayout(this, NoWarnCmdLayoutFile, std::string_view(NoWarnCmdLayout, NoWarnCmdLayoutSize));
 }
 
+TWarningCmds::~TWarningCmds() { FreeAndNil(WarningsItem); }
+
+void TWarningCmds::Notification(TComponent* AComponent, TOperation Operation) {
+  TDataModule::Notification(AComponent, Operation);
+  // opRemove also means "left its owner", which the item does when it is placed: only its end
+  // clears the field.
+  if (Operation == opRemove && AComponent == WarningsItem && AComponent->Destroying()) WarningsItem = nullptr;
+}
+
 bool TWarningCmds::BindField(const std::string& FieldName, TComponent* Component) {
   return BindLayoutField(FieldName, "ActionList1", ActionList1, Component) ||
          BindLayoutField(FieldName, "WarningControlCmd", WarningControlCmd, Component) ||
@@ -68,5 +77,7 @@ void InsertIDEMenuItem(const std::string& TargetName, TAction* Action, TMenuItem
     if (FormerParent && !Item->Parent()) FormerParent->Insert(FormerIndex, Item);
     throw;
   }
+  // The former owner keeps hearing of the item's end: the module frees it when it goes first.
+  if (FormerOwner) Item->FreeNotification(FormerOwner);
   if (Action) Action->SetActionList(VantorIDE->IDEActionList());
 }

@@ -6,6 +6,7 @@
 
 #include "host/Compiler.h"
 #include "host/HostErrors.h"
+#include "host/PackageLeftovers.h"
 #include "host/ProjectLock.h"
 #include "host/WarningsAgreement.h"
 #include "rtl/AtomicFile.h"
@@ -38,26 +39,49 @@ TIde::~TIde() {
 void TIde::Start() {
   if (FStarted) throw EHostError("The IDE has started already");
   FStarted = true;
-  for (const std::string& Path : FOptions.Packages) {
-    auto Package = std::make_unique<TPackage>(Path);
-    TPackage* Loaded = Package.get();
-    FPackages.push_back(std::move(Package));
-    Loaded->Register();
-  }
+  for (const std::string& Path : FOptions.Packages) LoadPackage(Path);
+  FAnnounced = true;
   RaiseReporting(MainFormCreated, "MainFormCreated", static_cast<TObject*>(FMainWindow));
 }
+
+void TIde::LoadPackage(const std::string& Path) {
+  auto Package = std::make_unique<TPackage>(Path);
+  for (const auto& Other : FPackages)
+    if (Other->Path() == Package->Path()) throw EPackageError("The package \"" + Package->Path() + "\" is loaded already.");
+  TPackage* Loaded = Package.get();
+  FPackages.push_back(std::move(Package));
+  Loaded->Register();
+  if (!FAnnounced) return;
+  const TPackageImage& Image = Loaded->Image();
+  MainFormCreated.DispatchTo([&](const TNotifyEvent& H) { return Image.Holds(H); },
+                             [](std::exception_ptr E) { Application->ShowException("Error in MainFormCreated handler", E); },
+                             static_cast<TObject*>(FMainWindow));
+}
+
+namespace {
+std::string LeftoversMessage(const std::string& Path, const std::vector<std::string>& Found) {
+  std::string List;
+  for (size_t I = 0; I < Found.size(); ++I)
+    List += (I == 0 ? "" : I + 1 == Found.size() ? " and " : ", ") + Found[I];
+  return "The package \"" + Path + "\" did not take back everything when it was unloaded. The IDE removed " + List + ".";
+}
+}  // namespace
 
 void TIde::UnloadPackages() {
   // Last loaded goes first, as packages may build on earlier ones.
   std::string Failure;
+  auto Fail = [&](const std::string& Message) { Failure += (Failure.empty() ? "" : "\n") + Message; };
   while (!FPackages.empty()) {
     std::unique_ptr<TPackage> Package = std::move(FPackages.back());
     FPackages.pop_back();
     try {
       Package->Unload();
     } catch (const Exception& E) {
-      if (Failure.empty()) Failure = E.Message();
+      Fail(E.Message());
+      continue;  // still resident: nothing points into code that is gone
     }
+    const std::vector<std::string> Found = RemovePackageLeftovers(Package->Image(), FMainWindow);
+    if (!Found.empty()) Fail(LeftoversMessage(Package->Path(), Found));
   }
   if (!Failure.empty()) throw EPackageError(Failure);
 }

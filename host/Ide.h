@@ -30,6 +30,11 @@ public:
   void Start();
   // Unloads every package (their teardown runs) and frees what the application owns.
   void Shutdown();
+  // Loads a package and registers it; once the IDE has started, the main window is announced to
+  // that package's handlers only. A package loaded already is an error.
+  void LoadPackage(const std::string& Path);
+  // Unloads every package, the last loaded first. Handlers, menu items and actions a package
+  // left pointing into its code are removed and reported in the EPackageError raised at the end.
   void UnloadPackages();
   const std::vector<std::unique_ptr<TPackage>>& Packages() const noexcept { return FPackages; }
 
@@ -89,6 +94,7 @@ private:
   TCompilerMessageLog FMessageLog;
   unsigned FMessagesVersion = 0;
   bool FStarted = false;
+  bool FAnnounced = false;
   bool FShutDown = false;
 };
 

@@ -1,15 +1,14 @@
 #include "host/Package.h"
 
 #include <dlfcn.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 
 #include "host/HostErrors.h"
+#include "host/PackageFile.h"
 #include "host/host.h"
-#include "rtl/FileChecks.h"
 
 namespace {
 std::string LastDlError() {
@@ -23,9 +22,7 @@ TPackage::TPackage(const std::string& Path) {
   if (!realpath(Path.c_str(), Resolved))
     throw EPackageError("Cannot load package \"" + Path + "\". " + SysErrorMessage(errno));
   FPath = Resolved;
-  // The loader would wait on a FIFO and read a device without end.
-  if (struct stat Info {}; stat(FPath.c_str(), &Info) == 0 && !S_ISREG(Info.st_mode))
-    throw EPackageError("Cannot load package \"" + FPath + "\". " + NotRegularReason(FPath, "", Info.st_mode));
+  CheckPackageFile(FPath);
   dlerror();
   FHandle = dlopen(FPath.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!FHandle) throw EPackageError("Cannot load package \"" + FPath + "\". " + LastDlError());
@@ -43,6 +40,7 @@ TPackage::TPackage(const std::string& Path) {
     throw EPackageError("Package \"" + FPath + "\" was built for host version " + std::to_string(Found) +
                         "; this IDE is version " + std::to_string(HostApiVersion));
   }
+  FImage = TPackageImage::Of(FHandle);
 }
 
 TPackage::~TPackage() {

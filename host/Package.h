@@ -3,12 +3,14 @@
 
 #include <string>
 
+#include "host/PackageImage.h"
 #include "host/host.h"
 
 class TPackage {
 public:
-  // Loads the library and finds its entry point; a library that does not load, lacks
-  // IDERegister or was built for another host version is an EPackageError naming it.
+  // Checks the file (CheckPackageFile), loads the library and finds its entry point; a file
+  // that is no sound library, a library that does not load, lacks IDERegister or was built for
+  // another host version is an EPackageError naming it.
   explicit TPackage(const std::string& Path);
   ~TPackage();
   TPackage(const TPackage&) = delete;
@@ -22,10 +24,13 @@ public:
 
   const std::string& Path() const noexcept { return FPath; }
   bool Loaded() const noexcept { return FHandle != nullptr; }
+  // Where the library lay while loaded; still known after Unload.
+  const TPackageImage& Image() const noexcept { return FImage; }
 
 private:
   std::string FPath;
   void* FHandle = nullptr;
   decltype(&IDERegister) FRegister = nullptr;
   bool FRegistered = false;
+  TPackageImage FImage;
 };

@@ -25,6 +25,7 @@ TComponent::TComponent(TComponent* AOwner) {
 }
 
 TComponent::~TComponent() {
+  FDestroying = true;
   // Tell everyone linked to us, then cut the links both ways.
   while (!FFreeNotifies.empty()) {
     TComponent* Other = FFreeNotifies.back();
@@ -110,6 +111,12 @@ void TComponent::RemoveFreeNotification(TComponent* AComponent) {
   if (!AComponent) return;
   std::erase(FFreeNotifies, AComponent);
   std::erase(AComponent->FFreeNotifies, this);
+}
+
+void TComponent::Abandon() noexcept {
+  for (TComponent* Other : FFreeNotifies) std::erase(Other->FFreeNotifies, this);
+  FFreeNotifies.clear();
+  if (FOwner) FOwner->Remove(this);
 }
 
 void TComponent::Notification(TComponent* AComponent, TOperation Operation) {

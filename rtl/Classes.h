@@ -74,6 +74,13 @@ public:
   void FreeNotification(TComponent* AComponent);
   void RemoveFreeNotification(TComponent* AComponent);
 
+  bool Destroying() const noexcept { return FDestroying; }
+
+  // Leaves the owner and cuts every free-notification link, telling nobody and calling none of
+  // this object's virtual functions: for an object whose class's code has been unloaded, which
+  // can then never be freed.
+  void Abandon() noexcept;
+
   // Stored layouts. ReadProperty sets the property of that name and returns false when the
   // class has none (a derived class handles its own names and passes the rest to its base);
   // ReadChild adopts an object written inside this one. A root (form, data module) fills its
@@ -98,6 +105,7 @@ private:
   TComponent* FOwner = nullptr;
   std::vector<TComponent*> FComponents;
   std::vector<TComponent*> FFreeNotifies;
+  bool FDestroying = false;
 };
 
 // Raises EInvalidCast unless Obj is null or a T.

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <type_traits>
@@ -30,6 +31,23 @@ public:
   void* Data() const noexcept { return FData; }
 
   void operator()(Args... A) const { FInvoke(FData, FCode, std::forward<Args>(A)...); }
+
+  // Where the code of a call lies, so a host can tell handlers of a library it unloads: the
+  // dispatcher made where the method was bound, and the member function (0 for a virtual one,
+  // which is found only through the object).
+  std::uintptr_t DispatcherAddress() const noexcept {
+    std::uintptr_t A = 0;
+    static_assert(sizeof FInvoke == sizeof A);
+    std::memcpy(&A, &FInvoke, sizeof A);
+    return A;
+  }
+  std::uintptr_t FunctionAddress() const noexcept {
+    // The Itanium C++ ABI's member function pointer: the function's address, or a virtual
+    // function's offset in the vtable plus 1.
+    std::uintptr_t A = 0;
+    std::memcpy(&A, FCode, sizeof A);
+    return (A & 1) != 0 ? 0 : A;
+  }
 
   friend bool operator==(const TMethod& L, const TMethod& R) noexcept {
     return L.FData == R.FData && L.FCodeSize == R.FCodeSize && std::memcmp(L.FCode, R.FCode, L.FCodeSize) == 0;
@@ -84,6 +102,23 @@ public:
     }
   }
 
+  // Ends every live subscription that Pick chooses; returns how many.
+  template <class TPick>
+  std::size_t RemoveWhere(TPick&& Pick) {
+    std::size_t Removed = 0;
+    for (TSlot& S : FSlots) {
+      if (S.Removed || !Pick(S.Handler)) continue;
+      S.Removed = true;
+      ++Removed;
+    }
+    if (Removed == 0) return 0;
+    if (FDepth > 0)
+      FPendingErase = true;
+    else
+      std::erase_if(FSlots, [](const TSlot& S) { return S.Removed; });
+    return Removed;
+  }
+
   bool Contains(const THandler& Handler) const noexcept {
     for (const TSlot& S : FSlots)
       if (!S.Removed && S.Handler == Handler) return true;
@@ -112,10 +147,16 @@ public:
   // block, so OnError may rethrow) and the raise goes on with the next handler.
   template <class TOnError>
   void Dispatch(TOnError&& OnError, Args... A) {
+    DispatchTo([](const THandler&) { return true; }, OnError, A...);
+  }
+
+  // Dispatch to the handlers that Pick chooses only.
+  template <class TPick, class TOnError>
+  void DispatchTo(TPick&& Pick, TOnError&& OnError, Args... A) {
     TDepthGuard Guard(*this);
     const std::size_t N = FSlots.size();
     for (std::size_t I = 0; I < N; ++I) {
-      if (FSlots[I].Removed) continue;
+      if (FSlots[I].Removed || !Pick(FSlots[I].Handler)) continue;
       const THandler Handler = FSlots[I].Handler;  // a copy: the vector may grow meanwhile
       try {
         Handler(A...);  // lvalues: every handler gets the same arguments

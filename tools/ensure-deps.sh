@@ -18,6 +18,10 @@ have tmux || need+=(tmux)
 have rsvg-convert || need+=(librsvg2-bin)
 have dpkg-shlibdeps || need+=(dpkg-dev)  # ./run package: the Debian package's library dependencies
 if [ "${TAVRIN_VALGRIND:-0}" = 1 ]; then have valgrind || need+=(valgrind); fi
+if [ "${TAVRIN_FUZZ:-0}" = 1 ]; then  # ./run fuzz: clang with libFuzzer
+  have clang++-14 || need+=(clang-14)
+  compgen -G "/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a" >/dev/null || need+=(libclang-rt-14-dev)
+fi
 # CI's static checks (tools/tidy.sh).
 if [ "${TAVRIN_TIDY:-0}" = 1 ]; then have run-clang-tidy-14 || need+=(clang-tidy-14); fi
 

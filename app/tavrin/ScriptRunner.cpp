@@ -1,5 +1,6 @@
 #include "app/tavrin/ScriptRunner.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <sstream>
 
@@ -13,7 +14,8 @@
 
 namespace {
 
-bool IsBlank(char C) { return C == ' ' || C == '\t' || C == '\r'; }
+// What Trim takes away: spaces, tabs, CR and the other control characters.
+bool IsBlank(char C) { return static_cast<unsigned char>(C) <= ' '; }
 
 void NoArguments(const std::string& Command, const std::string& Rest) {
   if (!Rest.empty()) throw EArgumentError("\"" + Command + "\" takes no arguments, got \"" + Rest + "\"");
@@ -34,7 +36,8 @@ void SplitScriptLine(const std::string& Line, std::string& Command, std::string&
     Text += Line[I];
   }
   const std::string_view T = Trim(Text);
-  const size_t Space = T.find_first_of(" \t");
+  const auto Blank = std::find_if(T.begin(), T.end(), IsBlank);
+  const size_t Space = Blank == T.end() ? std::string_view::npos : static_cast<size_t>(Blank - T.begin());
   Command = std::string(T.substr(0, Space));
   Rest = Space == std::string_view::npos ? std::string() : std::string(Trim(T.substr(Space)));
 }
@@ -118,6 +121,10 @@ void TScriptRunner::Execute(const std::string& Command, const std::string& Rest)
     MessageCommand(NeedArgument(Command, Rest, "a line number of \"messages all\", and a command's caption to run it"));
   } else if (Command == "say") {
     FOut << "== " << Rest << std::endl;
+  } else if (Command == "load") {
+    const std::string Path = NeedArgument(Command, Rest, "a package path");
+    FIde.LoadPackage(Path);
+    FOut << "Loaded package " << FIde.Packages().back()->Path() << std::endl;
   } else if (Command == "unload") {
     NoArguments(Command, Rest);
     FIde.UnloadPackages();

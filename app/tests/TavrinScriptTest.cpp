@@ -208,6 +208,34 @@ TEST_F(TTavrinScriptTest, AnEventErrorIsReportedAndTheSessionGoesOn) {
   EXPECT_NE(R.Out.find("Warnings of hello.tpr"), std::string::npos);  // line 3 still ran
 }
 
+// The package leaves with its command and comes back with it into the same IDE; a package that
+// leaves things behind makes the unload fail, and the IDE goes on.
+TEST_F(TTavrinScriptTest, UnloadAndLoadAgainInOneSession) {
+  const std::string Package = std::string(TAVRIN_LIB_DIR) + "/tavrinwarnexpert.so";
+  const TRun R = Tavrin("open hello.tpr\n"
+                        "unload\n"
+                        "show menu\n"
+                        "load " + Package + "\n"
+                        "show menu\n"
+                        "keys Down Space Enter   # untick row 1, OK\n"
+                        "menu Project/Warnings...\n"
+                        "save\n");
+  ASSERT_EQ(R.ExitCode, 0) << R.Err;
+  EXPECT_NE(R.Out.find("Project: Options..., Compile, Build\n"), std::string::npos) << R.Out;
+  EXPECT_NE(R.Out.find("Loaded package " + Package + "\nFile:"), std::string::npos) << R.Out;
+  EXPECT_NE(R.Out.find("Project: Options..., Warnings..., Compile, Build\n"), std::string::npos) << R.Out;
+  EXPECT_EQ(ReadFile(Folder / "hello.cfg"), "-Mobjfpc\r\n-O1\r\n-w-SYMBOL_LIBRARY\r\n");
+
+  const std::string Careless = std::string(TAVRIN_LIB_DIR) + "/carelesspackage.so";
+  const TRun C = Tavrin("open hello.tpr\nload " + Careless + "\nunload\nsave\nshow menu\n");
+  EXPECT_EQ(C.ExitCode, 1) << C.Err;
+  EXPECT_NE(C.Err.find("<stdin>:3: unload: The package \"" + Careless + "\" did not take back everything"),
+            std::string::npos) << C.Err;
+  EXPECT_NE(C.Out.find("Project: Options..., Compile, Build\n"), std::string::npos) << C.Out;
+  EXPECT_EQ(C.Err.find("<stdin>:4"), std::string::npos) << C.Err;  // the save after it
+  EXPECT_EQ(ReadFile(Folder / "hello.cfg"), "-Mobjfpc\r\n-O1\r\n");
+}
+
 TEST_F(TTavrinScriptTest, BadArgumentsAndPackages) {
   const struct {
     std::vector<std::string> Args;

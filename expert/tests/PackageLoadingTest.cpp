@@ -79,6 +79,27 @@ TEST_F(TPackageLoadingTest, RepeatedLoadAndUnloadInEveryState) {
   }
 }
 
+// The package's command leaves the menu with it, so it can be loaded again into the same IDE.
+TEST_F(TPackageLoadingTest, LoadsAgainIntoTheSameIdeWithItsCommand) {
+  StartWithPackage();
+  OpenProject("[Warnings]\nUnitPlatform=0\n");
+  for (int Round = 0; Round < 2; ++Round) {
+    SCOPED_TRACE(Round);
+    EXPECT_NO_THROW(Ide->UnloadPackages());
+    EXPECT_EQ(Ide->MainWindow()->FindMenuItem("Project/Warnings..."), nullptr);
+    EXPECT_EQ(Ide->MainWindow()->FindComponent("WarningsItem"), nullptr);
+    EXPECT_EQ(HandlerCount(), 0u);
+    Ide->LoadPackage(PackagePath);
+    EXPECT_EQ(HandlerCount(), 4u);
+    TMenuItem* Item = Ide->MainWindow()->FindMenuItem("Project/Warnings...");
+    ASSERT_NE(Item, nullptr);
+    EXPECT_EQ(Item->Parent()->Items(Item->MenuIndex() - 1)->Name(), "ProjectOptionsItem");
+    Application->Idle();
+    EXPECT_TRUE(Item->Enabled());
+  }
+  EXPECT_TRUE(Reports.Messages.empty()) << Reports.Messages.front();
+}
+
 TEST_F(TPackageLoadingTest, BadPackagesAreClearErrorsNamingTheFile) {
   const struct {
     std::string Path;
