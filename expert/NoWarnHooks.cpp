@@ -6,6 +6,7 @@
 
 #include "expert/NoWarnCmd.h"
 #include "expert/WarningCatalogue.h"
+#include "rtl/FileContext.h"
 #include "rtl/FileStreams.h"
 #include "rtl/IniFiles.h"
 
@@ -77,14 +78,17 @@ void TProductStartup::ProjectSavedHandler(TObject*, IProject* Project) {
   const std::int64_t OldSize = Stream->Seek(0, soEnd);
   bool First = true;
   try {
-    for (const TWarningInfo& W : WarningCatalogue) {
-      if (ProjectHasWarning(Project, W.Kind)) continue;
-      std::string Line = Format("-w-%s\r\n", {W.Directive});
-      // The IDE's last switch must stay whole: start a new line when the file ends inside one.
-      if (First && OldSize > 0 && EndsInsideALine(ConfigFileName)) Line.insert(0, "\r\n");
-      First = false;
-      AppendText(*Stream, Line);
-    }
+    // Out of memory, too, is an error naming the file, and cuts the file back.
+    WithFileNamed(ConfigFileName, faWrite, [&] {
+      for (const TWarningInfo& W : WarningCatalogue) {
+        if (ProjectHasWarning(Project, W.Kind)) continue;
+        std::string Line = Format("-w-%s\r\n", {W.Directive});
+        // The IDE's last switch must stay whole: start a new line when the file ends inside one.
+        if (First && OldSize > 0 && EndsInsideALine(ConfigFileName)) Line.insert(0, "\r\n");
+        First = false;
+        AppendText(*Stream, Line);
+      }
+    });
   } catch (const Exception& Failure) {
     // All of this save's lines or none. Should cutting back fail too, say both: the file
     // then holds part of a line.

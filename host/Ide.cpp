@@ -41,7 +41,7 @@ void TIde::Start() {
   FStarted = true;
   for (const std::string& Path : FOptions.Packages) LoadPackage(Path);
   FAnnounced = true;
-  RaiseReporting(MainFormCreated, "MainFormCreated", static_cast<TObject*>(FMainWindow));
+  RaiseReporting(MainFormCreated, "A package, as the IDE started", static_cast<TObject*>(FMainWindow));
 }
 
 void TIde::LoadPackage(const std::string& Path) {
@@ -54,7 +54,7 @@ void TIde::LoadPackage(const std::string& Path) {
   if (!FAnnounced) return;
   const TPackageImage& Image = Loaded->Image();
   MainFormCreated.DispatchTo([&](const TNotifyEvent& H) { return Image.Holds(H); },
-                             [](std::exception_ptr E) { Application->ShowException("Error in MainFormCreated handler", E); },
+                             [](std::exception_ptr E) { Application->ShowException("A package, as it was loaded into the IDE", E); },
                              static_cast<TObject*>(FMainWindow));
 }
 
@@ -135,7 +135,7 @@ void TIde::Activate(TInterfacePtr<TProject> Project, const std::string& Verb) {
   CloseProject();
   FProject = Project;
   Message(Verb + Project->FileName());
-  RaiseReporting(EvProjectCreated, "EvProjectCreated", static_cast<TObject*>(this), static_cast<IProject*>(Project.Get()));
+  RaiseReporting(EvProjectCreated, "A package, as " + Project->DisplayName() + " became the active project", static_cast<TObject*>(this), static_cast<IProject*>(Project.Get()));
 }
 
 void TIde::CloseProject() {
@@ -169,7 +169,7 @@ void TIde::SaveLocked(TProject& Project) {
   for (const std::string& File : {Project.FileName(), Project.OptionsFileName(), Project.ConfigFileName()})
     RemoveStaleTemporaries(File);
   Project.Save();
-  if (RaiseReporting(EvProjectSaved, "EvProjectSaved", static_cast<TObject*>(this), static_cast<IProject*>(&Project)) > 0)
+  if (RaiseReporting(EvProjectSaved, "A package, saving " + Project.DisplayName(), static_cast<TObject*>(this), static_cast<IProject*>(&Project)) > 0)
     throw EProjectError("\"" + Project.ConfigFileName() + "\" is not up to date: a package's step of the save failed.");
   // The packages append to the .cfg; their lines must last a crash as the replaced files do.
   TFileStream Config(Project.ConfigFileName(), fmOpenRead);
@@ -181,7 +181,7 @@ bool TIde::Compile(TCompileType Kind) {
   if (!FProject) throw EHostError("No project is open to compile");
   TInterfacePtr<TProject> Project = FProject;
   bool Cancel = false;
-  RaiseReporting(EvBeforeCompile, "EvBeforeCompile", static_cast<TObject*>(this),
+  RaiseReporting(EvBeforeCompile, "A package, before compiling " + Project->DisplayName(), static_cast<TObject*>(this),
                  static_cast<IProject*>(Project.Get()), Kind, Cancel);
   if (Cancel) {
     Message("Compile cancelled");

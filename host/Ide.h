@@ -98,15 +98,16 @@ private:
   bool FShutDown = false;
 };
 
-// Raises an IDE event; an exception from a handler is reported, naming the event, and the
-// remaining handlers still run. Returns how many handlers failed.
+// Raises an IDE event; an exception from a handler is reported under Title, which says what the
+// IDE was doing in a person's words, and the remaining handlers still run. Returns how many
+// handlers failed.
 template <typename... Args, typename... TActual>
-int RaiseReporting(TEventOf<Args...>& Event, const std::string& EventName, TActual&&... A) {
+int RaiseReporting(TEventOf<Args...>& Event, const std::string& Title, TActual&&... A) {
   int Failures = 0;
   Event.Dispatch(
       [&](std::exception_ptr E) {
         ++Failures;
-        Application->ShowException("Error in " + EventName + " handler", E);
+        Application->ShowException(Title, E);
       },
       std::forward<TActual>(A)...);
   return Failures;

@@ -3,9 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <vector>
 
 #include "host/HostErrors.h"
 #include "rtl/AtomicFile.h"
@@ -77,6 +82,18 @@ private:
                       "] of \"" + File + "\"");
 }
 
+// A folder given where a project file belongs; the error names the project file in it, if any.
+EProjectError FolderGivenAsProject(const std::string& Path) {
+  std::string Message = "\"" + Path + "\" is a folder, not a project file";
+  std::error_code Error;
+  std::vector<std::string> Projects;
+  for (const auto& Entry : std::filesystem::directory_iterator(Path, Error))
+    if (Entry.path().extension() == ".tpr") Projects.push_back(Entry.path().string());
+  std::sort(Projects.begin(), Projects.end());
+  if (!Projects.empty()) Message += ": open \"" + Projects.front() + "\"" + (Projects.size() > 1 ? " or another project in it" : "");
+  return EProjectError(Message);
+}
+
 }  // namespace
 
 std::string ProjectPath(const std::string& Path) {
@@ -84,7 +101,7 @@ std::string ProjectPath(const std::string& Path) {
   // The system ends a file name at a zero byte: what would be opened is not what was named.
   if (Path.find('\0') != std::string::npos) throw EProjectError("The project file name holds a zero byte");
   std::string Name = ExtractFileName(Path);
-  if (Name.empty()) throw EProjectError("\"" + Path + "\" names a folder, not a project file");
+  if (struct stat St; Name.empty() || (stat(Path.c_str(), &St) == 0 && S_ISDIR(St.st_mode))) throw FolderGivenAsProject(Path);
   if (ExtractFileExt(Name).empty()) Name += ".tpr";
   // A save writes the options and the configuration file; one of them as the main file would
   // overwrite the program.
@@ -97,7 +114,7 @@ std::string ProjectPath(const std::string& Path) {
   if (Dir.empty()) Dir = ".";
   char Resolved[PATH_MAX];
   if (!realpath(Dir.c_str(), Resolved))
-    throw EProjectError("Cannot open folder \"" + Dir + "\". " + SysErrorMessage(errno));
+    throw EProjectError("Cannot open the folder \"" + Dir + "\" of project \"" + Path + "\". " + SysErrorMessage(errno));
   std::string Full(Resolved);
   if (Full.back() != '/') Full += '/';
   return Full + Name;

@@ -1,5 +1,6 @@
 #include "rtl/Application.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <new>
 
@@ -22,7 +23,7 @@ std::string DescribeException(std::exception_ptr Error) {
   } catch (const Exception& E) {
     return E.Message();
   } catch (const std::bad_alloc&) {
-    return "Out of memory";
+    return SysErrorMessage(ENOMEM);
   } catch (const std::exception& E) {
     return "Unexpected failure: " + std::string(E.what());
   } catch (...) {

@@ -13,6 +13,7 @@
 #include <random>
 
 #include "rtl/FileChecks.h"
+#include "rtl/FileContext.h"
 #include "rtl/SysUtils.h"
 
 namespace {
@@ -255,9 +256,11 @@ void TAtomicFile::CopyFrom(int Source, const std::string& SourceName, uint64_t O
 }
 
 void AtomicWriteFile(const std::string& FileName, std::string_view Bytes) {
-  TAtomicFile File(FileName);
-  File.Write(Bytes);
-  File.Commit();
+  WithFileNamed(FileName, faWrite, [&] {
+    TAtomicFile File(FileName);
+    File.Write(Bytes);
+    File.Commit();
+  });
 }
 
 void RemoveStaleTemporaries(const std::string& FileName) noexcept {

@@ -10,6 +10,7 @@
 
 #include "rtl/AtomicFile.h"
 #include "rtl/FileChecks.h"
+#include "rtl/FileContext.h"
 #include "rtl/FileHandle.h"
 #include "rtl/SysUtils.h"
 
@@ -224,7 +225,10 @@ constexpr size_t LargestWindow = 1024 * 1024;
 
 }  // namespace
 
-TFileContent ReadFileContent(const std::string& FileName) {
+namespace {
+
+// The work of ReadFileContent.
+TFileContent ReadWholeFile(const std::string& FileName) {
   TFileContent Content;
   struct stat Info {};
   const int Handle = OpenForReading(FileName, Info);
@@ -249,6 +253,12 @@ TFileContent ReadFileContent(const std::string& FileName) {
     Content.Size += static_cast<size_t>(N);
   }
   return Content;
+}
+
+}  // namespace
+
+TFileContent ReadFileContent(const std::string& FileName) {
+  return WithFileNamed(FileName, faRead, [&] { return ReadWholeFile(FileName); });
 }
 
 TFileWindow::TFileWindow(std::string FileName) : FFileName(std::move(FileName)) {}

@@ -70,8 +70,9 @@ size_t KeySlot(TByteAt ByteAt, size_t Slots) {
   return Hash % Slots;
 }
 
-// A file larger than this gets a table of where its sections' keys begin.
-constexpr uint64_t KeyTableFrom = 64 * 1024;
+// The slots of the table of where a section's keys begin: many for a large file, few for a small one.
+constexpr uint64_t LargeFile = 64 * 1024;
+constexpr size_t LargeTable = 1024, SmallTable = 64;
 
 }  // namespace
 
@@ -127,9 +128,16 @@ uint64_t TIniFile::SkipBlanks(uint64_t From) {
 }
 
 bool TIniFile::MatchesAt(uint64_t& Pos, std::string_view Name) {
-  if (FFile.Size() - Pos < Name.size()) return false;
-  for (size_t K = 0; K < Name.size(); ++K)
-    if (Folded(FFile.At(Pos + K)) != Folded(Name[K])) return false;
+  if (Pos >= FFile.Size() || FFile.Size() - Pos < Name.size()) return Name.empty() && Pos <= FFile.Size();
+  size_t Avail = 0;
+  const char* Bytes = FFile.Map(Pos, Avail);
+  if (Avail >= Name.size()) {
+    for (size_t K = 0; K < Name.size(); ++K)
+      if (Folded(Bytes[K]) != Folded(Name[K])) return false;
+  } else {
+    for (size_t K = 0; K < Name.size(); ++K)
+      if (Folded(FFile.At(Pos + K)) != Folded(Name[K])) return false;
+  }
   Pos += Name.size();
   return true;
 }
@@ -195,24 +203,21 @@ uint64_t TIniFile::BodyEnd(TSection& S) {
 bool TIniFile::FindKeyLine(TSection& S, std::string_view Ident, TKeyLine& Key) {
   if (!S.InFile || !CanBeKey(Ident)) return false;
   const uint64_t Size = FFile.Size();
-  TKeyStarts* Starts = S.Starts.get();
-  if (!Starts && Size > KeyTableFrom) {
+  if (!S.Starts) {
     S.Starts = std::make_unique<TKeyStarts>();
-    Starts = S.Starts.get();
-    Starts->Frontier = S.BodyStart;
-    std::fill(std::begin(Starts->First), std::end(Starts->First), Unset);
+    S.Starts->Frontier = S.BodyStart;
+    S.Starts->First.assign(Size > LargeFile ? LargeTable : SmallTable, Unset);
   }
-  const size_t Wanted = KeySlot([&](size_t K) { return K < Ident.size() ? Ident[K] : '='; }, TKeyStarts::Slots);
-  uint64_t From = S.BodyStart;
-  if (Starts) {
-    // No line before the frontier starts as this key does unless the table names one.
-    From = Starts->First[Wanted] != Unset ? Starts->First[Wanted] : Starts->Frontier;
-  }
+  TKeyStarts& Starts = *S.Starts;
+  const size_t Slots = Starts.First.size();
+  const size_t Wanted = KeySlot([&](size_t K) { return K < Ident.size() ? Ident[K] : '='; }, Slots);
+  // No line before the frontier starts as this key does unless the table names one.
+  const uint64_t From = Starts.First[Wanted] != Unset ? Starts.First[Wanted] : Starts.Frontier;
   const uint64_t End = S.BodyEnd != Unset ? S.BodyEnd : Size;
   auto Record = [&](uint64_t Line, size_t Slot) {
-    if (!Starts || Line < Starts->Frontier) return;
-    if (Starts->First[Slot] == Unset) Starts->First[Slot] = Line;
-    Starts->Frontier = Line + 1;
+    if (Line < Starts.Frontier) return;
+    if (Starts.First[Slot] == Unset) Starts.First[Slot] = Line;
+    Starts.Frontier = Line + 1;
   };
   const char First = Ident.empty() ? '=' : Folded(Ident[0]);
   uint64_t Line = NextLine(From, TLineFilter::AnyLine());
@@ -226,23 +231,23 @@ bool TIniFile::FindKeyLine(TSection& S, std::string_view Ident, TKeyLine& Key) {
     TLineStarts Lines(Window, Limit);
     size_t I = 0;
     // Kept in locals while passing: stores through the table could otherwise alias the window's bytes.
-    uint64_t* Table = Starts ? Starts->First : nullptr;
-    uint64_t Frontier = Starts ? Starts->Frontier : Unset;
+    uint64_t* Table = Starts.First.data();
+    uint64_t Frontier = Starts.Frontier;
     for (;;) {
       if (I + 4 > Avail) break;
       const char* L = Window + I;
       const char C = L[0];
       if (IsBlank(C) || C == '[') break;
-      const size_t Slot = KeySlot([&](size_t K) { return L[K]; }, TKeyStarts::Slots);
-      if (Table && Base + I >= Frontier) {
+      const size_t Slot = KeySlot([&](size_t K) { return L[K]; }, Slots);
+      if (Base + I >= Frontier) {
         if (Table[Slot] == Unset) Table[Slot] = Base + I;
         Frontier = Base + I + 1;
       }
-      if (C != ';' && Folded(C) == First && (!Table || Slot == Wanted)) break;
+      if (C != ';' && Folded(C) == First && Slot == Wanted) break;
       I = Lines.Next();
       if (I >= Limit) break;
     }
-    if (Starts) Starts->Frontier = Frontier;
+    Starts.Frontier = Frontier;
     Line = Base + I;
     if (I >= Limit) {
       Line = NextLine(Line, TLineFilter::AnyLine());
@@ -252,10 +257,10 @@ bool TIniFile::FindKeyLine(TSection& S, std::string_view Ident, TKeyLine& Key) {
     const char C = FFile.At(Name);
     if (C == '[') {
       S.BodyEnd = Line;
-      if (Starts) Starts->Frontier = Line;
+      Starts.Frontier = Line;
       return false;
     }
-    Record(Line, KeySlot([&](size_t K) { return FFile.At(Name + K); }, TKeyStarts::Slots));
+    Record(Line, KeySlot([&](size_t K) { return FFile.At(Name + K); }, Slots));
     uint64_t Pos = Name;
     if (C != ';' && MatchesAt(Pos, Ident)) {
       Pos = SkipBlanks(Pos);
@@ -269,7 +274,7 @@ bool TIniFile::FindKeyLine(TSection& S, std::string_view Ident, TKeyLine& Key) {
     Line = NextLine(Line + 1, TLineFilter::AnyLine());
   }
   if (S.BodyEnd == Unset && End == Size) S.BodyEnd = Size;
-  if (Starts) Starts->Frontier = std::max(Starts->Frontier, End);
+  Starts.Frontier = std::max(Starts.Frontier, End);
   return false;
 }
 
@@ -300,13 +305,6 @@ std::string_view TIniFile::LineBreak() {
     else FLineBreak = After(At) == At + 2 ? "\r\n" : "\r";
   }
   return FLineBreak;
-}
-
-void TIniFile::RaiseOutOfMemory(bool Writing) const {
-  const std::string Message = Format(Writing ? "Cannot write file \"%s\". %s" : "Cannot read file \"%s\". %s",
-                                     {FFileName, SysErrorMessage(ENOMEM)});
-  if (Writing) throw EWriteError(Message, ENOMEM);
-  throw EReadError(Message, ENOMEM);
 }
 
 std::string TIniFile::ReadString(std::string_view Section, std::string_view Ident, std::string_view Default) {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "rtl/FileContext.h"
 #include "rtl/FileStreams.h"
 #include "rtl/LineScan.h"
 #include "rtl/SysUtils.h"
@@ -81,12 +82,12 @@ private:
     uint64_t ValueStart = Unset;  // where the old value stands in the file; Unset for a new key
     uint64_t ValueEnd = Unset;
   };
-  // Where the lines of a large section begin, by the first bytes of their key, for the lines up to
+  // Where the lines of a section begin, by the first bytes of their key, for the lines up to
   // Frontier: asking for key after key then scans the section about once, with no record per line.
+  // A small file gets a small table.
   struct TKeyStarts {
-    static constexpr size_t Slots = 1024;
     uint64_t Frontier = 0;
-    uint64_t First[Slots];
+    std::vector<uint64_t> First;
   };
   // A section looked up: found in the file, found missing, or added by a write.
   struct TSection {
@@ -103,16 +104,11 @@ private:
     uint64_t ValueStart = 0, ValueEnd = 0;  // blanks around the value excluded
   };
 
-  // Runs a call, running out of memory an error that names the file (EReadError, EWriteError).
+  // Runs a call; out of memory, or any failure not the runtime's own, is an error naming the file.
   template <typename TCall>
   auto Guarded(bool Writing, TCall Call) {
-    try {
-      return Call();
-    } catch (const std::bad_alloc&) {
-      RaiseOutOfMemory(Writing);
-    }
+    return WithFileNamed(FFileName, Writing ? faWrite : faRead, Call);
   }
-  [[noreturn]] void RaiseOutOfMemory(bool Writing) const;
   void AddChange(std::string_view Section, std::string_view Ident, std::string_view Value);
   void ListKeys(std::string_view Section, std::vector<std::string>& Idents);
   void ListSections(std::vector<std::string>& Sections);

@@ -8,8 +8,10 @@
 
 #include "app/tavrin-cc/ConfigFile.h"
 #include "host/CompilerMessages.h"
+#include "host/Project.h"
 #include "host/ProjectLock.h"
 #include "host/WarningsAgreement.h"
+#include "rtl/Application.h"
 #include "rtl/SysUtils.h"
 
 #ifndef TAVRIN_VERSION
@@ -74,25 +76,21 @@ TOptions ParseCommandLine(int Argc, char** Argv) {
       else if (Arg == "--check")
         Options.Check = true;
       else
-        throw EUsageError(Format("unknown option \"%s\"", {Arg}));
+        throw EUsageError(Format("Unknown option \"%s\"", {Arg}));
       continue;
     }
-    if (!Options.Project.empty()) throw EUsageError(Format("only one project can be compiled, not also \"%s\"", {Arg}));
-    if (Arg.empty()) throw EUsageError("the project name is empty");
+    if (!Options.Project.empty()) throw EUsageError(Format("Only one project can be compiled, not also \"%s\"", {Arg}));
+    if (Arg.empty()) throw EUsageError("The project name is empty");
     Options.Project = Arg;
   }
-  if (!Options.Help && !Options.Version && Options.Project.empty()) throw EUsageError("no project given");
+  if (!Options.Help && !Options.Version && Options.Project.empty()) throw EUsageError("No project given");
   return Options;
 }
 
-// Absolute, so that messages name the file whatever the current folder.
-std::string MainFileOf(const std::string& Project) {
-  const std::string Name = ExtractFileExt(ExtractFileName(Project)).empty() ? Project + ".tpr" : Project;
-  return std::filesystem::absolute(Name).lexically_normal().string();
-}
-
 int Compile(const TOptions& Options) {
-  const std::string MainFile = MainFileOf(Options.Project);
+  // Absolute, so that messages name the file whatever the current folder; as the IDE reads a
+  // project name, so that a folder or a missing folder is the same error.
+  const std::string MainFile = ProjectPath(Options.Project);
   CheckMainFile(MainFile);
   const std::string ConfigFile = ChangeFileExt(MainFile, ".cfg");
   TCompilerConfig Config;
@@ -148,9 +146,9 @@ int main(int Argc, char** Argv) {
   } catch (const EUsageError& E) {
     std::fprintf(stderr, "tavrin-cc: %s\nTry \"tavrin-cc --help\".\n", E.Message().c_str());
     return ExitUsage;
-  } catch (const std::exception& E) {
+  } catch (...) {
     std::fflush(stdout);
-    std::fprintf(stderr, "tavrin-cc: %s\n", E.what());
+    std::fprintf(stderr, "tavrin-cc: %s\n", DescribeException(std::current_exception()).c_str());
     return ExitFailure;
   }
 }

@@ -63,9 +63,11 @@ TMessageForm::TMessageForm(TComponent* AOwner, const std::string& Title, const s
   Message->SetWordWrap(true);
   Message->SetShowAccelChar(false);
   Message->SetCaption(Text);
-  Message->SetBounds(Margin, Margin, TextWidth, Lines * LineHeight);
-
-  const int ButtonTop = Margin + Lines * LineHeight + Margin + 2;
+  // A blank row above the text, one between it and the buttons and one below them, as the
+  // dialogs have: the buttons' faces centred on their row.
+  Message->SetBounds(Margin, LineHeight, TextWidth, Lines * LineHeight);
+  const int ButtonRow = Lines + 2;
+  const int ButtonTop = ButtonRow * LineHeight + (LineHeight - ButtonHeight) / 2;
   int Left = (ClientWidth() - ButtonsWidth) / 2;
   for (int I = 0; I < Count; ++I) {
     const TMessageChoice& C = Used[static_cast<std::size_t>(I)];
@@ -81,7 +83,7 @@ TMessageForm::TMessageForm(TComponent* AOwner, const std::string& Title, const s
     Buttons.push_back(B);
     Left += ButtonWidth + ButtonGap;
   }
-  SetClientHeight(ButtonTop + ButtonHeight + Margin);
+  SetClientHeight((ButtonRow + 2) * LineHeight);
 }
 
 int ShowMessageBox(const std::string& Title, const std::string& Text, const std::vector<TMessageChoice>& Choices) {

@@ -205,7 +205,7 @@ void TMessagePane::PaintMenu(TCellCanvas& Canvas) const {
 }
 
 std::string TMessagePane::KeysHint() const {
-  if (FMenuOpen) return " Up/Down choose  Enter run  Esc close";
+  if (FMenuOpen) return " Up/Down Choose  Enter Run  Esc Close";
   const int Hidden = FIde.MessageLog().HiddenCount();
   std::string Peek;
   if (Hidden > 0) Peek = std::string("  H ") + (FPeek ? "Hide " : "Show ") + std::to_string(Hidden) + " hidden";

@@ -70,14 +70,14 @@ int TScriptRunner::Run(std::istream& Script, const std::string& ScriptName) {
   }
   if (Script.bad()) {
     ++FFailures;
-    FErr << FScriptName << ": cannot read the script" << std::endl;
+    FErr << FScriptName << ": Cannot read the script" << std::endl;
   }
   const std::vector<std::string> Left = FDriver.Remaining();
   if (!Left.empty()) {
     ++FFailures;
     std::string List;
     for (const std::string& K : Left) List += " " + K;
-    FErr << FScriptName << ": queued input was never used:" << List << std::endl;
+    FErr << FScriptName << ": Queued input was never used:" << List << std::endl;
   }
   return FFailures;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/tavrin/MessageForm.h"
+#include "drivers/DialogKeys.h"
 #include "host/Ide.h"
 #include "rtl/Application.h"
 #include "rtl/Hotkeys.h"
@@ -259,37 +260,51 @@ void TTerminalIde::PaintProject(TCellCanvas& Canvas) const {
 void TTerminalIde::PaintStatus(TCellCanvas& Canvas) const {
   const int Rows = Canvas.Rows();
   if (Rows < 2) return;
-  if (!FNotices.empty()) Canvas.Text(Rows - 2, 1, FNotices.back(), TCellAttr{crScreen, {}});
+  // The notice row ends with the size warning, so that the status line keeps its keys.
+  int NoticeCols = Canvas.Cols();
+  if (Canvas.Cols() < 80 || Canvas.Rows() < 24) {
+    const std::string Small = " The terminal is " + std::to_string(Canvas.Cols()) + "x" + std::to_string(Rows) +
+                              "; the IDE needs 80x24 ";
+    NoticeCols = std::max(0, Canvas.Cols() - CellWidth(Small));
+    Canvas.Text(Rows - 2, NoticeCols, Small, TCellAttr{crScreen, {csBold, csReverse}});
+  }
+  if (!FNotices.empty()) {
+    Canvas.SetClip(TCellRect{Rows - 2, 0, 1, NoticeCols});
+    Canvas.Text(Rows - 2, 1, FNotices.back(), TCellAttr{crScreen, {}});
+    Canvas.ResetClip();
+  }
   const TCellRect Line{Rows - 1, 0, 1, Canvas.Cols()};
   Canvas.Fill(Line, TCellAttr{crStatus, {}});
   if (FPrompt) {
     Canvas.Text(Line.Row, 0, *FPrompt, TCellAttr{crStatus, {}});
-    Canvas.Text(Line.Row, std::max(0, Canvas.Cols() - 26), "Enter: open  Esc: cancel", TCellAttr{crStatus, {}});
+    Canvas.Text(Line.Row, std::max(0, Canvas.Cols() - 26), "Enter Open  Esc Cancel", TCellAttr{crStatus, {}});
     Canvas.SetCursor(Line.Row, std::min(Canvas.Cols() - 1, CellWidth(*FPrompt)));
     return;
   }
   std::string Text = FPane.KeysHint();
   if (Text.empty()) Text = KeysHelp;
-  if (const TMenuItem* Item = FMenuBar.Selected()) {
-    Text = " " + Item->Hint() + (Item->Enabled() ? "" : " (not available now)") + "   Enter: choose  Esc: close";
+  if (const TCustomForm* Dialog = Screen ? Screen->ActiveForm() : nullptr) {
+    Text = " " + DialogKeyHints(*Dialog);
+  } else if (const TMenuItem* Item = FMenuBar.Selected()) {
+    Text = " " + Item->Hint() + (Item->Enabled() ? "" : " (not available now)") + "   Enter Choose  Esc Close";
   }
   Canvas.Text(Line.Row, 0, Text, TCellAttr{crStatus, {}});
-  if (Canvas.Cols() < 80 || Canvas.Rows() < 24) {
-    const std::string Small = " needs 80x24 ";
-    Canvas.Text(Line.Row, std::max(0, Canvas.Cols() - CellWidth(Small)), Small, TCellAttr{crStatus, {csBold}});
-  }
 }
 
 // ---------------------------------------------------------------------------------------------
 
 int RunTerminalIde(TIde& Ide, const std::optional<std::string>& Project, std::ostream& Err) {
+  bool Started = false;
   try {
     TTerminal Terminal;
+    Started = true;
     TTerminalIde Session(Ide, Terminal);
     Session.Run(Project);
   } catch (...) {
-    // The terminal is back to normal here: the message can be read.
-    Err << "tavrin: " << DescribeException(std::current_exception()) << std::endl;
+    // The terminal is back to normal here: the message can be read. Without a terminal the
+    // project asked for was never opened; the message says which.
+    Err << "tavrin: " << (!Started && Project ? "Cannot open project \"" + *Project + "\". " : std::string())
+        << DescribeException(std::current_exception()) << std::endl;
     try {
       Ide.Shutdown();
     } catch (...) {

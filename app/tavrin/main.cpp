@@ -35,7 +35,7 @@ int RunScript(TIde& Ide, const std::string& ScriptPath, const std::optional<std:
       Content = ReadFileContent(ScriptPath);
       if (!Content.Exists) throw EFOpenError(SysErrorMessage(ENOENT), ENOENT);
     } catch (const Exception& E) {
-      std::cerr << "tavrin: cannot open script \"" << ScriptPath << "\". " << E.Message() << std::endl;
+      std::cerr << "tavrin: Cannot open script \"" << ScriptPath << "\". " << E.Message() << std::endl;
       return 1;
     }
     std::istringstream In(std::string(Content.Data.get(), Content.Size));

@@ -153,6 +153,11 @@ TEST_F(TavrinCcTest, FilesThatStopTheCompileBeforeItStarts) {
        "tavrin-cc: " + Cfg + ", line 2: the switch holds a zero byte.\n"},
       {"missing main file", "-O1\r\n", {"absent"},
        "tavrin-cc: Cannot compile \"" + (Project / "absent.tpr").string() + "\". No such file or directory\n"},
+      {"the project's folder", "-O1\r\n", {Project.string()},
+       "tavrin-cc: \"" + Project.string() + "\" is a folder, not a project file: open \"" + (Project / "hello.tpr").string() +
+           "\"\n"},
+      {"a folder that is not there", "-O1\r\n", {"nowhere/hello"},
+       "tavrin-cc: Cannot open the folder \"nowhere/\" of project \"nowhere/hello\". No such file or directory\n"},
   };
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Case.What);

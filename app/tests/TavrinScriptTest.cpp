@@ -174,7 +174,7 @@ TEST_F(TTavrinScriptTest, ErrorsNameTheLineAndTheRunFails) {
       {"# nothing open\nmenu Project/Warnings...\n", "<stdin>:2: menu: Menu item \"Project/Warnings...\" is disabled"},
       {"menu Project/Frobnicate\n", "No menu item \"Project/Frobnicate\""},
       {"open hello.tpr\nmenu Project/Warnings...\n", "is waiting for input"},
-      {"open hello.tpr\nkeys Esc Esc\nmenu Project/Warnings...\n", "queued input was never used: Esc"},
+      {"open hello.tpr\nkeys Esc Esc\nmenu Project/Warnings...\n", "Queued input was never used: Esc"},
       {"keys Jump\n", "Jump"},
       {"save now\n", "\"save\" takes no arguments"},
   };
@@ -247,7 +247,7 @@ TEST_F(TTavrinScriptTest, BadArgumentsAndPackages) {
       {{"--package", Folder / "nothing.so", "--script", "-"}, 1, "Cannot load package"},
       {{"--package", std::string(TAVRIN_LIB_DIR) + "/librtl.so", "--script", "-"}, 1, "has no entry point IDERegister"},
       {{"--package", "x.so", "--no-package"}, 2, "exclude each other"},
-      {{"--script", Folder / "missing.tvs"}, 1, "cannot open script"},
+      {{"--script", Folder / "missing.tvs"}, 1, "Cannot open script"},
   };
   for (const auto& C : Cases) {
     TRunOptions O;

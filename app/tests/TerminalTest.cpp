@@ -554,7 +554,7 @@ TEST_F(TerminalIdeTest, ANewSizeDrawsEverythingAgain) {
   ASSERT_TRUE(Pane->WaitFor(
       [](const std::string& S) {
         const std::vector<std::string> R = Rows(S);
-        return R.size() >= 40 && R[39].find("F10 Menu") != std::string::npos;
+        return R.size() >= 40 && R[39].find("Enter OK") != std::string::npos;
       },
       "the status line on the last of 40 rows"));
   EXPECT_EQ(Where("Compiler Warnings:"), std::make_pair(Row + 5, Col + 10));  // centred anew
@@ -627,10 +627,62 @@ TEST_F(TerminalIdeTest, EveryKeyOfTheDialogsWorks) {
   ASSERT_TRUE(Pane->WaitForPrompt());
 }
 
+// The last row with text: the status line.
+std::string StatusLine(const std::string& Screen) {
+  const std::vector<std::string> R = Rows(Screen);
+  for (auto It = R.rbegin(); It != R.rend(); ++It)
+    if (!TrimRight(*It).empty()) return TrimRight(*It);
+  return {};
+}
+
+// The status line gives the keys of the dialog or question in front; a terminal too small is
+// said on the row above, and the keys stay whole.
+TEST_F(TerminalIdeTest, TheStatusLineTellsTheKeysOfWhatIsInFront) {
+  Start("hello.tpr");
+  const auto StatusIs = [&](const std::string& Keys) {
+    return Pane->WaitFor([&](const std::string& S) { return StatusLine(S) == Keys; }, "the status line \"" + Keys + "\"");
+  };
+  OpenWarningsDialog();
+  ASSERT_TRUE(StatusIs(" Space Tick  Tab Next  Enter OK  Esc Cancel  Alt+W Warnings  Alt+A About"));
+  Pane->Keys({"Tab"});
+  ASSERT_TRUE(StatusIs(" Tab Next  Enter About  Esc Cancel  Alt+W Warnings  Alt+A About"));
+  Pane->Keys({"M-a"});
+  ASSERT_TRUE(StatusIs(" Enter/Esc OK"));
+  Pane->Keys({"Escape"});
+  ASSERT_TRUE(Pane->WaitUntilGone("Tavrin 6 Warning Expert"));
+  Pane->Keys({"M-w", "Space", "Enter"});
+  ASSERT_TRUE(Pane->WaitForText("State:   modified"));
+  ASSERT_TRUE(StatusIs(" F10 Menu  Alt+F File  Alt+P Project  Alt+H Help  Up/Down Messages"));
+
+  Pane->Keys({"M-f"});
+  ASSERT_TRUE(Pane->WaitForText("Exit"));
+  Pane->Keys({"x"});
+  ASSERT_TRUE(Pane->WaitForText("before leaving?"));
+  ASSERT_TRUE(StatusIs(" Tab Next  Enter Yes  Esc Cancel  Alt+Y Yes  Alt+N No"));
+  // The question's box: a blank row above its buttons and one below them, as the dialogs have.
+  const int Buttons = Where("[ Yes ]").first;
+  const std::vector<std::string> R = Rows(Pane->Screen());
+  const int Col = Where("[ Yes ]").second;
+  EXPECT_EQ(Where("before leaving?").first, Buttons - 2);
+  EXPECT_EQ(TrimRight(R[static_cast<std::size_t>(Buttons - 1)].substr(static_cast<std::size_t>(Col), 30)), "");
+  EXPECT_EQ(TrimRight(R[static_cast<std::size_t>(Buttons + 1)].substr(static_cast<std::size_t>(Col), 30)), "");
+  EXPECT_EQ(R[static_cast<std::size_t>(Buttons + 2)].substr(static_cast<std::size_t>(Col), 5), "#####") << "the frame's bottom";
+  Pane->Keys({"Escape"});
+  ASSERT_TRUE(Pane->WaitUntilGone("before leaving?"));
+
+  Pane->Resize(70, 20);
+  ASSERT_TRUE(Pane->WaitForText("The terminal is 70x20; the IDE needs 80x24"));
+  EXPECT_EQ(StatusLine(Pane->Screen()), " F10 Menu  Alt+F File  Alt+P Project  Alt+H Help  Up/Down Messages");
+  EXPECT_EQ(Where("needs 80x24").first, 18);
+}
+
 // About's accelerator presses About and leaves the focus where it was: Enter after it is OK.
 TEST_F(TerminalIdeTest, AltAEnterEnterClosesTheWarningsDialogWithOk) {
-  Start("hello.tpr");
+  Start("hello.tpr", {{"NO_COLOR", "1"}});
   OpenWarningsDialog();
+  // The first row is current from the start, shown reversed; Space ticks it.
+  EXPECT_TRUE(AttributesAt(ScreenRowWith("Deprecated symbol", true), "Deprecated symbol").count(7));
+  EXPECT_FALSE(AttributesAt(ScreenRowWith("Library symbol", true), "Library symbol").count(7));
   Pane->Keys({"Space"});
   ASSERT_TRUE(Pane->WaitForText("[ ] Deprecated symbol"));
   Pane->Keys({"M-a"});
@@ -677,16 +729,20 @@ TEST_F(TerminalIdeTest, MouseClicksReachChecksButtonsMenusAndTheCloseBox) {
   ASSERT_TRUE(Pane->WaitUntilGone("Compiler Warnings:"));
 }
 
-TEST(TerminalIdeStartTest, WithoutATerminalItSaysWhatToDoInstead) {
+TEST(TerminalIdeStartTest, WithoutATerminalItSaysWhatToDoInsteadAndNamesTheProject) {
   TTempFolder Temp("terminal");
   TRunOptions Options;
   Options.Dir = Temp.Path();
   Options.Input = "";  // standard input a pipe, not a terminal
-  const TRun Run = RunProgram(BuiltProgram("tavrin"), {}, Options);
-  EXPECT_EQ(Run.ExitCode, 1);
-  EXPECT_NE(Run.Err.find("needs a terminal"), std::string::npos) << Run.Err;
-  EXPECT_NE(Run.Err.find("--script"), std::string::npos) << Run.Err;
-  EXPECT_EQ(Run.Out.find("\x1b["), std::string::npos) << "it wrote to the screen anyway";
+  for (const std::vector<std::string>& Args : {std::vector<std::string>{}, std::vector<std::string>{"hello.tpr"}}) {
+    const TRun Run = RunProgram(BuiltProgram("tavrin"), Args, Options);
+    EXPECT_EQ(Run.ExitCode, 1);
+    const std::string Says = std::string("tavrin: ") + (Args.empty() ? "" : "Cannot open project \"hello.tpr\". ") +
+                             "The IDE needs a terminal: standard input and output must be one (or run a session with "
+                             "--script FILE)\n";
+    EXPECT_EQ(Run.Err, Says);
+    EXPECT_EQ(Run.Out.find("\x1b["), std::string::npos) << "it wrote to the screen anyway";
+  }
 }
 
 TEST_F(TerminalIdeTest, AnUnknownTerminalTypeIsAnErrorAndTheShellStaysUsable) {
@@ -869,7 +925,7 @@ TEST_F(MessagePaneTest, AWarningsKindIsSwitchedOffFromItsMessageByKeyMenuKeyAndR
   Pane->Keys({"Escape"});
   ASSERT_TRUE(Pane->WaitFor([&](const std::string&) { return Status().find("K Show") != std::string::npos; }, "the menu to close"));
   Pane->Type("\x1b[29~");  // the menu key
-  ASSERT_TRUE(Pane->WaitFor([&](const std::string&) { return Status().find("Enter run") != std::string::npos; }, "the menu"));
+  ASSERT_TRUE(Pane->WaitFor([&](const std::string&) { return Status().find("Enter Run") != std::string::npos; }, "the menu"));
   Pane->Keys({"Enter"});
   ASSERT_TRUE(Pane->WaitForText("3 warnings; 3 hidden by the project's settings (Deprecated symbol 1, Library symbol 1, Platform"));
   EXPECT_GE(Where("hello.tpr(13,26) Warning: (5044)").first, 0);

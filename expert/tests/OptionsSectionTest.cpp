@@ -179,7 +179,7 @@ TEST_F(TOptionsSectionTest, UnreadableOptionsFileIsAnErrorNotDefaults) {
     ASSERT_NE(P, nullptr);
     EXPECT_EQ(Bits0To5(P), 0x00) << "no default may be read in";
     ASSERT_EQ(Reports.Titles.size(), 1u);
-    EXPECT_EQ(Reports.Titles[0], "Error in EvProjectCreated handler");
+    EXPECT_EQ(Reports.Titles[0], "A package, as hello.tpr became the active project");
     EXPECT_NE(Reports.Messages[0].find("\"" + Tof + "\""), std::string::npos) << Reports.Messages[0];
     EXPECT_NE(Reports.Messages[0].find(SysErrorMessage(Reason)), std::string::npos) << Reports.Messages[0];
   }

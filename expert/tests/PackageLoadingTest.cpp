@@ -100,6 +100,24 @@ TEST_F(TPackageLoadingTest, LoadsAgainIntoTheSameIdeWithItsCommand) {
   EXPECT_TRUE(Reports.Messages.empty()) << Reports.Messages.front();
 }
 
+// The main window is announced to a package loaded later, and only to it: the one loaded before
+// does not start a second time.
+TEST_F(TPackageLoadingTest, APackageLoadedLaterStartsAloneWithoutRestartingTheOthers) {
+  StartWithPackage();
+  Ide->LoadPackage(std::string(TAVRIN_LIB_DIR) + "/carelesspackage.so");
+  EXPECT_EQ(EvBeforeCompile.Count(), 1u);
+  EXPECT_EQ(EvProjectCreated.Count(), 1u);
+  EXPECT_EQ(EvProjectSaved.Count(), 2u);  // the package's and the careless one's
+  EXPECT_NE(Ide->MainWindow()->FindMenuItem("Project/Careless"), nullptr);
+  TMenuItem* Project = Ide->MainWindow()->FindMenuItem("Project");
+  int Warnings = 0;
+  for (int I = 0; I < Project->Count(); ++I) Warnings += Project->Items(I)->Caption() == "Warnings..." ? 1 : 0;
+  EXPECT_EQ(Warnings, 1);
+  EXPECT_TRUE(Reports.Messages.empty()) << Reports.Messages.front();
+  EXPECT_THROW(Ide->UnloadPackages(), EPackageError);  // the careless one leaves things behind
+  EXPECT_EQ(HandlerCount(), 0u);
+}
+
 TEST_F(TPackageLoadingTest, BadPackagesAreClearErrorsNamingTheFile) {
   const struct {
     std::string Path;

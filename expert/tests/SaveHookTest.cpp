@@ -184,7 +184,7 @@ TEST_F(TSaveHookTest, MissingConfigurationFileIsTheOpenErrorNamingIt) {
   EXPECT_THROW(Ide->SaveProject(), EProjectError);  // a failed save leaves the project modified
   EXPECT_TRUE(Ide->ActiveProject()->State().Modified);
   ASSERT_EQ(Reports.Titles.size(), 1u);
-  EXPECT_EQ(Reports.Titles[0], "Error in EvProjectSaved handler");
+  EXPECT_EQ(Reports.Titles[0], "A package, saving hello.tpr");
   EXPECT_EQ(Reports.Messages[0], "Cannot open file \"" + Cfg + "\". " + SysErrorMessage(ENOENT));
 }
 
@@ -237,12 +237,32 @@ TEST_F(TSaveHookTest, ConfigurationFileFaultsAreErrorsAndLeaveTheOldLength) {
     EXPECT_GE(Calls, 1);
     EXPECT_EQ(ReadFile(Cfg), CfgBefore);
     ASSERT_EQ(Reports.Titles.size(), 1u);
-    EXPECT_EQ(Reports.Titles[0], "Error in EvProjectSaved handler");
+    EXPECT_EQ(Reports.Titles[0], "A package, saving hello.tpr");
     const std::string& M = Reports.Messages[0];
     EXPECT_EQ(M.find(std::string(C.Error) + " \"" + Cfg + "\". "), 0u) << M;
     EXPECT_NE(M.find(C.Reason ? std::string(C.Reason) : SysErrorMessage(C.Code)), std::string::npos) << M;
     EXPECT_EQ(TIniFile(Tof).ReadString("Warnings", "SymbolLibrary", "?"), "0");
   }
+}
+
+// Out of memory while the lines go in: the same error naming the file, the same old length.
+TEST_F(TSaveHookTest, OutOfMemoryWhileAppendingNamesTheFileAndCutsItBack) {
+  SetBits0To5(P, 0x2D);
+  bool Armed = false;
+  std::string CfgBefore;
+  TFileFaultScope Faults([&](TFileStep Step, const std::string& File, int64_t&) {
+    if (Armed && Step == fsWrite && File == Cfg) throw std::bad_alloc();
+    return 0;
+  });
+  OnHostSaved([&] {
+    CfgBefore = ReadFile(Cfg);
+    Armed = true;
+  });
+  EXPECT_THROW(Ide->SaveProject(), EProjectError);
+  Armed = false;
+  EXPECT_EQ(ReadFile(Cfg), CfgBefore);
+  ASSERT_EQ(Reports.Messages.size(), 1u);
+  EXPECT_EQ(Reports.Messages[0], "Cannot write file \"" + Cfg + "\". Cannot allocate memory");
 }
 
 // A failure at any step of writing the options file loses nothing: the file keeps its bytes, no
@@ -296,7 +316,7 @@ TEST_F(TSaveHookTest, OptionsFileFaultsLoseNothing) {
     EXPECT_EQ(ReadFile(Cfg), CfgBefore);
     EXPECT_EQ(FolderEntries(Folder.Path()), (std::set<std::string>{"hello.cfg", "hello.tof", "hello.tpr"}));
     ASSERT_EQ(Reports.Titles.size(), 1u);
-    EXPECT_EQ(Reports.Titles[0], "Error in EvProjectSaved handler");
+    EXPECT_EQ(Reports.Titles[0], "A package, saving hello.tpr");
     EXPECT_NE(Reports.Messages[0].find("\"" + Tof + "\""), std::string::npos) << Reports.Messages[0];
     EXPECT_NE(Reports.Messages[0].find(SysErrorMessage(C.Code)), std::string::npos) << Reports.Messages[0];
   }

@@ -83,7 +83,7 @@ TEST_F(TStartupTest, ActiveAfterAFullStartAndUnloadTakesEverythingBack) {
 TEST_F(TStartupTest, PlacementFailureFreesTheModuleReportsAndKeepsTheHooks) {
   StartPackage(/*WithOptionsItem=*/false);
   ASSERT_EQ(Reports.Titles.size(), 1u);
-  EXPECT_EQ(Reports.Titles[0], "Error in MainFormCreated handler");
+  EXPECT_EQ(Reports.Titles[0], "MainFormCreated");
   EXPECT_NE(Reports.Messages[0].find("ProjectOptionsItem"), std::string::npos);
   EXPECT_EQ(ProductStartup->WarningCmds(), nullptr);
   EXPECT_EQ(Application->FindComponent("WarningCmds"), nullptr);

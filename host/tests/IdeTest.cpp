@@ -52,7 +52,7 @@ TEST(Ide, EventErrorIsReportedNamingTheEventAndTheOtherHandlersStillRun) {
   RaiseReporting(EvProjectCreated, "EvProjectCreated", static_cast<TObject*>(&Ide), static_cast<IProject*>(nullptr));
   EvProjectCreated.Remove(Bind(&L, &TListener::Fail));
   EvProjectCreated.Remove(Bind(&L, &TListener::Record));
-  EXPECT_EQ(Reports.Titles, (std::vector<std::string>{"Error in EvProjectCreated handler"}));
+  EXPECT_EQ(Reports.Titles, (std::vector<std::string>{"EvProjectCreated"}));
   EXPECT_EQ(Reports.Messages, (std::vector<std::string>{"broken handler"}));
   EXPECT_EQ(L.Log, (std::vector<std::string>{"null"}));
 }

@@ -47,6 +47,7 @@ TEST(Project, SaveWritesTheHostsSectionAndTheConfigurationAnew) {
 TEST(Project, BadProjectsAreClearErrorsAndChangeNothing) {
   TTempFolder F;
   mkdir((F / "dir.tpr").c_str(), 0755);
+  WriteFile(F / "hello/hello.tpr", "program hello; begin end.\n");
   WriteFile(F / "bad.tpr", "program bad; begin end.\n");
   WriteFile(F / "bad.tof", "[Compiler]\r\nOptimization=9\r\n");
   WriteFile(F / "hex.tpr", "program hex; begin end.\n");
@@ -60,8 +61,11 @@ TEST(Project, BadProjectsAreClearErrorsAndChangeNothing) {
     std::string Says;
   } Cases[] = {
       {F / "missing.tpr", "No such file or directory"},
-      {F / "dir.tpr", "Is a directory"},
-      {F / "nofolder/p.tpr", "Cannot open folder"},
+      {F / "dir.tpr", "\"" + F / "dir.tpr" + "\" is a folder, not a project file"},
+      {F / "hello", "\"" + F / "hello" + "\" is a folder, not a project file: open \"" + F / "hello/hello.tpr" + "\""},
+      {F / "hello/", "is a folder, not a project file: open \"" + F / "hello/hello.tpr" + "\""},
+      {F / "nofolder/p.tpr", "Cannot open the folder \"" + F / "nofolder/" + "\" of project \"" + F / "nofolder/p.tpr" + "\". " +
+                                 SysErrorMessage(ENOENT)},
       {F / "bad.tpr", "Invalid value \"9\" for Optimization"},
       {F / "hex.tpr", "Invalid value \"zz\" for HostWarnings"},
       {F / "p.tof", "cannot be a project's main file: a project keeps its options in \"p.tof\""},

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,48 @@ TEST(Event, DispatchReportsAFailureAndCarriesOn) {
   E.Remove(Bind(&A, &TListener::Fail));
   E.Raise(nullptr, 9);
   EXPECT_EQ(Log.back(), "b9");
+}
+
+// What a host uses to take back the handlers of an unloaded library: removing by a choice of
+// handlers (also from inside a raise, where the chosen ones are skipped), raising to chosen
+// handlers only, and the address of each handler's code (none for a virtual member).
+TEST(Event, RemoveWhereAndDispatchToChooseHandlers) {
+  std::vector<std::string> Log;
+  TListener A(Log, "a"), B(Log, "b");
+  TLogEvent E;
+  struct TRemover : TObject {
+    TLogEvent* Event = nullptr;
+    std::function<bool(const TLogEvent::THandler&)> Pick;
+    std::vector<size_t> Removed;
+    void Handle(TObject*, int) { Removed.push_back(Event->RemoveWhere(Pick)); }
+  } R;
+  auto OfB = [&](const TLogEvent::THandler& H) { return H.Data() == &B; };
+  R.Event = &E;
+  R.Pick = OfB;
+  E.Add(Bind(&A, &TListener::Handle));
+  E.Add(Bind(&B, &TListener::Handle));
+  E.Add(Bind(&B, &TListener::Other));
+  E.DispatchTo(OfB, [](std::exception_ptr) {}, nullptr, 1);
+  EXPECT_EQ(Log, (std::vector<std::string>{"b1", "bo1"}));
+
+  // Removed from inside a raise, before their turn: skipped at once.
+  TLogEvent E2;
+  R.Event = &E2;
+  E2.Add(Bind(&R, &TRemover::Handle));
+  E2.Add(Bind(&A, &TListener::Handle));
+  E2.Add(Bind(&B, &TListener::Handle));
+  E2.Add(Bind(&B, &TListener::Other));
+  Log.clear();
+  E2.Raise(nullptr, 2);
+  E2.Raise(nullptr, 3);
+  EXPECT_EQ(R.Removed, (std::vector<size_t>{2, 0}));
+  EXPECT_EQ(Log, (std::vector<std::string>{"a2", "a3"}));
+  EXPECT_EQ(E2.Count(), 2u);
+
+  const TLogEvent::THandler Plain = Bind(&A, &TListener::Handle);
+  EXPECT_NE(Plain.FunctionAddress(), 0u);
+  EXPECT_NE(Plain.DispatcherAddress(), 0u);
+  EXPECT_EQ(Bind(&A, &TListener::Virtual).FunctionAddress(), 0u);
 }
 
 }  // namespace
