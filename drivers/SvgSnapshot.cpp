@@ -21,12 +21,6 @@ namespace {
 constexpr int DialogFontEm = 11;
 constexpr int DialogLineHeight = 13;
 
-int EmPixels(const TFont& Font) {
-  const int H = Font.Height();
-  if (H < 0) return -H;
-  return std::max(1, static_cast<int>(std::lround(H * static_cast<double>(DialogFontEm) / DialogLineHeight)));
-}
-
 std::string ColorOf(TColor Color) { return "#" + LowerCase(IntToHex(ColorToRGB(Color) & 0xFFFFFF, 6)); }
 
 const std::string White = "#ffffff";
@@ -41,7 +35,7 @@ std::string Num(double V) {
 }
 
 double TextWidth(std::string_view Text, const TFont& Font) {
-  return PictureTextWidth(Text, EmPixels(Font), Font.Style().Contains(fsBold));
+  return PictureTextWidth(Text, Font.EmPixels(), Font.Style().Contains(fsBold));
 }
 
 // Each text is held to the width it was measured at, for a renderer that falls back on a font
@@ -63,7 +57,7 @@ public:
     FOut << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
          << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << W << "\" height=\"" << H << "\" viewBox=\"0 0 "
          << W << " " << H << "\" font-family=\"" << XmlEscape(PictureFontFamilyList())
-         << "\" font-size=\"" << EmPixels(FForm.Font()) << "\">\n";
+         << "\" font-size=\"" << FForm.Font().EmPixels() << "\">\n";
     FOut << "  <title>" << XmlEscape(FForm.Caption()) << " (" << XmlEscape(ShortClassName(FForm)) << ")</title>\n";
     WriteFrame(W, H, Frame);
     if (FForm.HasCaption()) WriteCaptionBar(W, Frame, Caption);
@@ -154,7 +148,7 @@ private:
   std::string FontAttributes(const TFont& Font) const {
     std::string A;
     const TFont& Base = FForm.Font();
-    if (EmPixels(Font) != EmPixels(Base)) A += " font-size=\"" + std::to_string(EmPixels(Font)) + "\"";
+    if (Font.EmPixels() != Base.EmPixels()) A += " font-size=\"" + std::to_string(Font.EmPixels()) + "\"";
     if (Font.Style().Contains(fsBold)) A += " font-weight=\"bold\"";
     if (Font.Style().Contains(fsItalic)) A += " font-style=\"italic\"";
     if (Font.Style().Contains(fsUnderline) || Font.Style().Contains(fsStrikeOut)) {
@@ -298,7 +292,7 @@ private:
     FOut << "</text>\n";
   }
 
-  static int Baseline(const TFont& Font) { return std::max(1, static_cast<int>(std::lround(EmPixels(Font) * 10.0 / 11))); }
+  static int Baseline(const TFont& Font) { return std::max(1, static_cast<int>(std::lround(Font.EmPixels() * 10.0 / 11))); }
 
   void WriteButton(const TButton& Button, const std::string& In) {
     const int L = Button.Left(), T = Button.Top(), W = Button.Width(), H = Button.Height();
@@ -405,7 +399,7 @@ int TextWidthPixels(std::string_view Text, const TFont& Font) {
 }
 
 int LineHeightPixels(const TFont& Font) {
-  return static_cast<int>(std::lround(EmPixels(Font) * static_cast<double>(DialogLineHeight) / DialogFontEm));
+  return static_cast<int>(std::lround(Font.EmPixels() * static_cast<double>(DialogLineHeight) / DialogFontEm));
 }
 
 std::string PictureFontFamilyList() { return "'" + std::string(PictureFontFamily) + "', Arial, Helvetica, sans-serif"; }

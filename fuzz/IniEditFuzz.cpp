@@ -68,6 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         const std::string K = PickName(In, Model->Keys(S));
         FUZZ_CHECK(Ini->ReadString(S, K, Missing) == Model->Read(S, K).value_or(Missing), "ReadString");
         FUZZ_CHECK(Ini->ValueExists(S, K) == Model->Read(S, K).has_value(), "ValueExists");
+        FUZZ_CHECK(Ini->ReadInteger(S, K, -7) == Model->ReadInteger(S, K, -7), "ReadInteger");
+        FUZZ_CHECK(Ini->ReadBool(S, K, false) == Model->ReadBool(S, K, false), "ReadBool");
         break;
       }
       case 4: {

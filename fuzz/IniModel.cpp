@@ -2,23 +2,25 @@
 
 #include <set>
 
+#include "rtl/SysUtils.h"
+
 namespace {
 
 bool IsBlank(char C) { return C == ' ' || C == '\t'; }
 
-std::string_view Trim(std::string_view S) {
+std::string_view StripBlanks(std::string_view S) {
   while (!S.empty() && IsBlank(S.front())) S.remove_prefix(1);
   while (!S.empty() && IsBlank(S.back())) S.remove_suffix(1);
   return S;
 }
 
 std::string_view Unquoted(std::string_view S) {
-  S = Trim(S);
+  S = StripBlanks(S);
   if (S.size() >= 2 && (S.front() == '"' || S.front() == '\'') && S.back() == S.front()) S = S.substr(1, S.size() - 2);
   return S;
 }
 
-bool IsBlankLine(std::string_view S) { return Trim(S).empty(); }
+bool IsBlankLine(std::string_view S) { return StripBlanks(S).empty(); }
 
 char Lower(char C) { return C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C; }
 
@@ -60,11 +62,11 @@ TIniModel::TLine TIniModel::Classify(std::string Text, std::string End) {
   if (Q < T.size() && T[Q] == '[') {
     L.Kind = lkHeader;
     const size_t Close = T.find(']', Q + 1);
-    L.Name = std::string(Trim(T.substr(Q + 1, Close == std::string_view::npos ? std::string_view::npos : Close - Q - 1)));
+    L.Name = std::string(StripBlanks(T.substr(Q + 1, Close == std::string_view::npos ? std::string_view::npos : Close - Q - 1)));
   } else if (Q < T.size() && T[Q] != ';' && T.find('=', Q) != std::string_view::npos) {
     L.Kind = lkKey;
     const size_t Eq = T.find('=', Q);
-    L.Name = std::string(Trim(T.substr(Q, Eq - Q)));
+    L.Name = std::string(StripBlanks(T.substr(Q, Eq - Q)));
     size_t VS = Eq + 1, VE = T.size();
     while (VS < VE && IsBlank(T[VS])) ++VS;
     while (VE > VS && IsBlank(T[VE - 1])) --VE;
@@ -75,7 +77,7 @@ TIniModel::TLine TIniModel::Classify(std::string Text, std::string End) {
 }
 
 std::pair<size_t, size_t> TIniModel::Body(std::string_view Section) const {
-  Section = Trim(Section);
+  Section = StripBlanks(Section);
   for (size_t I = 0; I < FLines.size(); ++I) {
     if (FLines[I].Kind != lkHeader || !Same(FLines[I].Name, Section)) continue;
     size_t J = I + 1;
@@ -88,13 +90,25 @@ std::pair<size_t, size_t> TIniModel::Body(std::string_view Section) const {
 std::optional<std::string> TIniModel::Read(std::string_view Section, std::string_view Ident) const {
   const auto [First, Last] = Body(Section);
   if (First == std::string::npos) return std::nullopt;
-  Ident = Trim(Ident);
+  Ident = StripBlanks(Ident);
   for (size_t I = First; I < Last; ++I) {
     const TLine& L = FLines[I];
     if (L.Kind != lkKey || !Same(L.Name, Ident)) continue;
     return std::string(Unquoted(std::string_view(L.Text).substr(L.ValueStart, L.ValueEnd - L.ValueStart)));
   }
   return std::nullopt;
+}
+
+int TIniModel::ReadInteger(std::string_view Section, std::string_view Ident, int Default) const {
+  const std::optional<std::string> V = Read(Section, Ident);
+  int N = 0;
+  return V && TryStrToInt(*V, N) ? N : Default;
+}
+
+bool TIniModel::ReadBool(std::string_view Section, std::string_view Ident, bool Default) const {
+  const std::optional<std::string> V = Read(Section, Ident);
+  int N = 0;
+  return V && TryStrToInt(*V, N) ? N != 0 : Default;
 }
 
 bool TIniModel::SectionExists(std::string_view Section) const { return Body(Section).first != std::string::npos; }
@@ -118,14 +132,14 @@ std::vector<std::string> TIniModel::Keys(std::string_view Section) const {
 
 bool TIniModel::Refuses(std::string_view Section, std::string_view Ident, std::string_view Value) {
   auto BreakOrNul = [](std::string_view S) { return S.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos; };
-  const std::string_view S = Trim(Section), K = Trim(Ident);
+  const std::string_view S = StripBlanks(Section), K = StripBlanks(Ident);
   return S.empty() || BreakOrNul(Section) || S.find(']') != std::string_view::npos || K.empty() || BreakOrNul(Ident) ||
          K.find('=') != std::string_view::npos || K.front() == ';' || K.front() == '[' || BreakOrNul(Value);
 }
 
 void TIniModel::Write(std::string_view Section, std::string_view Ident, std::string_view Value) {
   auto [First, Last] = Body(Section);
-  const std::string_view Key = Trim(Ident);
+  const std::string_view Key = StripBlanks(Ident);
   if (First != std::string::npos) {
     size_t InsertAt = First;
     for (size_t I = First; I < Last; ++I) {
@@ -147,7 +161,7 @@ void TIniModel::Write(std::string_view Section, std::string_view Ident, std::str
     return;
   }
   if (!FLines.empty() && FLines.back().End.empty()) FLines.back().End = FBreak;
-  FLines.push_back(Classify("[" + std::string(Trim(Section)) + "]", FBreak));
+  FLines.push_back(Classify("[" + std::string(StripBlanks(Section)) + "]", FBreak));
   Write(Section, Ident, Value);
 }
 

@@ -15,6 +15,9 @@ public:
   // The value as every reader answers it, or nothing when missing: without the blanks around
   // it and without one outer pair of identical quotes.
   std::optional<std::string> Read(std::string_view Section, std::string_view Ident) const;
+  // ReadInteger and ReadBool: the value read as an integer (TryStrToInt), else Default.
+  int ReadInteger(std::string_view Section, std::string_view Ident, int Default) const;
+  bool ReadBool(std::string_view Section, std::string_view Ident, bool Default) const;
   bool SectionExists(std::string_view Section) const;
   // Each name once, as first spelled, in file order.
   std::vector<std::string> Sections() const;

@@ -20,7 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     FUZZ_CHECK(Ini.SectionExists(S), "SectionExists");
     Ini.ReadSection(S, Keys);
     FUZZ_CHECK(Keys == Model.Keys(S), "ReadSection");
-    for (const std::string& K : Keys) FUZZ_CHECK(Ini.ReadString(S, K, "") == Model.Read(S, K).value(), "ReadString");
+    for (const std::string& K : Keys) {
+      FUZZ_CHECK(Ini.ReadString(S, K, "") == Model.Read(S, K).value(), "ReadString");
+      FUZZ_CHECK(Ini.ReadInteger(S, K, -7) == Model.ReadInteger(S, K, -7), "ReadInteger");
+      FUZZ_CHECK(Ini.ReadBool(S, K, true) == Model.ReadBool(S, K, true), "ReadBool");
+      FUZZ_CHECK(Ini.ReadBool(S, K, false) == Model.ReadBool(S, K, false), "ReadBool");
+    }
   }
   return 0;
 }

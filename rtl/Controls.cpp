@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cmath>
 
 #include "rtl/Forms.h"
 #include "rtl/Hotkeys.h"
@@ -144,6 +145,13 @@ void TFont::SetName(const std::string& Value) {
 }
 
 int TFont::Size() const noexcept { return -MulDiv(FHeight, 72, DefaultPixelsPerInch); }
+
+int TFont::EmPixels() const noexcept {
+  constexpr int DialogFontEm = 11;
+  constexpr int DialogLineHeight = 13;
+  if (FHeight < 0) return -FHeight;
+  return std::max(1, static_cast<int>(std::lround(FHeight * static_cast<double>(DialogFontEm) / DialogLineHeight)));
+}
 
 void TFont::SetSize(int Points) { SetHeight(-MulDiv(Points, DefaultPixelsPerInch, 72)); }
 

@@ -115,6 +115,9 @@ public:
   void SetSize(int Points);
   int Height() const noexcept { return FHeight; }
   void SetHeight(int Pixels);
+  // The character height in pixels, what drivers size the font by: -Height, or for a positive
+  // Height (a line with its internal leading) the dialog font's 11 of each 13 pixels.
+  int EmPixels() const noexcept;
   TFontCharset Charset() const noexcept { return FCharset; }
   void SetCharset(TFontCharset Value);
   TColor Color() const noexcept { return FColor; }

@@ -17,6 +17,14 @@ have tmux || need+=(tmux)
 [ -e /usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf ] || need+=(fonts-liberation)
 have rsvg-convert || need+=(librsvg2-bin)
 have dpkg-shlibdeps || need+=(dpkg-dev)  # ./run package: the Debian package's library dependencies
+# The desktop window: Qt Widgets, the display check, the main window's font, and a display
+# server with X input for its tests.
+[ -n "$(find /usr/lib -path '*cmake/Qt6Widgets/Qt6WidgetsConfig.cmake' -print -quit 2>/dev/null)" ] || need+=(qt6-base-dev)
+[ -e /usr/include/xcb/xcb.h ] || need+=(libxcb1-dev)
+have pkg-config || need+=(pkg-config)
+[ -e /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf ] || need+=(fonts-dejavu-core)
+have Xvfb || need+=(xvfb)
+have xdotool || need+=(xdotool)
 if [ "${TAVRIN_VALGRIND:-0}" = 1 ]; then have valgrind || need+=(valgrind); fi
 if [ "${TAVRIN_FUZZ:-0}" = 1 ]; then  # ./run fuzz: clang with libFuzzer
   have clang++-14 || need+=(clang-14)

@@ -23,6 +23,10 @@ TTavrinOptions ParseCommandLine(const std::vector<std::string>& Args) {
       O.SnapshotFile = Value(I, A);
     } else if (A == "--pictures") {
       O.Pictures = Value(I, A);
+    } else if (A == "--gui") {
+      O.Gui = true;
+    } else if (A == "--screenshots") {
+      O.Screenshots = Value(I, A);
     } else if (A == "--help" || A == "-h") {
       O.Help = true;
     } else if (A == "--version") {
@@ -37,13 +41,16 @@ TTavrinOptions ParseCommandLine(const std::vector<std::string>& Args) {
   }
   if (O.Package && O.NoPackage) throw ECommandLine("--package and --no-package exclude each other");
   if (O.Pictures && !O.Script) throw ECommandLine("--pictures draws the dialogs of a script: it needs --script");
+  if (O.Gui && O.Script) throw ECommandLine("--gui and --script exclude each other");
+  if (O.Screenshots && !O.Project) throw ECommandLine("--screenshots needs a project to show");
   return O;
 }
 
 std::string UsageText() {
   return "Usage: tavrin [OPTIONS] [PROJECT]\n"
-         "The Tavrin 6 IDE. Without --script it runs on the terminal.\n"
+         "The Tavrin 6 IDE. Without --script or --gui it runs on the terminal.\n"
          "\n"
+         "  --gui                run in a desktop window\n"
          "  --script FILE        run a session script (\"-\" reads standard input)\n"
          "  --hex-prefix TEXT    prefix for hexadecimal numbers (default \"$\")\n"
          "  --package PATH       load this package instead of the warnings package\n"
@@ -53,5 +60,7 @@ std::string UsageText() {
          "                       draw a form of a loaded package (or of the IDE) as SVG\n"
          "  --pictures FOLDER    with --script: draw each dialog the script opens, as it is\n"
          "                       first shown, into FOLDER/NAME.svg\n"
+         "  --screenshots FOLDER draw the window with PROJECT and the package's dialogs\n"
+         "                       into FOLDER as PNG pictures\n"
          "  --help, --version\n";
 }

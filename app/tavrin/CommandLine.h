@@ -16,6 +16,8 @@ struct TTavrinOptions {
   std::optional<std::string> Snapshot;    // --snapshot CLASS FILE.svg: the class
   std::string SnapshotFile;
   std::optional<std::string> Pictures;    // --pictures FOLDER: with --script, each dialog as first shown
+  bool Gui = false;                       // --gui: the IDE in a desktop window
+  std::optional<std::string> Screenshots; // --screenshots FOLDER: pictures of the window and dialogs
   std::optional<std::string> Project;     // a project to open at start
   bool Help = false;
   bool Version = false;

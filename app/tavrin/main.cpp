@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "app/tavrin/CommandLine.h"
+#include "app/tavrin/GuiIde.h"
 #include "app/tavrin/PackageLocator.h"
 #include "app/tavrin/ScriptRunner.h"
 #include "app/tavrin/TerminalIde.h"
@@ -81,6 +82,8 @@ int main(int argc, char** argv) {
       Ide.Shutdown();
       return 0;
     }
+    if (Options.Screenshots) return SaveGuiScreenshots(Ide, *Options.Project, *Options.Screenshots, std::cerr);
+    if (Options.Gui) return RunGuiIde(Ide, Options.Project, std::cerr);
     if (Options.Script) {
       if (Options.Project) Ide.OpenProject(*Options.Project);
       return RunScript(Ide, *Options.Script, Options.Pictures);

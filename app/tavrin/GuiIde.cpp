@@ -1,0 +1,361 @@
+#include "app/tavrin/GuiIde.h"
+
+#include <xcb/xcb.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QStatusBar>
+#include <QStyleFactory>
+#include <QVBoxLayout>
+#include <cstdlib>
+#include <filesystem>
+
+#include "host/Ide.h"
+#include "rtl/Application.h"
+#include "rtl/Forms.h"
+#include "rtl/Hotkeys.h"
+#include "rtl/Menus.h"
+
+namespace {
+
+// The user closed the file dialog: the command ends without a word.
+class EPromptCancelled : public Exception {
+  using Exception::Exception;
+};
+
+QString Q(const std::string& S) { return QString::fromStdString(S); }
+
+// A path inside the folder the IDE was started in is shown from there, as the user gave it.
+std::string ShownPath(const std::string& Path) {
+  std::error_code Error;
+  const std::filesystem::path Here = std::filesystem::current_path(Error);
+  if (Error) return Path;
+  const std::filesystem::path Relative = std::filesystem::path(Path).lexically_relative(Here);
+  if (Relative.empty() || *Relative.begin() == "..") return Path;
+  return Relative.string();
+}
+
+// The same for every path of a notice.
+std::string ShownPaths(std::string Line) {
+  std::error_code Error;
+  const std::string Here = std::filesystem::current_path(Error).string() + "/";
+  if (Error || Here == "//") return Line;
+  for (std::size_t At = Line.find(Here); At != std::string::npos; At = Line.find(Here, At)) Line.erase(At, Here.size());
+  return Line;
+}
+
+bool IsCompilerProblem(const std::string& Line) {
+  return Line.find("Warning:") != std::string::npos || Line.find("Error:") != std::string::npos;
+}
+
+// Qt needs its arguments for as long as the application lives.
+int QtArgc = 1;
+char QtProgramName[] = "tavrin";
+char* QtArgv[] = {QtProgramName, nullptr};
+
+}  // namespace
+
+TGuiIde::TGuiIde(TIde& Ide) : FIde(Ide), FDriver(this) {
+  setWindowTitle("Tavrin 6");
+  setObjectName("MainWindow");
+  auto* Central = new QWidget(this);  // Qt's parent owns every widget made below
+  auto* Layout = new QVBoxLayout(Central);
+  FProject = new QLabel(Central);
+  FProject->setObjectName("Project");
+  FProject->setTextFormat(Qt::RichText);
+  FState = new QLabel(Central);
+  FState->setObjectName("State");
+  FMessagesTitle = new QLabel(Central);
+  FMessagesTitle->setObjectName("MessagesTitle");
+  // A peek at the warnings the project hides, marked where they stand.
+  FShowHidden = new QCheckBox("Show &hidden", Central);
+  FShowHidden->setObjectName("ShowHidden");
+  QObject::connect(FShowHidden, &QCheckBox::toggled, this, [this] { UpdateView(); });
+  FMessages = new QPlainTextEdit(Central);
+  FMessages->setObjectName("Messages");
+  FMessages->setReadOnly(true);
+  FMessages->setLineWrapMode(QPlainTextEdit::NoWrap);
+  FMessages->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  FMessages->setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(FMessages, &QPlainTextEdit::customContextMenuRequested, this, [this](QPoint P) { MessageMenu(P); });
+  Layout->addWidget(FProject);
+  Layout->addWidget(FState);
+  Layout->addSpacing(6);
+  auto* TitleRow = new QHBoxLayout;
+  TitleRow->addWidget(FMessagesTitle, 1);
+  TitleRow->addWidget(FShowHidden);
+  Layout->addLayout(TitleRow);
+  Layout->addWidget(FMessages, 1);
+  setCentralWidget(Central);
+  FNotice = new QLabel(this);
+  FNotice->setObjectName("Notice");
+  statusBar()->addWidget(FNotice, 1);
+  resize(760, 480);
+
+  FMenus = std::make_unique<TQtMenuBar>(*menuBar(), *FIde.MainWindow()->MainMenu());
+  FMenus->OnRefresh = [this] {
+    try {
+      Application->Idle();
+    } catch (...) {
+      Notice("Updating the menu: " + DescribeException(std::current_exception()));
+    }
+  };
+  FMenus->OnChoose = [this](TMenuItem& Item) { Choose(Item); };
+
+  SetFormDriver(&FDriver);
+  Application->SetReporter([this](const std::string& Title, const std::string& Message) { Report(Title, Message); });
+  FIde.OnMessage = [this](const std::string& Line) { Notice(Line); };
+  FIde.OnPromptPath = [this](const std::string& Prompt) { return PromptPath(Prompt); };
+  FIde.OnExit = [this] { close(); };
+  UpdateView();
+}
+
+TGuiIde::~TGuiIde() {
+  FIde.OnExit = nullptr;
+  FIde.OnPromptPath = nullptr;
+  FIde.OnMessage = nullptr;
+  Application->SetReporter(nullptr);
+  if (FormDriver() == &FDriver) SetFormDriver(nullptr);
+}
+
+void TGuiIde::OpenAtStart(const std::string& Project) {
+  try {
+    FIde.OpenProject(Project);
+  } catch (...) {
+    Application->ShowException("Opening " + Project, std::current_exception());
+  }
+  UpdateView();
+}
+
+QString TGuiIde::ProjectText() const { return FProject->text() + "\n" + FState->text(); }
+
+QString TGuiIde::MessagesText() const { return FMessagesTitle->text() + "\n" + FMessages->toPlainText(); }
+
+void TGuiIde::UpdateView() {
+  FMenus->Refresh();
+  if (TProject* Project = FIde.ActiveProject()) {
+    setWindowTitle(Q("Tavrin 6 - " + Project->DisplayName()));
+    FProject->setText("Project: <b>" + Q(Project->DisplayName()).toHtmlEscaped() + "</b>  " +
+                      Q(ShownPath(Project->FileName())).toHtmlEscaped());
+    const TProject::TState State = Project->State();
+    FState->setText(Q(std::string("State: ") + (State.Modified ? "modified" : "saved") + ", " +
+                      (State.UpToDate ? "up to date" : "not compiled since the last change")));
+  } else {
+    setWindowTitle("Tavrin 6");
+    FProject->setText("<b>No project open</b>");
+    FState->setText("File > Open or File > New to begin");
+  }
+  const bool Peek = FShowHidden->isChecked();
+  if (!FMessagesEver || FIde.MessagesVersion() != FMessagesShown || Peek != FPeekShown) {
+    FMessagesEver = true;
+    FMessagesShown = FIde.MessagesVersion();
+    FPeekShown = Peek;
+    FMessages->clear();
+    FLineMessages.clear();
+    for (const TShownMessage& Line : FIde.ShownMessages(Peek)) {
+      FLineMessages.push_back(Line.Index);
+      const QString Text = Q(Line.Text).toHtmlEscaped();
+      FMessages->appendHtml(Line.Hidden                    ? "<span style=\"color:gray\">" + Text + "</span>"
+                            : IsCompilerProblem(Line.Text) ? "<b>" + Text + "</b>"
+                                                           : Text);
+    }
+  }
+  const TCompilerMessageLog& Log = FIde.MessageLog();
+  const int Hidden = Log.HiddenCount();
+  FShowHidden->setEnabled(Hidden > 0 || Peek);
+  if (Log.Messages().empty()) {
+    FMessagesTitle->setText("Compiler messages: none (Project > Compile or Build)");
+  } else {
+    std::string Title = "Compiler messages: " + std::to_string(Log.ShownWarnings()) + " warnings shown";
+    if (Hidden > 0) Title += ", " + std::to_string(Hidden) + " hidden by the project's settings";
+    FMessagesTitle->setText(Q(Title));
+  }
+}
+
+void TGuiIde::Choose(TMenuItem& Item) {
+  std::string What = StripHotkey(Item.Caption());
+  if (const TMenuItem* Parent = Item.Parent(); Parent && Parent->Parent())
+    What = StripHotkey(Parent->Caption()) + " > " + What;
+  try {
+    Item.Click();  // may free the item: it is not looked at again
+  } catch (const EPromptCancelled&) {
+  } catch (...) {
+    Application->ShowException(What, std::current_exception());
+  }
+  UpdateView();
+}
+
+void TGuiIde::MessageMenu(QPoint Point) {
+  const int Line = FMessages->cursorForPosition(Point).blockNumber();
+  if (Line < 0 || Line >= static_cast<int>(FLineMessages.size()) || FLineMessages[static_cast<std::size_t>(Line)] < 0)
+    return;
+  const auto Index = static_cast<std::size_t>(FLineMessages[static_cast<std::size_t>(Line)]);
+  const std::vector<TMessageCommand> Commands = FIde.MessageCommandsOn(Index);
+  if (Commands.empty()) return;
+  QMenu Menu(this);
+  Menu.setObjectName("MessageMenu");
+  for (const TMessageCommand& C : Commands) Menu.addAction(Q(C.Caption));
+  const QAction* Chosen = Menu.exec(FMessages->viewport()->mapToGlobal(Point));
+  if (!Chosen) return;
+  const std::size_t K = static_cast<std::size_t>(Menu.actions().indexOf(const_cast<QAction*>(Chosen)));
+  try {
+    FIde.RunMessageCommand(Commands.at(K), Index);
+  } catch (...) {
+    Application->ShowException(Commands.at(K).Caption, std::current_exception());
+  }
+  UpdateView();
+}
+
+void TGuiIde::Notice(const std::string& Line) { FNotice->setText(Q(ShownPaths(Line))); }
+
+void TGuiIde::Report(const std::string& Title, const std::string& Message) {
+  Notice(Title + ": " + Message);
+  if (FReporting) return;  // a failure while showing a failure: the status bar has it
+  FReporting = true;
+  QMessageBox::critical(isVisible() ? this : nullptr, "Error", Q(Title + ":\n" + Message));
+  FReporting = false;
+}
+
+std::string TGuiIde::PromptPath(const std::string& Prompt) {
+  const bool New = Prompt.find("New") != std::string::npos;
+  const QString Filter = "Projects (*.tpr);;All files (*)";
+  const QFileDialog::Options Options = QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite;
+  const QString Path = New ? QFileDialog::getSaveFileName(this, Q(Prompt), QDir::currentPath(), Filter, nullptr, Options)
+                           : QFileDialog::getOpenFileName(this, Q(Prompt), QDir::currentPath(), Filter, nullptr, Options);
+  if (Path.isEmpty()) throw EPromptCancelled("No path given");
+  return Path.toStdString();
+}
+
+void TGuiIde::closeEvent(QCloseEvent* Event) {
+  // A dialog is modal: it goes first.
+  if (Screen && Screen->ActiveForm()) {
+    Event->ignore();
+    return;
+  }
+  if (TProject* Project = FIde.ActiveProject(); Project && Project->State().Modified) {
+    const QMessageBox::StandardButton Answer = QMessageBox::question(
+        this, "Exit", Q("Save the changes to " + Project->DisplayName() + " before leaving?"),
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+    if (Answer == QMessageBox::Yes) {
+      try {
+        FIde.SaveProject();
+      } catch (...) {
+        Application->ShowException("Saving " + Project->DisplayName(), std::current_exception());
+        Event->ignore();
+        UpdateView();
+        return;
+      }
+    } else if (Answer != QMessageBox::No) {
+      Event->ignore();
+      return;
+    }
+  }
+  Event->accept();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+std::optional<std::string> NoDisplayReason() {
+  const char* Platform = std::getenv("QT_QPA_PLATFORM");
+  if (Platform && *Platform) return std::nullopt;  // the user chose where Qt draws
+  const char* Wayland = std::getenv("WAYLAND_DISPLAY");
+  const char* Display = std::getenv("DISPLAY");
+  if (!Display || !*Display) {
+    if (Wayland && *Wayland) return std::nullopt;
+    return std::string("there is no display (DISPLAY is not set)");
+  }
+  xcb_connection_t* Connection = xcb_connect(Display, nullptr);
+  const bool Failed = xcb_connection_has_error(Connection) != 0;
+  xcb_disconnect(Connection);
+  if (Failed) return "the display \"" + std::string(Display) + "\" does not answer";
+  return std::nullopt;
+}
+
+int RunGuiIde(TIde& Ide, const std::optional<std::string>& Project, std::ostream& Err) {
+  if (const std::optional<std::string> Reason = NoDisplayReason()) {
+    Err << "tavrin: --gui needs a desktop, and " << *Reason
+        << ". Run the IDE on the terminal (tavrin without --gui) or a session script (tavrin --script FILE)."
+        << std::endl;
+    try {
+      Ide.Shutdown();
+    } catch (...) {
+      Err << "tavrin: " << DescribeException(std::current_exception()) << std::endl;
+    }
+    return 1;
+  }
+  int Status = 0;
+  {
+    QApplication App(QtArgc, QtArgv);
+    TGuiIde Window(Ide);
+    Window.show();
+    if (Project) Window.OpenAtStart(*Project);
+    Status = App.exec();
+  }
+  try {
+    Ide.Shutdown();  // unloads the package, whose teardown runs now
+  } catch (...) {
+    Err << "tavrin: " << DescribeException(std::current_exception()) << std::endl;
+    return 1;
+  }
+  return Status;
+}
+
+int SaveGuiScreenshots(TIde& Ide, const std::string& Project, const std::string& Folder, std::ostream& Err) {
+  // Pictures that do not depend on the desktop they are made on.
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  int Status = 0;
+  {
+    QApplication App(QtArgc, QtArgv);
+    App.setStyle(QStyleFactory::create("Fusion"));
+    App.setFont(QFont("DejaVu Sans", 9));
+    TGuiIde Window(Ide);
+    // Nobody is there to close a message box: errors go to Err and fail the run.
+    Application->SetReporter([&](const std::string& Title, const std::string& Message) {
+      Err << "tavrin: " << Title << ": " << Message << std::endl;
+      Status = 1;
+    });
+    Window.show();
+    Window.OpenAtStart(Project);
+    const auto Save = [&](QWidget& W, const std::string& Name) {
+      const std::string File = (std::filesystem::path(Folder) / (Name + ".png")).string();
+      if (!W.grab().save(Q(File), "PNG")) {
+        Err << "tavrin: cannot write the picture \"" << File << "\"" << std::endl;
+        Status = 1;
+      }
+    };
+    Save(Window, "MainWindow");
+    // Each dialog is drawn as it opens, then left: the Warnings dialog by About, the About
+    // dialog by Esc, then the Warnings dialog by Esc.
+    Window.Driver().OnShown = [&](TQtFormWindow& Dialog) {
+      Save(Dialog, Dialog.Form().Name());
+      if (Dialog.Form().Name() == "WarnngForm") Dialog.Feed(TInputEvent::KeyPress('A', scAlt));
+      Dialog.Feed(TInputEvent::KeyPress(vkEscape));
+    };
+    TMenuItem* Warnings = Ide.MainWindow()->FindMenuItem("Project/Warnings...");
+    if (!Warnings) {
+      Err << "tavrin: the main menu has no Project > Warnings... (is the package loaded?)" << std::endl;
+      Status = 1;
+    } else {
+      Application->Idle();
+      Warnings->Click();
+    }
+    Window.Driver().OnShown = nullptr;
+  }
+  try {
+    Ide.Shutdown();
+  } catch (...) {
+    Err << "tavrin: " << DescribeException(std::current_exception()) << std::endl;
+    return 1;
+  }
+  return Status;
+}

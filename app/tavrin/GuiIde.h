@@ -1,0 +1,80 @@
+// The IDE in a desktop window (Qt Widgets): the main menu in a menu bar, the active project
+// with its state, the compiler's messages, and a status bar with the menu's hints; dialogs in
+// windows of their own through the Qt form driver, questions and errors in message boxes.
+#pragma once
+
+#include <QMainWindow>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "drivers/qt/QtFormDriver.h"
+#include "drivers/qt/QtMenuBar.h"
+
+class QCheckBox;
+class QLabel;
+class QPlainTextEdit;
+class TIde;
+class TMenuItem;
+
+class TGuiIde final : public QMainWindow {
+public:
+  // Takes over the IDE's prompts, messages, exit, the application's error reports and the
+  // form driver until it is destroyed.
+  explicit TGuiIde(TIde& Ide);
+  ~TGuiIde() override;
+
+  // Opens Project; an error is shown and the IDE goes on without it.
+  void OpenAtStart(const std::string& Project);
+
+  TQtFormDriver& Driver() noexcept { return FDriver; }
+  TQtMenuBar& Menus() noexcept { return *FMenus; }
+  // What the window shows of the project and the compiler's messages, as text.
+  QString ProjectText() const;
+  QString MessagesText() const;
+
+  // Shows what the IDE's state is now: the project, the messages, the menu's states.
+  void UpdateView();
+
+protected:
+  // File > Exit and the close box: a project with unsaved changes asks first.
+  void closeEvent(QCloseEvent* Event) override;
+
+private:
+  void Choose(TMenuItem& Item);
+  // The packages' commands on the message under Point of the messages pane, as a context menu.
+  void MessageMenu(QPoint Point);
+  void Report(const std::string& Title, const std::string& Message);
+  std::string PromptPath(const std::string& Prompt);
+  void Notice(const std::string& Line);
+
+  TIde& FIde;
+  TQtFormDriver FDriver;
+  std::unique_ptr<TQtMenuBar> FMenus;
+  QLabel* FProject = nullptr;
+  QLabel* FState = nullptr;
+  QLabel* FMessagesTitle = nullptr;
+  QCheckBox* FShowHidden = nullptr;
+  QPlainTextEdit* FMessages = nullptr;
+  QLabel* FNotice = nullptr;
+  unsigned FMessagesShown = 0;  // the IDE's MessagesVersion the pane shows
+  bool FPeekShown = false;
+  bool FMessagesEver = false;
+  std::vector<int> FLineMessages;  // for each line of the pane, its message in the IDE's log (-1: none)
+  bool FReporting = false;
+};
+
+// Why the window cannot be shown here (no display, or one that does not answer), or nothing
+// when it can.
+std::optional<std::string> NoDisplayReason();
+
+// Runs the IDE in a window until it is closed, then unloads the packages. Without a display
+// it says so on Err, naming the other ways to run the IDE. Returns the exit status.
+int RunGuiIde(TIde& Ide, const std::optional<std::string>& Project, std::ostream& Err);
+
+// Draws the main window with Project open and the package's two dialogs as the user opens
+// them (Project > Warnings..., then About) into Folder as MainWindow.png, WarnngForm.png and
+// AboutWarnDlg.png, on Qt's offscreen platform. Returns the exit status.
+int SaveGuiScreenshots(TIde& Ide, const std::string& Project, const std::string& Folder, std::ostream& Err);
