@@ -17,7 +17,9 @@ trap 'rm -rf "$work"' EXIT
 cp "$here"/hello/*.tpr "$here"/hello/*.pas "$here"/hello/*.tof "$here"/hello/*.cfg "$work"/
 cd "$work"
 
-say() { printf '\n\033[1m## %s\033[0m\n' "$*"; }
+# Bold only on a terminal, and not when NO_COLOR is set, as the IDE does it.
+if [ -t 1 ] && [ -z "${NO_COLOR:-}" ]; then bold=$'\033[1m' plain=$'\033[0m'; else bold='' plain=''; fi
+say() { printf '\n%s## %s%s\n' "$bold" "$*" "$plain"; }
 
 say "The IDE opens the sample project. Its options file stores no choice yet, so all six warnings are on."
 "$bin/tavrin" --script "$here/demo.tvs"

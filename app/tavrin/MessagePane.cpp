@@ -93,7 +93,9 @@ bool TMessagePane::HandleKey(const TTerminalEvent& Event) {
     OpenMenu();
     return FMenuOpen;
   }
-  if (Event.Shift != 0) return false;
+  // H and K are letters: a capital, as Caps Lock types it, is the same key.
+  const bool Letter = Event.Key == PeekKey || Event.Key == CommandKey;
+  if (Event.Shift != 0 && !(Letter && Event.Shift == scShift)) return false;
   const int Count = static_cast<int>(Lines().size());
   const int Page = std::max(1, FRows - 1);
   switch (Event.Key) {

@@ -197,6 +197,7 @@ void TScriptRunner::MessageCommand(const std::string& Rest) {
   const std::string Number = Rest.substr(0, Space);
   const std::string Caption = Space == std::string::npos ? std::string() : std::string(Trim(Rest.substr(Space)));
   const std::vector<TShownMessage> Lines = FIde.ShownMessages(true);
+  if (Lines.empty()) throw EArgumentError("\"message\" needs the messages of a compile: there are none yet");
   int Line = 0;
   if (!TryStrToInt(Number, Line) || Line < 1 || Line > static_cast<int>(Lines.size()))
     throw EArgumentError(Format("\"message\" needs a line number from 1 to %d of \"messages all\", not \"%s\"",

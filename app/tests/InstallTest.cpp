@@ -74,6 +74,7 @@ TEST(InstallTest, TheInstalledProgramsRunOnTheirOwnAndUninstallLeavesNothing) {
   EXPECT_EQ(Demo.ExitCode, 0) << Demo.Err;
   EXPECT_NE(Demo.Out.find("-w-SYMBOL_LIBRARY"), std::string::npos) << Demo.Out;
   EXPECT_NE(Demo.Out.find("the package stays idle"), std::string::npos) << Demo.Out;
+  EXPECT_EQ(Demo.Out.find('\033'), std::string::npos) << "escape codes in output that is no terminal";
 
   // The install's list names every file it put there.
   for (const std::string& File : SplitLines(ReadFile(fs::path(TAVRIN_BUILD_DIR) / "install_manifest.txt")))

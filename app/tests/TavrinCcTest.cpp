@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -217,6 +220,12 @@ TEST_F(TavrinCcTest, HelpAndVersion) {
   EXPECT_EQ(Help.Out.rfind("Usage: tavrin-cc", 0), 0u) << Help.Out;
   EXPECT_NE(Help.Out.find("without an extension gets\n\".tpr\""), std::string::npos) << Help.Out;
   EXPECT_NE(Help.Out.find("UNIT_DEPRECATED"), std::string::npos);
+  // The man page names every option the help does.
+  std::string Page = ReadFile(fs::path(TAVRIN_SOURCE_DIR) / "app/man/tavrin-cc.1.in");
+  for (std::size_t At; (At = Page.find("\\-")) != std::string::npos;) Page.erase(At, 1);
+  const std::regex Option("--[a-z][a-z-]*");
+  for (std::sregex_iterator I(Help.Out.begin(), Help.Out.end(), Option), End; I != End; ++I)
+    EXPECT_NE(Page.find(I->str()), std::string::npos) << I->str() << " is not in the man page";
   const TRun Version = Run({"--version"});
   EXPECT_EQ(Version.ExitCode, 0);
   EXPECT_EQ(Version.Out, "tavrin-cc " TAVRIN_VERSION "\n");

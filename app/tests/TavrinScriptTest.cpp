@@ -177,6 +177,7 @@ TEST_F(TTavrinScriptTest, ErrorsNameTheLineAndTheRunFails) {
       {"open hello.tpr\nkeys Esc Esc\nmenu Project/Warnings...\n", "Queued input was never used: Esc"},
       {"keys Jump\n", "Jump"},
       {"save now\n", "\"save\" takes no arguments"},
+      {"open hello.tpr\nmessage 1\n", "<stdin>:2: message: \"message\" needs the messages of a compile: there are none yet"},
   };
   for (const auto& C : Cases) {
     const TRun R = Tavrin(C.Script);

@@ -886,7 +886,7 @@ TEST_F(MessagePaneTest, ThePeekShowsTheHiddenMessagesInPlaceMarkedAndDimWithoutC
   EXPECT_GE(Where(Count).first, 0);
   EXPECT_NE(Status().find("H Hide 2 hidden"), std::string::npos) << Status();
 
-  Pane->Keys({"h"});
+  Pane->Keys({"H"});  // either case
   ASSERT_TRUE(Pane->WaitUntilGone("[hidden]"));
   EXPECT_EQ(fs::last_write_time(Temp.Path() / "out" / "hello"), Built);
   EXPECT_GE(Where("Compiled successfully").first, 0);
