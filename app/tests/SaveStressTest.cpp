@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -140,11 +141,16 @@ TEST_F(TSaveStressTest, AnIdeKilledWhileSavingLeavesWholeFilesAndTavrinCcNeverCo
   WriteFile(Logs / "loop.tvs", SaveLoop(SavesPerRun));
   WriteFile(Logs / "start.tvs", "open " + Main + "\n");
   // Kill moments spread over the saves: between the time to start and the time of the whole run.
+  // The fastest of three runs, so that a loaded machine's stall in one run does not decide.
   auto TimeOf = [&](const std::string& Script) {
-    const auto T0 = TClock::now();
-    const pid_t Pid = StartTavrin(Logs / Script, Logs / "calibrate.out");
-    EXPECT_EQ(WaitFor(Pid), 0) << ReadFile(Logs / "calibrate.out");
-    return std::chrono::duration_cast<std::chrono::microseconds>(TClock::now() - T0);
+    auto Fastest = std::chrono::microseconds::max();
+    for (int Run = 0; Run < 3; ++Run) {
+      const auto T0 = TClock::now();
+      const pid_t Pid = StartTavrin(Logs / Script, Logs / "calibrate.out");
+      EXPECT_EQ(WaitFor(Pid), 0) << ReadFile(Logs / "calibrate.out");
+      Fastest = std::min(Fastest, std::chrono::duration_cast<std::chrono::microseconds>(TClock::now() - T0));
+    }
+    return Fastest;
   };
   const auto Start = TimeOf("start.tvs");
   const auto Whole = TimeOf("loop.tvs");
