@@ -36,7 +36,12 @@ int RunScript(TIde& Ide, const std::string& ScriptPath, const std::optional<std:
       Content = ReadFileContent(ScriptPath);
       if (!Content.Exists) throw EFOpenError(SysErrorMessage(ENOENT), ENOENT);
     } catch (const Exception& E) {
-      std::cerr << "tavrin: Cannot open script \"" << ScriptPath << "\". " << E.Message() << std::endl;
+      // The file's own words name it already ("Cannot open file "x". Is a directory"): the
+      // reason alone follows, so that the script is named once.
+      std::string Reason = E.Message();
+      const std::string Named = "\"" + ScriptPath + "\". ";
+      if (const std::size_t At = Reason.find(Named); At != std::string::npos) Reason.erase(0, At + Named.size());
+      std::cerr << "tavrin: Cannot open script \"" << ScriptPath << "\". " << Reason << std::endl;
       return 1;
     }
     std::istringstream In(std::string(Content.Data.get(), Content.Size));

@@ -241,14 +241,16 @@ TEST_F(TTavrinScriptTest, BadArgumentsAndPackages) {
   const struct {
     std::vector<std::string> Args;
     int Exit;
-    const char* Says;
+    std::string Says;
   } Cases[] = {
       {{"--frob"}, 2, "Unknown option \"--frob\""},
       {{"--script"}, 2, "Option --script needs a value"},
       {{"--package", Folder / "nothing.so", "--script", "-"}, 1, "Cannot load package"},
       {{"--package", std::string(TAVRIN_LIB_DIR) + "/librtl.so", "--script", "-"}, 1, "has no entry point IDERegister"},
       {{"--package", "x.so", "--no-package"}, 2, "exclude each other"},
-      {{"--script", Folder / "missing.tvs"}, 1, "Cannot open script"},
+      // The script named once, with the reason.
+      {{"--script", Folder / "missing.tvs"}, 1, "tavrin: Cannot open script \"" + Folder / "missing.tvs" + "\". No such file or directory\n"},
+      {{"--script", Folder.Path().string()}, 1, "tavrin: Cannot open script \"" + Folder.Path().string() + "\". Is a directory\n"},
   };
   for (const auto& C : Cases) {
     TRunOptions O;
