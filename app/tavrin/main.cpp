@@ -86,7 +86,10 @@ int main(int argc, char** argv) {
     if (Options.Gui) return RunGuiIde(Ide, Options.Project, std::cerr);
     if (Options.Script) {
       if (Options.Project) Ide.OpenProject(*Options.Project);
-      return RunScript(Ide, *Options.Script, Options.Pictures);
+      // An error reported before the script's first line (a package's, at start-up) fails the run too.
+      const bool ReportedBefore = Application->ErrorCount() > 0;
+      const int Status = RunScript(Ide, *Options.Script, Options.Pictures);
+      return ReportedBefore ? 1 : Status;
     }
     return RunTerminalIde(Ide, Options.Project, std::cerr);
   } catch (...) {
