@@ -20,7 +20,7 @@ std::string FindFontFile(bool Bold) {
   const std::string Name = Bold ? "LiberationSans-Bold.ttf" : "LiberationSans-Regular.ttf";
   std::string Looked;
   for (const char* Folder : FontFolders) {
-    const std::string File = Folder + Name;
+    std::string File = Folder + Name;
     if (access(File.c_str(), R_OK) == 0) return File;
     Looked += (Looked.empty() ? "\"" : ", \"") + File + "\"";
   }

@@ -21,20 +21,7 @@ namespace {
 constexpr int DialogFontEm = 11;
 constexpr int DialogLineHeight = 13;
 
-std::string Hex(std::uint32_t RGB) {
-  char Buffer[8];
-  std::snprintf(Buffer, sizeof Buffer, "#%06x", RGB & 0xFFFFFF);
-  return Buffer;
-}
-
-std::string ColorOf(TColor Color) { return Hex(ColorToRGB(Color)); }
-
-// "TButton", without the namespace a class may be declared in.
-std::string ShortClassName(const TObject& Obj) {
-  const std::string Name = Obj.ClassName();
-  const std::size_t Colons = Name.rfind("::");
-  return Colons == std::string::npos ? Name : Name.substr(Colons + 2);
-}
+std::string ColorOf(TColor Color) { return "#" + LowerCase(IntToHex(ColorToRGB(Color) & 0xFFFFFF, 6)); }
 
 const std::string White = "#ffffff";
 const std::string Black = "#000000";

@@ -54,7 +54,6 @@ public:
 
   int Rows() const noexcept override;
   int Cols() const noexcept override;
-  bool HasColors() const noexcept { return FColors; }
 
   // Blanks the whole screen.
   void Clear();

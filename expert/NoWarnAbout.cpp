@@ -1,12 +1,10 @@
 #include "expert/NoWarnAbout.h"
 
-#include <cstddef>
 #include <string_view>
 
 #include "rtl/Layout.h"
 
-extern const char NoWarnAboutLayout[];
-extern const std::size_t NoWarnAboutLayoutSize;
+#include "NoWarnAboutLayout.h"  // generated from the layout
 
 namespace {
 // The dialog can be made by its class name (tavrin --snapshot) while the package is loaded; the
@@ -15,7 +13,7 @@ const TComponentClassRegistration AboutWarnDlgClass("TAboutWarnDlg", &CreateComp
 }  // namespace
 
 TAboutWarnDlg::TAboutWarnDlg(TComponent* AOwner) : TForm(AOwner) {
-  ReadLayout(this, "NoWarnAbout.layout", std::string_view(NoWarnAboutLayout, NoWarnAboutLayoutSize));
+  ReadLayout(this, NoWarnAboutLayoutFile, std::string_view(NoWarnAboutLayout, NoWarnAboutLayoutSize));
 }
 
 bool TAboutWarnDlg::BindField(const std::string& FieldName, TComponent* Component) {

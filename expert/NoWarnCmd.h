@@ -11,10 +11,6 @@
 
 class TWarningCmds;
 
-// Called by the IDE once after loading the package.
-PACKAGE_EXPORT void IDERegister();
-PACKAGE_EXPORT const int PackageApiVersion;
-
 // Waits for the IDE's main window, then hooks the project events and places the command.
 class TProductStartup : public TComponent {
 public:

@@ -1,13 +1,11 @@
 #include "expert/NoWarnForm.h"
 
-#include <cstddef>
 #include <string_view>
 
 #include "expert/NoWarnAbout.h"
 #include "rtl/Layout.h"
 
-extern const char NoWarnFormLayout[];
-extern const std::size_t NoWarnFormLayoutSize;
+#include "NoWarnFormLayout.h"  // generated from the layout
 
 namespace {
 // The dialog can be made by its class name (tavrin --snapshot) while the package is loaded; the
@@ -16,7 +14,7 @@ const TComponentClassRegistration WarnngFormClass("TWarnngForm", &CreateComponen
 }  // namespace
 
 TWarnngForm::TWarnngForm(TComponent* AOwner) : TForm(AOwner) {
-  ReadLayout(this, "NoWarnForm.layout", std::string_view(NoWarnFormLayout, NoWarnFormLayoutSize));
+  ReadLayout(this, NoWarnFormLayoutFile, std::string_view(NoWarnFormLayout, NoWarnFormLayoutSize));
 }
 
 void TWarnngForm::FormDblClick(TObject*) {

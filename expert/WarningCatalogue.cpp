@@ -1,5 +1,8 @@
 #include "expert/WarningCatalogue.h"
 
+// The directives are a file format shared across the package boundary: the package writes them
+// into the .cfg and the host's compiler table (host/Compiler.cpp) reads them back, so both
+// spell them alike.
 const std::array<TWarningInfo, WarningKindCount> WarningCatalogue{{
     {wkSymbolDeprecated, "Deprecated symbol", "SymbolDeprecated", "SYMBOL_DEPRECATED"},
     {wkSymbolLibrary, "Library symbol", "SymbolLibrary", "SYMBOL_LIBRARY"},

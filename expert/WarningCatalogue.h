@@ -17,7 +17,8 @@ enum TWarningKind {
   wkUnitDeprecated,
 };
 
-constexpr int WarningKindCount = 6;
+// One per warning switch of the compiler.
+constexpr int WarningKindCount = static_cast<int>(CompilerWarningCount);
 
 struct TWarningInfo {
   TWarningKind Kind;

@@ -1,5 +1,4 @@
 // The "Warnings..." command module and its placement in the IDE's menu.
-#include <cstddef>
 #include <memory>
 #include <string_view>
 
@@ -9,11 +8,10 @@
 #include "rtl/Application.h"
 #include "rtl/Layout.h"
 
-extern const char NoWarnCmdLayout[];
-extern const std::size_t NoWarnCmdLayoutSize;
+#include "NoWarnCmdLayout.h"  // generated from the layout
 
 TWarningCmds::TWarningCmds(TComponent* AOwner) : TDataModule(AOwner) {
-  ReadLayout(this, "NoWarnCmd.layout", std::string_view(NoWarnCmdLayout, NoWarnCmdLayoutSize));
+  ReadLayout(this, NoWarnCmdLayoutFile, std::string_view(NoWarnCmdLayout, NoWarnCmdLayoutSize));
 }
 
 TWarningCmds::~TWarningCmds() { FreeAndNil(WarningsItem); }

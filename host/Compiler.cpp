@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,6 +10,7 @@
 #include <unistd.h>
 
 #include "rtl/FileChecks.h"
+#include "rtl/FileHandle.h"
 
 namespace {
 
@@ -21,7 +21,9 @@ struct TWarningEntry {
   std::size_t NumberCount;
 };
 
-// Catalogue order; the deprecated ones have a second number for the form with a reason.
+// Catalogue order; the deprecated ones have a second number for the form with a reason. The
+// directive names are a file format shared across the package boundary: a package writes them
+// into the .cfg (expert/WarningCatalogue.cpp) and tavrin-cc reads them back through this table.
 constexpr std::array<TWarningEntry, CompilerWarningCount> WarningTable{{
     {"SYMBOL_DEPRECATED", "Deprecated symbol", {5043, 5066}, 2},
     {"SYMBOL_LIBRARY", "Library symbol", {5065, 0}, 1},
@@ -72,27 +74,6 @@ void MakeOutputFolder(const std::filesystem::path& Dir) {
     throw ECompilerError(Format("Cannot create the output folder \"%s\". %s",
                                 {Dir.string(), SysErrorMessage(Error.value())}));
 }
-
-// Closes a descriptor when it goes out of scope.
-class TFileHandle {
-public:
-  explicit TFileHandle(int Fd = -1) noexcept : FFd(Fd) {}
-  TFileHandle(const TFileHandle&) = delete;
-  TFileHandle& operator=(const TFileHandle&) = delete;
-  ~TFileHandle() { Close(); }
-  int Get() const noexcept { return FFd; }
-  void Reset(int Fd) noexcept {
-    Close();
-    FFd = Fd;
-  }
-  void Close() noexcept {
-    if (FFd >= 0) close(FFd);
-    FFd = -1;
-  }
-
-private:
-  int FFd;
-};
 
 // Stops and reaps the child on every exit, so an exception from a message handler leaves no
 // compiler running and no zombie behind.

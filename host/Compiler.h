@@ -21,10 +21,6 @@ class ECompilerNotFound : public ECompilerError { using ECompilerError::ECompile
 // The name the compiler is looked up by on the PATH.
 constexpr char CompilerProgram[] = "fpc";
 
-// The six project warnings, in catalogue order: deprecated, library and platform symbol; library,
-// platform and deprecated unit.
-constexpr std::size_t CompilerWarningCount = 6;
-
 // The directive name that follows "-w-" in a .cfg line ("SYMBOL_DEPRECATED"), by catalogue index.
 std::string_view WarningDirectiveName(std::size_t Index);
 // How the IDE names a warning ("Library symbol"), by catalogue index.

@@ -26,13 +26,14 @@ TPackage::TPackage(const std::string& Path) {
   dlerror();
   FHandle = dlopen(FPath.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!FHandle) throw EPackageError("Cannot load package \"" + FPath + "\". " + LastDlError());
-  FRegister = reinterpret_cast<void (*)()>(dlsym(FHandle, "IDERegister"));
+  FRegister = reinterpret_cast<decltype(&IDERegister)>(dlsym(FHandle, IDERegisterName));
   if (!FRegister) {
     dlclose(FHandle);
     FHandle = nullptr;
-    throw EPackageError("Package \"" + FPath + "\" has no entry point IDERegister");
+    throw EPackageError("Package \"" + FPath + "\" has no entry point " + IDERegisterName);
   }
-  if (auto* Version = static_cast<const int*>(dlsym(FHandle, "PackageApiVersion")); Version && *Version != HostApiVersion) {
+  if (auto* Version = static_cast<decltype(&PackageApiVersion)>(dlsym(FHandle, PackageApiVersionName));
+      Version && *Version != HostApiVersion) {
     const int Found = *Version;
     dlclose(FHandle);
     FHandle = nullptr;

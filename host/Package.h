@@ -4,6 +4,7 @@
 #include <string>
 
 #include "host/PackageImage.h"
+#include "host/host.h"
 
 class TPackage {
 public:
@@ -29,7 +30,7 @@ public:
 private:
   std::string FPath;
   void* FHandle = nullptr;
-  void (*FRegister)() = nullptr;
+  decltype(&IDERegister) FRegister = nullptr;
   bool FRegistered = false;
   TPackageImage FImage;
 };

@@ -12,6 +12,7 @@
 
 #include "host/HostErrors.h"
 #include "rtl/FileChecks.h"
+#include "rtl/FileHandle.h"
 
 namespace {
 
@@ -33,20 +34,6 @@ constexpr unsigned char NativeData = ELFDATA2MSB;
 [[noreturn]] void Refuse(const std::string& Path, const std::string& Why) {
   throw EPackageError("Cannot load package \"" + Path + "\". " + Why);
 }
-
-class TFd {
-public:
-  explicit TFd(int Fd) noexcept : FFd(Fd) {}
-  ~TFd() {
-    if (FFd >= 0) close(FFd);
-  }
-  TFd(const TFd&) = delete;
-  TFd& operator=(const TFd&) = delete;
-  int Get() const noexcept { return FFd; }
-
-private:
-  int FFd;
-};
 
 // Reads Size bytes at Offset; false when the file ends first.
 bool ReadAt(const std::string& Path, int Fd, void* Buffer, std::size_t Size, std::uint64_t Offset) {
@@ -71,7 +58,7 @@ bool Inside(std::uint64_t Offset, std::uint64_t Size, std::uint64_t FileSize) {
 
 void CheckPackageFile(const std::string& Path) {
   // Not blocking: a FIFO would otherwise hold the IDE until someone writes to it.
-  TFd Fd(open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  const TFileHandle Fd(open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (Fd.Get() < 0) Refuse(Path, SysErrorMessage(errno) + ".");
   struct stat St {};
   if (fstat(Fd.Get(), &St) != 0) Refuse(Path, SysErrorMessage(errno) + ".");

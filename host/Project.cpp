@@ -34,12 +34,8 @@ const char* const MainFileTemplate =
 constexpr std::uint8_t PackageBits = 0x3F;
 
 std::string HexOf(const TWarningSet& Set) {
-  static const char Digits[] = "0123456789ABCDEF";
   std::string S;
-  for (std::uint8_t B : Set.Bytes) {
-    S += Digits[B >> 4];
-    S += Digits[B & 15];
-  }
+  for (std::uint8_t B : Set.Bytes) S += IntToHex(B, 2);
   return S;
 }
 

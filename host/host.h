@@ -17,6 +17,10 @@ class TActionList;
 // Bumped when a change here breaks packages built against an older header.
 constexpr int HostApiVersion = 1;
 
+// The six project warnings: deprecated, library and platform symbol; library, platform and
+// deprecated unit.
+constexpr std::size_t CompilerWarningCount = 6;
+
 // Reference counting of host interfaces.
 class IInterface {
 public:
@@ -97,7 +101,7 @@ extern TProject* DefProject;
 struct TCompilerDefaults {
   // Deprecated, library and platform symbol; library, platform and deprecated unit. True:
   // the warning is reported.
-  std::array<bool, 6> WarningSwitches{true, true, true, true, true, true};
+  std::array<bool, CompilerWarningCount> WarningSwitches{true, true, true, true, true, true};
 };
 extern TCompilerDefaults DefOptions;
 
@@ -164,7 +168,12 @@ private:
 };
 extern TMessageCommands MessageCommands;
 
-// A package exports these with C linkage:
-//   void IDERegister();                 called once after loading, before MainFormCreated
-//   extern const int PackageApiVersion; optional; must equal HostApiVersion when present
+// What a package exports, with C linkage. The IDE looks both up by the names below, so a
+// package that defines them from these declarations cannot drift from the loader.
 #define PACKAGE_EXPORT extern "C" __attribute__((visibility("default")))
+// Called once after loading, before MainFormCreated.
+PACKAGE_EXPORT void IDERegister();
+// Optional; must equal HostApiVersion when present.
+PACKAGE_EXPORT const int PackageApiVersion;
+constexpr char IDERegisterName[] = "IDERegister";
+constexpr char PackageApiVersionName[] = "PackageApiVersion";

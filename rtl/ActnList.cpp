@@ -1,17 +1,12 @@
 #include "rtl/ActnList.h"
 
 #include <algorithm>
-#include <climits>
 
 #include "rtl/Application.h"
 #include "rtl/Layout.h"
 #include "rtl/ShortCut.h"
 
 namespace {
-
-std::string Described(const TComponent* C) {
-  return C->Name().empty() ? C->ClassName() : C->Name();
-}
 
 const TComponentClassRegistration ActionClass("TAction", &CreateComponentOf<TAction>);
 const TComponentClassRegistration ActionListClass("TActionList", &CreateComponentOf<TActionList>);
@@ -116,22 +111,9 @@ void TAction::RegisterClient(IActionClient* Client) {
 void TAction::UnregisterClient(IActionClient* Client) { std::erase(FClients, Client); }
 
 bool TAction::ReadProperty(const std::string& PropName, const TLayoutValue& Value, TLayoutContext& Context) {
+  if (ReadCommandProperty(*this, PropName, Value)) return true;
   if (SameText(PropName, "Category")) {
     SetCategory(Value.AsString());
-  } else if (SameText(PropName, "Caption")) {
-    SetCaption(Value.AsString());
-  } else if (SameText(PropName, "Hint")) {
-    SetHint(Value.AsString());
-  } else if (SameText(PropName, "ImageIndex")) {
-    SetImageIndex(Value.AsInt());
-  } else if (SameText(PropName, "ShortCut")) {
-    SetShortCut(LayoutShortCut(Value));
-  } else if (SameText(PropName, "Enabled")) {
-    SetEnabled(Value.AsBoolean());
-  } else if (SameText(PropName, "Visible")) {
-    SetVisible(Value.AsBoolean());
-  } else if (SameText(PropName, "Checked")) {
-    SetChecked(Value.AsBoolean());
   } else if (SameText(PropName, "OnExecute")) {
     OnExecute = Context.ResolveMethod(Value.AsIdent());
   } else if (SameText(PropName, "OnUpdate")) {
@@ -158,7 +140,7 @@ TActionList::~TActionList() {
 TAction* TActionList::Actions(int Index) const {
   if (Index < 0 || Index >= ActionCount())
     throw EListError(Format("Action index out of bounds (%d) in %s, which holds %d actions",
-                            {Index, Described(this), ActionCount()}));
+                            {Index, Describe(), ActionCount()}));
   return FActions[static_cast<size_t>(Index)];
 }
 
@@ -194,9 +176,6 @@ void TActionList::IdleHandler(TObject*) {
 
 void TActionList::ReadChild(TComponent* Child) {
   auto* Action = dynamic_cast<TAction*>(Child);
-  if (!Action)
-    throw EComponentError(Format("Cannot put %s (%s) into action list %s: only actions belong there",
-                                 {Child ? Described(Child) : std::string("nothing"),
-                                  Child ? Child->ClassName() : std::string("null"), Described(this)}));
+  if (!Action) RaiseChildRefused(Child, "action list " + Describe(), "actions");
   Action->SetActionList(this);
 }

@@ -11,12 +11,37 @@
 #include <vector>
 
 #include "rtl/Classes.h"
+#include "rtl/ShortCut.h"
 
 class TAction;
 class TActionList;
 
 // The properties an action pushes to its clients.
 enum TActionProperty { apCaption, apHint, apImageIndex, apShortCut, apEnabled, apVisible, apChecked };
+
+// The properties an action and a menu item both have, as a layout writes them: Caption, Hint,
+// ImageIndex, ShortCut, Enabled, Visible, Checked. False for any other name.
+template <class TCommand>
+bool ReadCommandProperty(TCommand& Command, const std::string& PropName, const TLayoutValue& Value) {
+  if (SameText(PropName, "Caption")) {
+    Command.SetCaption(Value.AsString());
+  } else if (SameText(PropName, "Hint")) {
+    Command.SetHint(Value.AsString());
+  } else if (SameText(PropName, "ImageIndex")) {
+    Command.SetImageIndex(Value.AsInt());
+  } else if (SameText(PropName, "ShortCut")) {
+    Command.SetShortCut(LayoutShortCut(Value));
+  } else if (SameText(PropName, "Enabled")) {
+    Command.SetEnabled(Value.AsBoolean());
+  } else if (SameText(PropName, "Visible")) {
+    Command.SetVisible(Value.AsBoolean());
+  } else if (SameText(PropName, "Checked")) {
+    Command.SetChecked(Value.AsBoolean());
+  } else {
+    return false;
+  }
+  return true;
+}
 
 // Something that shows an action: it hears each change of the action's properties and hears
 // when the action goes, after which it must not touch the action again.
@@ -112,8 +137,8 @@ public:
 private:
   friend class TAction;
   void IdleHandler(TObject* Sender);
-  // Calls Update of every action that is still in the list when its turn comes; handlers may
-  // move or free actions, or free the list itself.
+  // Calls Call with every action that is still in the list when its turn comes; Call may move
+  // or free actions, or free the list itself.
   template <class TCall>
   void ForEachAction(TCall&& Call);
 

@@ -36,7 +36,6 @@ void TApplication::ShowException(const std::string& Context, std::exception_ptr 
 }
 
 void TApplication::ShowError(const std::string& Title, const std::string& Message) {
-  ++FErrorCount;
   if (FReporter) {
     FReporter(Title, Message);
   } else {

@@ -23,14 +23,12 @@ public:
   void SetReporter(TReporter Reporter) { FReporter = std::move(Reporter); }
   void ShowException(const std::string& Context, std::exception_ptr Error);
   void ShowError(const std::string& Title, const std::string& Message);
-  int ErrorCount() const noexcept { return FErrorCount; }
 
   // The application ends: every component it owns is freed.
   void Terminate();
 
 private:
   TReporter FReporter;
-  int FErrorCount = 0;
 };
 
 // Describes an exception as a person reads it: its message ("Cannot open file ..."), without

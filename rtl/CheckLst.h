@@ -67,7 +67,6 @@ public:
   // Focuses the list, then clicks the check.
   void CheckItemClicked(int Index) override;
 
-  bool WantsArrows() const noexcept override { return true; }
   // Taking the focus without a selected item selects the first, so that Space has a row to tick.
   void DoEnter() override;
   // Up, Down, Home and End move the selection; Space toggles the selected item's check.

@@ -14,6 +14,12 @@ std::string TObject::ClassName() const {
   return Status == 0 && Name ? std::string(Name.get()) : std::string(Mangled);
 }
 
+std::string ShortClassName(const TObject& Obj) {
+  const std::string Name = Obj.ClassName();
+  const std::size_t Colons = Name.rfind("::");
+  return Colons == std::string::npos ? Name : Name.substr(Colons + 2);
+}
+
 TComponent::TComponent(TComponent* AOwner) {
   if (AOwner) AOwner->InsertComponent(this);
 }
@@ -30,6 +36,8 @@ TComponent::~TComponent() {
   DestroyComponents();
   if (FOwner) FOwner->RemoveComponent(this);
 }
+
+std::string TComponent::Describe() const { return FName.empty() ? ClassName() : FName; }
 
 void TComponent::SetName(const std::string& NewName) {
   if (FName == NewName) return;
@@ -50,12 +58,6 @@ TComponent* TComponent::FindComponent(const std::string& AName) const {
   for (TComponent* C : FComponents)
     if (SameText(C->FName, AName)) return C;
   return nullptr;
-}
-
-int TComponent::ComponentIndex() const {
-  if (!FOwner) return -1;
-  auto It = std::find(FOwner->FComponents.begin(), FOwner->FComponents.end(), this);
-  return static_cast<int>(It - FOwner->FComponents.begin());
 }
 
 void TComponent::ValidateRename(TComponent* AComponent, const std::string& CurName, const std::string& NewName) const {
@@ -136,6 +138,12 @@ bool TComponent::ReadProperty(const std::string& PropName, const TLayoutValue& V
 }
 
 void TComponent::ReadChild(TComponent*) {}
+
+void RaiseChildRefused(const TComponent* Child, const std::string& Into, const char* Belonging) {
+  throw EComponentError(Format("Cannot put %s (%s) into %s: only %s belong there",
+                               {Child ? Child->Describe() : std::string("nothing"),
+                                Child ? Child->ClassName() : std::string("null"), Into, Belonging}));
+}
 
 bool TComponent::BindField(const std::string&, TComponent*) { return false; }
 

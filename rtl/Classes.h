@@ -22,6 +22,9 @@ public:
   std::string ClassName() const;
 };
 
+// The class name without the namespace a class may be declared in.
+std::string ShortClassName(const TObject& Obj);
+
 // Frees an object unless it is null; the runtime's counterpart of Free.
 template <class T>
 void FreeAndNil(T*& Obj) {
@@ -31,6 +34,11 @@ void FreeAndNil(T*& Obj) {
 }
 
 enum TOperation { opInsert, opRemove };
+
+class TComponent;
+// What ReadChild raises for a child that does not belong: "Cannot put OKButton (TButton) into
+// menu item File: only menu items belong there". Into names the parent, Belonging what fits.
+[[noreturn]] void RaiseChildRefused(const TComponent* Child, const std::string& Into, const char* Belonging);
 
 // A component has a name, may have an owner that frees it, and may own other components.
 //
@@ -45,13 +53,14 @@ public:
   const std::string& Name() const noexcept { return FName; }
   // A name is empty or an identifier, unique among the owner's components regardless of case.
   void SetName(const std::string& NewName);
+  // How messages name the component: its name, or its class when it has none.
+  virtual std::string Describe() const;
 
   TComponent* Owner() const noexcept { return FOwner; }
   int ComponentCount() const noexcept { return static_cast<int>(FComponents.size()); }
   TComponent* Components(int Index) const;
   // The owned component of that name (ignoring case), or null.
   TComponent* FindComponent(const std::string& AName) const;
-  int ComponentIndex() const;
 
   // Makes this component the owner of AComponent, which must have no owner.
   void InsertComponent(TComponent* AComponent);

@@ -111,10 +111,7 @@ std::uint32_t ColorToRGB(TColor Color) noexcept {
 std::string ColorToString(TColor Color) {
   for (const TColorName& N : ColorNames)
     if (N.Color == Color) return N.Name;
-  static const char Digits[] = "0123456789ABCDEF";
-  std::string Text = "$";
-  for (int Shift = 28; Shift >= 0; Shift -= 4) Text += Digits[(Color >> Shift) & 15];
-  return Text;
+  return "$" + IntToHex(Color, 8);
 }
 
 bool IdentToColor(std::string_view Text, TColor& Color) noexcept {

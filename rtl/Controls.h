@@ -298,9 +298,6 @@ public:
 
   // Keys that reach the focused control; true when it used the key.
   virtual bool KeyDown(int Key, TShiftState Shift);
-  // Whether the control uses the arrow keys itself; the form moves the focus with them
-  // otherwise.
-  virtual bool WantsArrows() const noexcept { return false; }
 
   void Accept(IControlVisitor& Visitor) const override;
 

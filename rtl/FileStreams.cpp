@@ -11,6 +11,7 @@
 #include "rtl/AtomicFile.h"
 #include "rtl/FileChecks.h"
 #include "rtl/FileContext.h"
+#include "rtl/FileHandle.h"
 #include "rtl/SysUtils.h"
 
 namespace {
@@ -210,11 +211,6 @@ void TFileStream::SetSize(int64_t NewSize) {
 
 namespace {
 
-struct THandleGuard {
-  int Handle;
-  ~THandleGuard() { close(Handle); }
-};
-
 // Opens a file for reading and tells its status; -1 when it is missing. EFOpenError, EReadError.
 int OpenForReading(const std::string& FileName, struct stat& Info) {
   const int Handle = OpenFile(FileName, fsOpen, O_RDONLY, 0, &Info);
@@ -237,7 +233,7 @@ TFileContent ReadWholeFile(const std::string& FileName) {
   struct stat Info {};
   const int Handle = OpenForReading(FileName, Info);
   if (Handle < 0) return Content;
-  THandleGuard Guard{Handle};
+  const TFileHandle Guard(Handle);
   Content.Exists = true;
   // One byte more than the file's size sees the end in the first pass; a file that grows, or
   // one whose size the system does not know, gets more room as it goes.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <climits>
 
 #include "rtl/Application.h"
 #include "rtl/StdCtrls.h"
@@ -24,7 +23,6 @@ int NameIndex(const std::string& Ident, const char* const (&Names)[N], const cha
     if (SameText(Ident, Names[I])) return static_cast<int>(I);
   throw EConvertError("\"" + Ident + "\" is not " + What);
 }
-
 
 // Every control of the tree below Parent, parents before their children.
 template <class TVisit>
@@ -410,8 +408,7 @@ TControl* TCustomForm::FindControl(const std::string& AName) const {
 }
 
 std::string TCustomForm::Describe() const {
-  const std::string Id = Name().empty() ? ClassName() : Name();
-  return "\"" + Caption() + "\" (" + Id + ")";
+  return "\"" + Caption() + "\" (" + TWinControl::Describe() + ")";
 }
 
 bool TCustomForm::ReadProperty(const std::string& PropName, const TLayoutValue& Value, TLayoutContext& Context) {

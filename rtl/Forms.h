@@ -119,7 +119,7 @@ public:
   // The control of that name on this form (any depth), ignoring case, or null.
   TControl* FindControl(const std::string& AName) const;
   // How messages name the form: "Warnings" (WarnngForm).
-  std::string Describe() const;
+  std::string Describe() const override;
 
   bool ReadProperty(const std::string& PropName, const TLayoutValue& Value, TLayoutContext& Context) override;
 

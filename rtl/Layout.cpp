@@ -313,18 +313,12 @@ private:
 // ---------------------------------------------------------------------------------------------
 // Building the components
 
-std::string ShortClassName(const TObject* Obj) {
-  std::string Name = Obj->ClassName();
-  const std::size_t Colon = Name.rfind("::");
-  return Colon == std::string::npos ? Name : Name.substr(Colon + 2);
-}
-
 class TReader final : public TLayoutContext {
 public:
   TReader(TComponent* Root, const std::string& LayoutName) : FRoot(Root), FName(LayoutName) {}
 
   void Read(const TLayoutObject& Obj) {
-    const std::string RootClass = ShortClassName(FRoot);
+    const std::string RootClass = ShortClassName(*FRoot);
     if (!SameText(Obj.ClassName, RootClass))
       Fail(Obj.Line, "the layout is for " + Obj.ClassName + ", not for " + RootClass);
     Guard(Obj.Line, "", [&] { FRoot->SetName(UniqueRootName(Obj.Name)); });
@@ -345,7 +339,7 @@ public:
 
   TMethod<TObject*> ResolveMethod(const std::string& Name) override {
     TNotifyEvent Method = FRoot->FindMethod(Name);
-    if (!Method) Fail(FLine, "unknown method \"" + Name + "\" of " + ShortClassName(FRoot));
+    if (!Method) Fail(FLine, "unknown method \"" + Name + "\" of " + ShortClassName(*FRoot));
     return Method;
   }
 
@@ -397,9 +391,9 @@ private:
       FLine = E.Line;
       FPropName = E.PropName;
       bool Known = false;
-      Guard(E.Line, "bad value for " + E.PropName + " of " + ShortClassName(Component) + ": ",
+      Guard(E.Line, "bad value for " + E.PropName + " of " + ShortClassName(*Component) + ": ",
             [&] { Known = Component->ReadProperty(E.PropName, E.Value, *this); });
-      if (!Known) Fail(E.Line, "unknown property \"" + E.PropName + "\" of " + ShortClassName(Component));
+      if (!Known) Fail(E.Line, "unknown property \"" + E.PropName + "\" of " + ShortClassName(*Component));
     }
   }
 
@@ -413,7 +407,7 @@ private:
     Guard(Obj.Line, "", [&] { Parent->ReadChild(Child); });
     bool Bound = false;
     Guard(Obj.Line, "", [&] { Bound = FRoot->BindField(Obj.Name, Child); });
-    if (!Bound) Fail(Obj.Line, "unknown field \"" + Obj.Name + "\" of " + ShortClassName(FRoot));
+    if (!Bound) Fail(Obj.Line, "unknown field \"" + Obj.Name + "\" of " + ShortClassName(*FRoot));
     ReadEntries(Obj, Child);
   }
 

@@ -1,8 +1,6 @@
 #include "rtl/Menus.h"
 
 #include <algorithm>
-#include <cctype>
-#include <climits>
 
 #include "rtl/Hotkeys.h"
 #include "rtl/Layout.h"
@@ -31,7 +29,7 @@ TMenuItem::~TMenuItem() {
 
 std::string TMenuItem::Describe() const {
   if (!Name().empty()) return Name();
-  if (FMenu) return FMenu->Name().empty() ? FMenu->ClassName() : FMenu->Name();
+  if (FMenu) return FMenu->Describe();
   if (!FCaption.empty()) return "\"" + StripHotkey(FCaption) + "\"";
   return ClassName();
 }
@@ -156,6 +154,7 @@ void TMenuItem::Click() {
 }
 
 bool TMenuItem::ReadProperty(const std::string& PropName, const TLayoutValue& Value, TLayoutContext& Context) {
+  if (ReadCommandProperty(*this, PropName, Value)) return true;
   if (SameText(PropName, "Action")) {
     Context.ResolveComponent(Value.AsIdent(), [this](TComponent* C) {
       auto* A = dynamic_cast<TAction*>(C);
@@ -164,20 +163,6 @@ bool TMenuItem::ReadProperty(const std::string& PropName, const TLayoutValue& Va
                                      {C ? C->Name() : std::string("null"), C ? C->ClassName() : std::string("null")}));
       SetAction(A);
     });
-  } else if (SameText(PropName, "Caption")) {
-    SetCaption(Value.AsString());
-  } else if (SameText(PropName, "Hint")) {
-    SetHint(Value.AsString());
-  } else if (SameText(PropName, "ImageIndex")) {
-    SetImageIndex(Value.AsInt());
-  } else if (SameText(PropName, "Enabled")) {
-    SetEnabled(Value.AsBoolean());
-  } else if (SameText(PropName, "Visible")) {
-    SetVisible(Value.AsBoolean());
-  } else if (SameText(PropName, "Checked")) {
-    SetChecked(Value.AsBoolean());
-  } else if (SameText(PropName, "ShortCut")) {
-    SetShortCut(LayoutShortCut(Value));
   } else if (SameText(PropName, "OnClick")) {
     OnClick = Context.ResolveMethod(Value.AsIdent());
   } else {
@@ -188,10 +173,7 @@ bool TMenuItem::ReadProperty(const std::string& PropName, const TLayoutValue& Va
 
 void TMenuItem::ReadChild(TComponent* Child) {
   auto* Item = dynamic_cast<TMenuItem*>(Child);
-  if (!Item)
-    throw EComponentError(Format("Cannot put %s (%s) into menu item %s: only menu items belong there",
-                                 {Child ? Child->Name() : std::string("nothing"),
-                                  Child ? Child->ClassName() : std::string("null"), Describe()}));
+  if (!Item) RaiseChildRefused(Child, "menu item " + Describe(), "menu items");
   Add(Item);
 }
 
@@ -207,10 +189,6 @@ TMenu::~TMenu() = default;
 
 void TMenu::ReadChild(TComponent* Child) {
   auto* Item = dynamic_cast<TMenuItem*>(Child);
-  if (!Item)
-    throw EComponentError(Format("Cannot put %s (%s) into menu %s: only menu items belong there",
-                                 {Child ? Child->Name() : std::string("nothing"),
-                                  Child ? Child->ClassName() : std::string("null"),
-                                  Name().empty() ? ClassName() : Name()}));
+  if (!Item) RaiseChildRefused(Child, "menu " + Describe(), "menu items");
   FItems->Add(Item);
 }

@@ -80,7 +80,7 @@ private:
   void ActionChanged(TAction* Sender, TActionProperty Property) override;
   void ActionFreed(TAction* Sender) override;
   void TakeFromAction();
-  std::string Describe() const;
+  std::string Describe() const override;
 
   std::string FCaption;
   std::string FHint;

@@ -1,7 +1,5 @@
 #include "rtl/StdCtrls.h"
 
-#include <climits>
-
 #include "rtl/Forms.h"
 #include "rtl/Hotkeys.h"
 #include "rtl/Layout.h"

@@ -30,17 +30,6 @@ namespace {
   throw EConvertError("Format '" + std::string(Fmt) + "' invalid or incompatible with argument");
 }
 
-void AppendHex(std::string& Out, unsigned long long V) {
-  static const char Digits[] = "0123456789ABCDEF";
-  char Buffer[32];
-  int N = 0;
-  do {
-    Buffer[N++] = Digits[V & 15];
-    V >>= 4;
-  } while (V != 0);
-  while (N > 0) Out += Buffer[--N];
-}
-
 // On Linux only "/" separates folders; ":" and "\\" are characters of a name.
 bool IsDelimiter(char C) noexcept { return C == '/'; }
 
@@ -93,7 +82,7 @@ std::string Format(std::string_view Fmt, std::initializer_list<TVarRec> Args) {
       case 'x':
       case 'X':
         if (Arg.Kind() != TVarRec::vkInteger) FormatError(Fmt);
-        AppendHex(Out, static_cast<unsigned long long>(Arg.AsInteger()));
+        Out += IntToHex(static_cast<std::uint64_t>(Arg.AsInteger()), 1);
         break;
       default:
         FormatError(Fmt);
@@ -152,6 +141,16 @@ std::string_view Trim(std::string_view S) noexcept {
 
 std::string IntToStr(long long Value) { return std::to_string(Value); }
 
+std::string IntToHex(std::uint64_t Value, int Digits) {
+  static const char HexDigits[] = "0123456789ABCDEF";
+  std::string Text;
+  do {
+    Text.insert(Text.begin(), HexDigits[Value & 15]);
+    Value >>= 4;
+  } while (Value != 0 || static_cast<int>(Text.size()) < Digits);
+  return Text;
+}
+
 bool TryStrToInt(std::string_view S, int& Value) noexcept {
   size_t I = 0;
   while (I < S.size() && (S[I] == ' ' || S[I] == '\t')) ++I;
@@ -185,17 +184,6 @@ bool TryStrToInt(std::string_view S, int& Value) noexcept {
   if (Signed < INT_MIN || Signed > INT_MAX) return false;
   Value = static_cast<int>(Signed);
   return true;
-}
-
-int StrToInt(std::string_view S) {
-  int V = 0;
-  if (!TryStrToInt(S, V)) throw EConvertError("'" + std::string(S) + "' is not a valid integer value");
-  return V;
-}
-
-int StrToIntDef(std::string_view S, int Default) noexcept {
-  int V = 0;
-  return TryStrToInt(S, V) ? V : Default;
 }
 
 bool IsValidIdent(std::string_view S) noexcept {

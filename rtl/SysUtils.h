@@ -96,11 +96,11 @@ std::string LowerCase(std::string_view S);
 std::string_view Trim(std::string_view S) noexcept;
 
 std::string IntToStr(long long Value);
+// Value in upper-case hexadecimal digits, with leading zeros up to Digits of them.
+std::string IntToHex(std::uint64_t Value, int Digits);
 // Decimal with an optional sign, or hexadecimal after "$" or "0x"; leading blanks are
 // allowed, anything else (trailing text, an empty string, overflow of 32 bits) is not.
 bool TryStrToInt(std::string_view S, int& Value) noexcept;
-int StrToInt(std::string_view S);
-int StrToIntDef(std::string_view S, int Default) noexcept;
 
 // True when S can name a component: a letter or "_" followed by letters, digits and "_".
 bool IsValidIdent(std::string_view S) noexcept;

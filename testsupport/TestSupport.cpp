@@ -3,15 +3,12 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <set>
-#include <sstream>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
@@ -115,14 +112,17 @@ std::string FindInPath(const std::string& Program) {
 
 std::string BuiltProgram(const std::string& Name) { return (fs::path(TAVRIN_BIN_DIR) / Name).string(); }
 
+const std::array<std::vector<int>, 6> ExpectedWarningNumbers{{{5043, 5066}, {5065}, {5044}, {5077}, {5076}, {5074, 5075}}};
+
 std::array<bool, 6> ReportedWarnings(const std::string& Output) {
-  const std::set<int> Groups[6] = {{5043, 5066}, {5065}, {5044}, {5077}, {5076}, {5074, 5075}};
   const std::string Mark = "Warning: (";
   std::array<bool, 6> Reported{};
   for (size_t At = Output.find(Mark); At != std::string::npos; At = Output.find(Mark, At + 1)) {
     const int Number = std::atoi(Output.c_str() + At + Mark.size());
     for (std::size_t I = 0; I < 6; ++I)
-      if (Groups[I].count(Number)) Reported[I] = true;
+      if (std::find(ExpectedWarningNumbers[I].begin(), ExpectedWarningNumbers[I].end(), Number) !=
+          ExpectedWarningNumbers[I].end())
+        Reported[I] = true;
   }
   return Reported;
 }

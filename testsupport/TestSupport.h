@@ -55,8 +55,11 @@ std::string FindInPath(const std::string& Program);
 // A program of the build: build/bin/NAME.
 std::string BuiltProgram(const std::string& Name);
 
-// Which of the six warnings (deprecated, library, platform symbol; library, platform,
-// deprecated unit) a compiler output reports, by their message numbers.
+// The compiler's message numbers of the six warnings (deprecated, library, platform symbol;
+// library, platform, deprecated unit), written out here so that no test reads them from the
+// table it tests.
+extern const std::array<std::vector<int>, 6> ExpectedWarningNumbers;
+// Which of the six warnings a compiler output reports, by those numbers.
 std::array<bool, 6> ReportedWarnings(const std::string& CompilerOutput);
 
 // The sample project copied into Folder; returns the main file.

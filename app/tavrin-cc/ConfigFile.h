@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/host.h"
 #include "rtl/SysUtils.h"
 
 // A line of the .cfg that cannot be passed on; the message names the file and the line.
@@ -15,7 +16,7 @@ class EConfigError : public Exception { using Exception::Exception; };
 
 struct TCompilerConfig {
   // True: the warning is reported; a "-w-NAME" line makes it false. Catalogue order.
-  std::array<bool, 6> WarningSwitches{true, true, true, true, true, true};
+  std::array<bool, CompilerWarningCount> WarningSwitches{true, true, true, true, true, true};
   // The other switches, trimmed, in file order; each becomes one compiler argument.
   std::vector<std::string> Switches;
 };

@@ -15,7 +15,6 @@ public:
   // Runs every line; a failing command is reported with the script's name and line, and the
   // script goes on. Returns the number of failures (commands and event errors).
   int Run(std::istream& Script, const std::string& ScriptName);
-  bool QuitRequested() const noexcept { return FQuit; }
 
   // Reports an error raised inside the IDE (an event handler's) at the current line.
   void ReportIdeError(const std::string& Title, const std::string& Message);

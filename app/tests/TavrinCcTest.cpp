@@ -4,9 +4,7 @@
 
 #include "testsupport/TestSupport.h"
 
-#include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -18,7 +16,6 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-
 
 namespace {
 
@@ -155,7 +152,7 @@ TEST_F(TavrinCcTest, FilesThatStopTheCompileBeforeItStarts) {
       {"a line that is not a switch", "-Mobjfpc\r\n\r\nobjfpc\r\n-O1\r\n", {"hello.tpr"},
        "tavrin-cc: " + Cfg + ", line 3: \"objfpc\" is not a compiler switch; each line holds one switch, starting "
        "with \"-\".\n"},
-      {"a line with a zero byte", std::string("-O1\n-dA\0B\n", 11), {"hello.tpr"},
+      {"a line with a zero byte", std::string("-O1\n-dA\0B\n", 10), {"hello.tpr"},
        "tavrin-cc: " + Cfg + ", line 2: the switch holds a zero byte.\n"},
       {"missing main file", "-O1\r\n", {"absent"},
        "tavrin-cc: Cannot compile \"" + (Project / "absent.tpr").string() + "\". No such file or directory\n"},

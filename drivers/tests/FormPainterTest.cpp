@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
 #include "drivers/CellCanvas.h"
 #include "drivers/FormPainter.h"

@@ -1,4 +1,3 @@
-#include "expert/WarningCatalogue.h"
 #include "expert/tests/ExpertFixture.h"
 
 namespace {

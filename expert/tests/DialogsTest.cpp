@@ -11,32 +11,11 @@
 #include "expert/NoWarnForm.h"
 #include "rtl/Application.h"
 #include "rtl/Layout.h"
+#include "testsupport/ComponentTestSupport.h"
 
-extern const char NoWarnFormLayout[];
-extern const std::size_t NoWarnFormLayoutSize;
+#include "NoWarnFormLayout.h"  // generated from the layout
 
 namespace {
-
-// Scripted input that notes the focus before each input the Warnings dialog takes.
-class TFocusDriver : public TScriptedDriver {
-public:
-  std::vector<std::string> Focus;
-  TInputEvent NextInput(TCustomForm& Form) override {
-    if (dynamic_cast<TWarnngForm*>(&Form))
-      Focus.push_back(Form.ActiveControl() ? Form.ActiveControl()->Name() : std::string("-"));
-    return TScriptedDriver::NextInput(Form);
-  }
-};
-
-// Hears each About dialog go.
-struct TFreeWatcher : TComponent {
-  using TComponent::TComponent;
-  std::vector<std::string> Freed;
-  void Notification(TComponent* AComponent, TOperation Operation) override {
-    TComponent::Notification(AComponent, Operation);
-    if (Operation == opRemove) Freed.push_back(AComponent->Name());
-  }
-};
 
 std::vector<TAboutWarnDlg*> AboutDialogs(const TComponent& Owner) {
   std::vector<TAboutWarnDlg*> Found;
@@ -109,7 +88,8 @@ protected:
     Driver.Queue(Words);
     return Form->ShowModal();
   }
-  TFocusDriver Driver;
+  // Notes the focus before each input the Warnings dialog takes.
+  TFocusRecordingDriver Driver{"TWarnngForm"};
   TFormDriverScope Scope;
   std::unique_ptr<TWarnngForm> Form = std::make_unique<TWarnngForm>(Application);
 };
@@ -256,7 +236,7 @@ TEST_F(WarningsDialog, AboutThreeTimesMakesThreeDialogsFreedWithTheWarningsDialo
   ASSERT_EQ(Abouts.size(), 3u);
   EXPECT_EQ(Driver.ShownForms(), (std::vector<std::string>{"WarnngForm", "AboutWarnDlg", "AboutWarnDlg_1",
                                                            "AboutWarnDlg_2"}));
-  TFreeWatcher Watcher(nullptr);
+  TFreeWatch Watcher;
   for (TAboutWarnDlg* About : Abouts) {
     EXPECT_EQ(About->Owner(), Form.get());
     EXPECT_FALSE(About->Visible());  // closed, kept, hidden

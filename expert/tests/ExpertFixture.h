@@ -12,23 +12,9 @@
 #include "expert/NoWarnCmd.h"
 #include "host/Ide.h"
 #include "rtl/Application.h"
+#include "testsupport/ComponentTestSupport.h"
 #include "testsupport/TestSupport.h"
 
-inline void WriteBytes(const std::string& File, const std::string& Bytes) { WriteFile(File, Bytes); }
-inline std::string ReadBytes(const std::string& File) { return ReadFile(File); }
-
-// Counts what the IDE reports, as its message box would show it.
-class TReportLog {
-public:
-  TReportLog() {
-    Application->SetReporter([this](const std::string& Title, const std::string& Message) {
-      Titles.push_back(Title);
-      Messages.push_back(Message);
-    });
-  }
-  ~TReportLog() { Application->SetReporter(nullptr); }
-  std::vector<std::string> Titles, Messages;
-};
 
 class TExpertTest : public ::testing::Test {
 protected:
@@ -63,9 +49,9 @@ protected:
   // A project on disk with the given .tof and .cfg, opened in the IDE.
   TProject* OpenProject(const std::string& Tof, const std::string& Cfg = "-Mobjfpc\r\n") {
     const std::string Main = Folder / "hello.tpr";
-    WriteBytes(Main, "program hello;\nbegin\nend.\n");
-    if (!Tof.empty()) WriteBytes(Folder / "hello.tof", Tof);
-    if (!Cfg.empty()) WriteBytes(Folder / "hello.cfg", Cfg);
+    WriteFile(Main, "program hello;\nbegin\nend.\n");
+    if (!Tof.empty()) WriteFile(Folder / "hello.tof", Tof);
+    if (!Cfg.empty()) WriteFile(Folder / "hello.cfg", Cfg);
     Ide->OpenProject(Main);
     return Ide->ActiveProject();
   }

@@ -1,9 +1,9 @@
 // The package's commands on a warning's message: offered by kind and project state, acting on
 // the project as the Warnings dialog does, and registered only while the package is active.
+#include "drivers/ScriptedDriver.h"
 #include "expert/WarningCatalogue.h"
 #include "expert/tests/ExpertFixture.h"
 #include "rtl/FormDriver.h"
-#include "drivers/ScriptedDriver.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ TEST_F(TMessageCommandsTest, OfferedOnEveryNumberOfTheSixKindsAndNothingElse) {
   StartPackage();
   OpenProject("");
   for (std::size_t K = 0; K < 6; ++K)
-    for (const int N : WarningMessageNumbers(K)) {
+    for (const int N : ExpectedWarningNumbers[K]) {
       SCOPED_TRACE(N);
       EXPECT_EQ(Captions(MessageOf(N, static_cast<int>(K))), std::vector<std::string>{HideKindCaption});
     }
@@ -70,7 +70,7 @@ TEST_F(TMessageCommandsTest, HidingAKindActsAsTheWarningsDialogAndShowingTakesIt
 
   // Saved as any change is: the .cfg says so.
   Ide->SaveProject();
-  EXPECT_NE(ReadBytes(Folder / "hello.cfg").find("-w-SYMBOL_PLATFORM\r\n"), std::string::npos);
+  EXPECT_NE(ReadFile(Folder / "hello.cfg").find("-w-SYMBOL_PLATFORM\r\n"), std::string::npos);
 }
 
 TEST_F(TMessageCommandsTest, RegisteredOnlyWhileThePackageIsActive) {

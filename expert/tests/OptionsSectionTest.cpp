@@ -3,10 +3,8 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "expert/WarningCatalogue.h"
 #include "expert/tests/ExpertFixture.h"
 #include "rtl/AtomicFile.h"
-#include "rtl/IniFiles.h"
 
 namespace {
 
@@ -39,8 +37,8 @@ protected:
   // Opens hello.tpr in the IDE with the given options file; null leaves the folder without one.
   TProject* OpenWith(const char* Tof) {
     std::filesystem::remove(Folder / "hello.tof");
-    if (Tof) WriteBytes(Folder / "hello.tof", Tof);
-    WriteBytes(Folder / "hello.tpr", "program hello;\nbegin\nend.\n");
+    if (Tof) WriteFile(Folder / "hello.tof", Tof);
+    WriteFile(Folder / "hello.tpr", "program hello;\nbegin\nend.\n");
     Ide->OpenProject(Folder / "hello.tpr");
     return Ide->ActiveProject();
   }
@@ -103,7 +101,7 @@ TEST_F(TOptionsSectionTest, StoredValuesThatReadAsFalseOrTrue) {
 // A stored 0 leaves the element as it was: the reader adds, it never removes.
 TEST_F(TOptionsSectionTest, ReaderNeverRemovesAndLeavesHostElementsAlone) {
   TProject* P = OpenWith(nullptr);
-  WriteBytes(Folder / "hello.tof",
+  WriteFile(Folder / "hello.tof",
              "[Warnings]\r\nSymbolDeprecated=0\r\nSymbolLibrary=0\r\nSymbolPlatform=0\r\nUnitLibrary=0\r\n"
              "UnitPlatform=1\r\nUnitDeprecated=0\r\n");
   const struct {
@@ -126,8 +124,8 @@ TEST_F(TOptionsSectionTest, ReaderActsOnTheEventsProject) {
   TProject* Active = OpenWith("[Warnings]\r\nSymbolDeprecated=0\r\n");
   ASSERT_EQ(Bits0To5(Active), 0x3E);
   std::filesystem::create_directory(Folder / "other");
-  WriteBytes(Folder / "other/hello.tpr", "program hello;\nbegin\nend.\n");
-  WriteBytes(Folder / "other/hello.tof", "[Warnings]\r\nUnitDeprecated=0\r\n");
+  WriteFile(Folder / "other/hello.tpr", "program hello;\nbegin\nend.\n");
+  WriteFile(Folder / "other/hello.tof", "[Warnings]\r\nUnitDeprecated=0\r\n");
   TInterfacePtr<TProject> Other = TProject::Open(Folder / "other/hello.tpr");
   SetBits0To5(Active, 0);
   RaiseReporting(EvProjectCreated, "EvProjectCreated", static_cast<TObject*>(Ide.get()),
@@ -141,12 +139,12 @@ TEST_F(TOptionsSectionTest, ReaderActsOnTheEventsProject) {
 TEST_F(TOptionsSectionTest, OptionsFileNameReplacesOnlyTheLastExtension) {
   const std::string Dir = Folder / "v1.2";
   std::filesystem::create_directory(Dir);
-  WriteBytes(Dir + "/my.app.tpr", "program app;\nbegin\nend.\n");
-  WriteBytes(Dir + "/my.app.tof", "[Warnings]\r\nSymbolLibrary=0\r\n");
+  WriteFile(Dir + "/my.app.tpr", "program app;\nbegin\nend.\n");
+  WriteFile(Dir + "/my.app.tof", "[Warnings]\r\nSymbolLibrary=0\r\n");
   // Decoys a wrong rule would read.
-  WriteBytes(Dir + "/my.tof", "[Warnings]\r\nUnitLibrary=0\r\n");
-  WriteBytes(Folder / "v1.tof", "[Warnings]\r\nUnitPlatform=0\r\n");
-  WriteBytes(Dir + "/my.app.tpr.tof", "[Warnings]\r\nUnitDeprecated=0\r\n");
+  WriteFile(Dir + "/my.tof", "[Warnings]\r\nUnitLibrary=0\r\n");
+  WriteFile(Folder / "v1.tof", "[Warnings]\r\nUnitPlatform=0\r\n");
+  WriteFile(Dir + "/my.app.tpr.tof", "[Warnings]\r\nUnitDeprecated=0\r\n");
   Ide->OpenProject(Dir + "/my.app.tpr");
   EXPECT_EQ(Bits0To5(Ide->ActiveProject()), 0x3D);
 }
@@ -167,7 +165,7 @@ TEST_F(TOptionsSectionTest, UnreadableOptionsFileIsAnErrorNotDefaults) {
     if (C.Code == 0)
       std::filesystem::create_directory(Folder / "hello.tof");
     else
-      WriteBytes(Folder / "hello.tof", "[Warnings]\r\nSymbolLibrary=0\r\n");
+      WriteFile(Folder / "hello.tof", "[Warnings]\r\nSymbolLibrary=0\r\n");
     const std::string Tof = TofName();
     const int Reason = C.Code == 0 ? EISDIR : C.Code;
     {
@@ -211,7 +209,7 @@ TEST_F(TSectionWriterTest, NewFileHoldsTheSectionAloneInCatalogueOrder) {
   TProject* P = OpenWith(nullptr);
   SetBits0To5(P, 0x2D);  // all but SymbolLibrary and UnitPlatform
   Write(P);
-  EXPECT_EQ(ReadBytes(Folder / "hello.tof"),
+  EXPECT_EQ(ReadFile(Folder / "hello.tof"),
             "[Warnings]\r\nSymbolDeprecated=1\r\nSymbolLibrary=0\r\nSymbolPlatform=1\r\nUnitLibrary=1\r\n"
             "UnitPlatform=0\r\nUnitDeprecated=1\r\n");
 }
@@ -253,9 +251,9 @@ TEST_F(TSectionWriterTest, ReplacesInPlaceAndKeepsEverythingElse) {
   TProject* P = OpenWith(Before);
   SetBits0To5(P, 0x2D);
   Write(P);
-  EXPECT_EQ(ReadBytes(Folder / "hello.tof"), After);
+  EXPECT_EQ(ReadFile(Folder / "hello.tof"), After);
   Write(P);  // the same values again change nothing
-  EXPECT_EQ(ReadBytes(Folder / "hello.tof"), After);
+  EXPECT_EQ(ReadFile(Folder / "hello.tof"), After);
 }
 
 TEST_F(TSectionWriterTest, WriterChangesNoElement) {
@@ -303,7 +301,7 @@ TEST_F(TSectionWriterTest, FailuresRaiseTheFirstErrorAndKeepTheOldFile) {
       EXPECT_NE(E.Message().find("\"" + Tof + "\""), std::string::npos) << E.Message();
       EXPECT_NE(E.Message().find(SysErrorMessage(C.ReadErrorExpected ? EIO : EXDEV)), std::string::npos) << E.Message();
     }
-    EXPECT_EQ(ReadBytes(Tof), Old);
+    EXPECT_EQ(ReadFile(Tof), Old);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Folder.Path()), {}), 2) << "a temporary was left";
   }
 }

@@ -89,10 +89,10 @@ TEST_F(TSaveHookTest, AppendsOneLinePerSwitchedOffWarningInCatalogueOrder) {
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
-    WriteBytes(Cfg, HostCfg);
+    WriteFile(Cfg, HostCfg);
     P->Values().WarningSet = C.Set;
     Save();
-    EXPECT_EQ(ReadBytes(Cfg), std::string(HostCfg) + C.Lines);
+    EXPECT_EQ(ReadFile(Cfg), std::string(HostCfg) + C.Lines);
     EXPECT_EQ(P->Values().WarningSet, C.Set) << "saving changes no element";
   }
   // The two sizes the command-line compiler's users count on.
@@ -104,7 +104,7 @@ TEST_F(TSaveHookTest, WorkedExampleThroughTheIdesSave) {
   SetBits0To5(P, 0x2D);
   Ide->SaveProject();
   EXPECT_TRUE(Reports.Titles.empty());
-  EXPECT_EQ(ReadBytes(Cfg), std::string(HostCfg) + "-w-SYMBOL_LIBRARY\r\n-w-UNIT_PLATFORM\r\n");
+  EXPECT_EQ(ReadFile(Cfg), std::string(HostCfg) + "-w-SYMBOL_LIBRARY\r\n-w-UNIT_PLATFORM\r\n");
   TIniFile Ini(Tof);
   const bool Expected[] = {true, false, true, true, false, true};
   for (const TWarningInfo& W : WarningCatalogue) {
@@ -113,7 +113,7 @@ TEST_F(TSaveHookTest, WorkedExampleThroughTheIdesSave) {
   }
   // The IDE writes its own file anew on each save, so the lines stand there once.
   Ide->SaveProject();
-  EXPECT_EQ(ReadBytes(Cfg), std::string(HostCfg) + "-w-SYMBOL_LIBRARY\r\n-w-UNIT_PLATFORM\r\n");
+  EXPECT_EQ(ReadFile(Cfg), std::string(HostCfg) + "-w-SYMBOL_LIBRARY\r\n-w-UNIT_PLATFORM\r\n");
 }
 
 // The lines go after the last byte; a last line without its break gets one first, and only
@@ -138,10 +138,10 @@ TEST_F(TSaveHookTest, WhereTheLinesGoInTheFileAsItWas) {
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
-    WriteBytes(Cfg, C.Before);
+    WriteFile(Cfg, C.Before);
     SetBits0To5(P, C.Bits);
     Save();
-    EXPECT_EQ(ReadBytes(Cfg), C.After);
+    EXPECT_EQ(ReadFile(Cfg), C.After);
   }
 }
 
@@ -152,13 +152,13 @@ TEST_F(TSaveHookTest, RepeatedSavesAppendAgainAndRemoveNothing) {
   Save();
   const std::string Twice = std::string(HostCfg) + "-w-SYMBOL_LIBRARY\r\n-w-UNIT_PLATFORM\r\n" +
                             "-w-SYMBOL_LIBRARY\r\n-w-UNIT_PLATFORM\r\n";
-  EXPECT_EQ(ReadBytes(Cfg), Twice);
+  EXPECT_EQ(ReadFile(Cfg), Twice);
   SetBits0To5(P, 0x3F);  // both back on
   Save();
-  EXPECT_EQ(ReadBytes(Cfg), Twice);
+  EXPECT_EQ(ReadFile(Cfg), Twice);
   SetBits0To5(P, 0x1F);
   Save();
-  EXPECT_EQ(ReadBytes(Cfg), Twice + "-w-UNIT_DEPRECATED\r\n");
+  EXPECT_EQ(ReadFile(Cfg), Twice + "-w-UNIT_DEPRECATED\r\n");
 }
 
 // The configuration file must be there: it is neither created nor truncated, even when nothing
@@ -227,15 +227,15 @@ TEST_F(TSaveHookTest, ConfigurationFileFaultsAreErrorsAndLeaveTheOldLength) {
       return 0;
     });
     OnHostSaved([&] {
-      if (C.CfgAtSave) WriteBytes(Cfg, C.CfgAtSave);
-      CfgBefore = ReadBytes(Cfg);
+      if (C.CfgAtSave) WriteFile(Cfg, C.CfgAtSave);
+      CfgBefore = ReadFile(Cfg);
       Armed = true;
     });
     EXPECT_THROW(Ide->SaveProject(), EProjectError);  // a failed save leaves the project modified
     EXPECT_TRUE(Ide->ActiveProject()->State().Modified);
     Armed = false;
     EXPECT_GE(Calls, 1);
-    EXPECT_EQ(ReadBytes(Cfg), CfgBefore);
+    EXPECT_EQ(ReadFile(Cfg), CfgBefore);
     ASSERT_EQ(Reports.Titles.size(), 1u);
     EXPECT_EQ(Reports.Titles[0], "A package, saving hello.tpr");
     const std::string& M = Reports.Messages[0];
@@ -255,12 +255,12 @@ TEST_F(TSaveHookTest, OutOfMemoryWhileAppendingNamesTheFileAndCutsItBack) {
     return 0;
   });
   OnHostSaved([&] {
-    CfgBefore = ReadBytes(Cfg);
+    CfgBefore = ReadFile(Cfg);
     Armed = true;
   });
   EXPECT_THROW(Ide->SaveProject(), EProjectError);
   Armed = false;
-  EXPECT_EQ(ReadBytes(Cfg), CfgBefore);
+  EXPECT_EQ(ReadFile(Cfg), CfgBefore);
   ASSERT_EQ(Reports.Messages.size(), 1u);
   EXPECT_EQ(Reports.Messages[0], "Cannot write file \"" + Cfg + "\". Cannot allocate memory");
 }
@@ -285,7 +285,7 @@ TEST_F(TSaveHookTest, OptionsFileFaultsLoseNothing) {
       {"renaming over the old file", fsRename, EXDEV, false},
   };
   // A file with bytes of the host's and the user's that a rewrite must keep.
-  WriteBytes(Tof, "; kept\r\n[Warnings]\r\nSymbolDeprecated=1\r\nMine=x\r\n");
+  WriteFile(Tof, "; kept\r\n[Warnings]\r\nSymbolDeprecated=1\r\nMine=x\r\n");
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
     Reports.Titles.clear();
@@ -305,15 +305,15 @@ TEST_F(TSaveHookTest, OptionsFileFaultsLoseNothing) {
     });
     OnHostSaved([&] {
       Armed = true;
-      TofBefore = ReadBytes(Tof);
-      CfgBefore = ReadBytes(Cfg);
+      TofBefore = ReadFile(Tof);
+      CfgBefore = ReadFile(Cfg);
     });
     EXPECT_THROW(Ide->SaveProject(), EProjectError);  // a failed save leaves the project modified
     EXPECT_TRUE(Ide->ActiveProject()->State().Modified);
     Armed = false;
     ASSERT_FALSE(TofBefore.empty());
-    EXPECT_EQ(ReadBytes(Tof), TofBefore);
-    EXPECT_EQ(ReadBytes(Cfg), CfgBefore);
+    EXPECT_EQ(ReadFile(Tof), TofBefore);
+    EXPECT_EQ(ReadFile(Cfg), CfgBefore);
     EXPECT_EQ(FolderEntries(Folder.Path()), (std::set<std::string>{"hello.cfg", "hello.tof", "hello.tpr"}));
     ASSERT_EQ(Reports.Titles.size(), 1u);
     EXPECT_EQ(Reports.Titles[0], "A package, saving hello.tpr");
@@ -325,8 +325,8 @@ TEST_F(TSaveHookTest, OptionsFileFaultsLoseNothing) {
   OnHostSaved(nullptr);
   Ide->SaveProject();
   EXPECT_TRUE(Reports.Titles.empty());
-  EXPECT_EQ(ReadBytes(Cfg), std::string(HostCfg) + AllSixLines);
-  const std::string After = ReadBytes(Tof);
+  EXPECT_EQ(ReadFile(Cfg), std::string(HostCfg) + AllSixLines);
+  const std::string After = ReadFile(Tof);
   EXPECT_EQ(After.find("; kept\r\n[Warnings]\r\nSymbolDeprecated=0\r\nMine=x\r\n"), 0u) << After;
 }
 
@@ -341,7 +341,7 @@ TEST_F(TSaveHookTest, NullProjectDoesNothingAndTouchesNoFile) {
   EXPECT_TRUE(Reports.Titles.empty());
   EXPECT_EQ(Steps, 0);
   EXPECT_FALSE(std::filesystem::exists(Tof));
-  EXPECT_EQ(ReadBytes(Cfg), HostCfg);
+  EXPECT_EQ(ReadFile(Cfg), HostCfg);
 }
 
 }  // namespace

@@ -59,9 +59,9 @@ TEST_F(TStartupTest, IdlePackageLeavesProjectFilesAndSwitchesAlone) {
   EvBeforeCompile.Raise(Ide.get(), P, ctMake, Cancel);
   EXPECT_EQ(DefOptions.WarningSwitches, (std::array<bool, 6>{true, false, true, false, true, false}));
   Ide->SaveProject();
-  EXPECT_EQ(ReadBytes(Folder / "hello.cfg"), "-Mobjfpc\r\n-O1\r\n");
-  EXPECT_EQ(ReadBytes(Folder / "hello.tof").find("[Warnings]\r\nSymbolLibrary=0\r\n"), 0u);
-  EXPECT_EQ(ReadBytes(Folder / "hello.tof").find("SymbolDeprecated"), std::string::npos);
+  EXPECT_EQ(ReadFile(Folder / "hello.cfg"), "-Mobjfpc\r\n-O1\r\n");
+  EXPECT_EQ(ReadFile(Folder / "hello.tof").find("[Warnings]\r\nSymbolLibrary=0\r\n"), 0u);
+  EXPECT_EQ(ReadFile(Folder / "hello.tof").find("SymbolDeprecated"), std::string::npos);
 }
 
 TEST_F(TStartupTest, ActiveAfterAFullStartAndUnloadTakesEverythingBack) {

@@ -7,6 +7,7 @@
 #include "expert/WarningCatalogue.h"
 #include "expert/tests/ExpertFixture.h"
 #include "rtl/Hotkeys.h"
+#include "testsupport/ComponentTestSupport.h"
 
 namespace {
 
@@ -21,19 +22,6 @@ TWarningSet AllElements() {
   S.Bytes.fill(0xFF);
   return S;
 }
-
-// Counts the components that were freed while it watched them.
-class TFreeWatch : public TComponent {
-public:
-  TFreeWatch() : TComponent(nullptr) {}
-  int Freed = 0;
-
-protected:
-  void Notification(TComponent* AComponent, TOperation Operation) override {
-    TComponent::Notification(AComponent, Operation);
-    if (Operation == opRemove) ++Freed;
-  }
-};
 
 // Scripted keys, and what each Warnings dialog showed when it opened: "010010" for rows 1
 // and 4 checked.
@@ -88,7 +76,7 @@ protected:
 };
 
 TEST_F(TWarningsCommandTest, DisabledWithoutAnActiveProjectEvenWithADefaultProject) {
-  WriteBytes(Folder / "default.tpr", "program default;\nbegin\nend.\n");
+  WriteFile(Folder / "default.tpr", "program default;\nbegin\nend.\n");
   TInterfacePtr<TProject> Default = TProject::Open(Folder / "default.tpr");
   DefProject = Default.Get();
   Application->Idle();
@@ -211,7 +199,7 @@ TEST_F(TWarningsCommandTest, AboutThreeTimesThenOk) {
   for (size_t I = 1; I < Shown.size(); ++I) EXPECT_TRUE(Shown[I].starts_with("AboutWarnDlg")) << Shown[I];
   EXPECT_EQ(Driver.ShownChecks, std::vector<std::string>{"010010"});
   EXPECT_EQ(Driver.Pending(), 0);
-  EXPECT_EQ(Driver.Abouts.Freed, 3);
+  EXPECT_EQ(Driver.Abouts.Freed.size(), 3u);
   EXPECT_EQ(DialogsLeft(), 0);
   EXPECT_EQ(Application->ComponentCount(), Before);
   EXPECT_EQ(P->Values().WarningSet, SetOf({1, 4}));
@@ -223,7 +211,7 @@ TEST_F(TWarningsCommandTest, RunningOutOfKeysIsAnErrorNamingTheDialog) {
   const struct {
     const char* Keys;
     const char* Waiting;
-    int AboutsFreed;
+    std::size_t AboutsFreed;
   } Cases[] = {
       {"Down Space", "\"Warnings\" (WarnngForm)", 0},
       {"Down Space Click:AboutButton", "\"Tavrin Warning Expert\" (AboutWarnDlg)", 1},
@@ -245,7 +233,7 @@ TEST_F(TWarningsCommandTest, RunningOutOfKeysIsAnErrorNamingTheDialog) {
     EXPECT_EQ(P->Values().WarningSet, SetOf({1, 4}));
     EXPECT_FALSE(P->State().Modified);
     EXPECT_TRUE(P->State().UpToDate);
-    EXPECT_EQ(Driver.Abouts.Freed, C.AboutsFreed);
+    EXPECT_EQ(Driver.Abouts.Freed.size(), C.AboutsFreed);
     EXPECT_EQ(DialogsLeft(), 0);
   }
 }

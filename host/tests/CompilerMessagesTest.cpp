@@ -184,7 +184,7 @@ TEST_P(FilteredLikeTheCompiler, ShowsWhatTheCompilerShowsWithThoseWarningsHidden
     Hiding.WarningSwitches = AllOn;
     std::string Vm;
     for (std::size_t I = 0; I < 6; ++I)
-      for (const int N : WarningMessageNumbers(I))
+      for (const int N : ExpectedWarningNumbers[I])
         if (!Switches[I]) Vm += (Vm.empty() ? "-vm" : ",") + std::to_string(N);
     if (!Vm.empty()) Hiding.ExtraSwitches.push_back(Vm);
     const std::vector<std::string> Theirs = RunCompiler(Hiding, nullptr).Messages;

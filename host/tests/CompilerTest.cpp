@@ -9,35 +9,15 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <set>
 #include <sstream>
-#include <sys/stat.h>
+
+#include "testsupport/TestSupport.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// A fresh folder removed with everything in it.
-class TTempDir {
-public:
-  explicit TTempDir(const std::string& Tag = "cc") {
-    std::string Pattern = (fs::temp_directory_path() / ("tavrin-" + Tag + "-XXXXXX")).string();
-    if (!mkdtemp(Pattern.data())) throw std::runtime_error("mkdtemp failed");
-    FPath = Pattern;
-  }
-  TTempDir(const TTempDir&) = delete;
-  TTempDir& operator=(const TTempDir&) = delete;
-  ~TTempDir() {
-    std::error_code Ignored;
-    fs::remove_all(FPath, Ignored);
-  }
-  const fs::path& Path() const { return FPath; }
-
-private:
-  fs::path FPath;
-};
 
 // Sets PATH for one test and puts the old value back.
 class TPathGuard {
@@ -59,20 +39,7 @@ private:
   std::optional<std::string> FOld;
 };
 
-void WriteFile(const fs::path& Path, const std::string& Text, fs::perms Mode = fs::perms::owner_read | fs::perms::owner_write) {
-  fs::create_directories(Path.parent_path());
-  std::ofstream(Path, std::ios::binary) << Text;
-  fs::permissions(Path, Mode);
-}
-
-std::string ReadFile(const fs::path& Path) {
-  std::ifstream In(Path, std::ios::binary);
-  std::stringstream S;
-  S << In.rdbuf();
-  return S.str();
-}
-
-constexpr fs::perms Executable = fs::perms::owner_all;
+constexpr bool Executable = true;
 
 class EStopCompile : public Exception { using Exception::Exception; };
 
@@ -105,16 +72,6 @@ std::multiset<int> WarningNumbers(const std::vector<std::string>& Messages) {
   for (const std::string& Line : Messages)
     if (const size_t At = Line.find(Mark); At != std::string::npos) Numbers.insert(std::atoi(Line.c_str() + At + Mark.size()));
   return Numbers;
-}
-
-// Which of the six warnings a compile reported, by catalogue index.
-std::array<bool, 6> ReportedWarnings(const std::vector<std::string>& Messages) {
-  const std::multiset<int> Numbers = WarningNumbers(Messages);
-  std::array<bool, 6> Reported{};
-  for (std::size_t I = 0; I < 6; ++I)
-    for (const int N : WarningMessageNumbers(I))
-      if (Numbers.count(N)) Reported[I] = true;
-  return Reported;
 }
 
 bool Compiled(const std::vector<std::string>& Messages, const std::string& Unit) {
@@ -256,7 +213,7 @@ TEST(CompilerArgumentsTest, NoMainFileIsAnError) {
 // ---- Finding the compiler -----------------------------------------------------------------
 
 TEST(FindOnPathTest, TakesTheFirstRunnableMatchInPathOrder) {
-  TTempDir Temp;
+  TTempFolder Temp{"tavrin-cc"};
   const fs::path A = Temp.Path() / "a", B = Temp.Path() / "b", C = Temp.Path() / "c";
   WriteFile(A / "tool", "not runnable");                // no execute permission
   fs::create_directories(B / "tool");                   // a folder of that name
@@ -269,7 +226,7 @@ TEST(FindOnPathTest, TakesTheFirstRunnableMatchInPathOrder) {
 }
 
 TEST(FindOnPathTest, EmptyPathEntryMeansTheCurrentFolder) {
-  TTempDir Temp;
+  TTempFolder Temp{"tavrin-cc"};
   WriteFile(Temp.Path() / "tool", "#!/bin/sh\n", Executable);
   const fs::path Old = fs::current_path();
   fs::current_path(Temp.Path());
@@ -280,7 +237,7 @@ TEST(FindOnPathTest, EmptyPathEntryMeansTheCurrentFolder) {
 }
 
 TEST(RunCompilerTest, NoCompilerOnThePathSaysHowToInstallIt) {
-  TTempDir Temp;
+  TTempFolder Temp{"tavrin-cc"};
   fs::create_directories(Temp.Path() / "empty");
   const fs::path Main = CopySample(Temp.Path() / "project");
   for (const std::string& Path : {std::string(), (Temp.Path() / "empty").string()}) {
@@ -316,7 +273,7 @@ protected:
     return RunCompiler(Request, OnMessage);
   }
 
-  TTempDir Temp{"fake"};
+  TTempFolder Temp{"tavrin-fake"};
   fs::path Project;
   std::optional<TPathGuard> Path;
 };
@@ -439,7 +396,7 @@ TEST_F(FakeCompilerTest, OutputFolderThatIsAFileIsAnError) {
 class SampleCompileTest : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    Temp = std::make_unique<TTempDir>("sample");
+    Temp = std::make_unique<TTempFolder>("tavrin-sample");
     Main = CopySample(Temp->Path() / "hello").string();
     if (RealCompilerDir().empty()) return;
     TCompileRequest Request;
@@ -470,7 +427,7 @@ protected:
     return Lines;
   }
 
-  static inline std::unique_ptr<TTempDir> Temp;
+  static inline std::unique_ptr<TTempFolder> Temp;
   static inline std::string Main;
   static inline TCompileResult BuildResult;
   static inline std::vector<std::string> Live;
@@ -480,7 +437,7 @@ TEST_F(SampleCompileTest, BuildReportsAllSixWarningsAndMakesTheProgram) {
   SCOPED_TRACE(Joined(BuildResult.Messages));
   EXPECT_TRUE(BuildResult.Succeeded);
   EXPECT_EQ(BuildResult.ExitCode, 0);
-  EXPECT_EQ(ReportedWarnings(BuildResult.Messages), (std::array<bool, 6>{true, true, true, true, true, true}));
+  EXPECT_EQ(ReportedWarnings(Joined(BuildResult.Messages)), (std::array<bool, 6>{true, true, true, true, true, true}));
   EXPECT_EQ(WarningNumbers(BuildResult.Messages).size(), 6u);
   EXPECT_EQ(Live, BuildResult.Messages);
   const fs::path Out = fs::path(Main).parent_path() / "out";
@@ -495,9 +452,9 @@ TEST_F(SampleCompileTest, EachSwitchOffHidesExactlyItsWarnings) {
     Switches[Off] = false;
     const std::vector<std::string> Shown = MakeShown(Switches);
     SCOPED_TRACE(Format("switch %d off:\n%s", {Off, Joined(Shown)}));
-    EXPECT_EQ(ReportedWarnings(Shown), Switches);
+    EXPECT_EQ(ReportedWarnings(Joined(Shown)), Switches);
     const std::multiset<int> Numbers = WarningNumbers(Shown);
-    for (const int N : WarningMessageNumbers(Off)) EXPECT_EQ(Numbers.count(N), 0u) << N;
+    for (const int N : ExpectedWarningNumbers[Off]) EXPECT_EQ(Numbers.count(N), 0u) << N;
     EXPECT_EQ(Numbers.size(), 5u);
   }
 }
@@ -509,7 +466,7 @@ TEST_F(SampleCompileTest, MakeReusesUnitsButStillReportsEveryWarning) {
   EXPECT_TRUE(Result.Succeeded);
   EXPECT_TRUE(Compiled(Result.Messages, "hello.tpr"));
   EXPECT_FALSE(Compiled(Result.Messages, "salute.pas"));
-  EXPECT_EQ(ReportedWarnings(Result.Messages), (std::array<bool, 6>{true, true, true, true, true, true}));
+  EXPECT_EQ(ReportedWarnings(Joined(Result.Messages)), (std::array<bool, 6>{true, true, true, true, true, true}));
 }
 
 TEST_F(SampleCompileTest, EverySwitchOffReportsNone) {
@@ -520,20 +477,20 @@ TEST_F(SampleCompileTest, EverySwitchOffReportsNone) {
 
 TEST(RealCompilerTest, MainFileWithSpacesAndADashInItsPath) {
   ASSERT_FALSE(RealCompilerDir().empty()) << "fpc is not installed (apt-get install fp-compiler)";
-  TTempDir Temp("space");
+  TTempFolder Temp("tavrin-space");
   const fs::path Main = CopySample(Temp.Path() / "my projects" / "-v0 hello");
   TCompileRequest Request;
   Request.MainFile = Main.string();
   const TCompileResult Result = RunCompiler(Request, nullptr);
   SCOPED_TRACE(Joined(Result.Messages));
   EXPECT_TRUE(Result.Succeeded);
-  EXPECT_EQ(ReportedWarnings(Result.Messages), (std::array<bool, 6>{true, true, true, true, true, true}));
+  EXPECT_EQ(ReportedWarnings(Joined(Result.Messages)), (std::array<bool, 6>{true, true, true, true, true, true}));
   EXPECT_TRUE(fs::exists(Main.parent_path() / "out" / "hello"));
 }
 
 TEST(RealCompilerTest, SourceErrorFailsWithTheCompilersStatusAndMessage) {
   ASSERT_FALSE(RealCompilerDir().empty()) << "fpc is not installed (apt-get install fp-compiler)";
-  TTempDir Temp("broken");
+  TTempFolder Temp("tavrin-broken");
   WriteFile(Temp.Path() / "broken.tpr", "program Broken;\nbegin\n  NoSuchRoutine;\nend.\n");
   TCompileRequest Request;
   Request.MainFile = (Temp.Path() / "broken.tpr").string();

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "host/Ide.h"
-
 #include <cstdlib>
 
+#include "host/Ide.h"
+#include "testsupport/ComponentTestSupport.h"
 #include "testsupport/TestSupport.h"
 
 namespace {
@@ -12,14 +12,6 @@ struct TListener : TObject {
   std::vector<std::string> Log;
   void Fail(TObject*, IProject*) { throw Exception("broken handler"); }
   void Record(TObject*, IProject* P) { Log.push_back(P ? ExtractFileName(ProjectFileName(P)) : "null"); }
-};
-
-struct TReports {
-  TReports() {
-    Application->SetReporter([this](const std::string& T, const std::string& M) { Lines.push_back(T + ": " + M); });
-  }
-  ~TReports() { Application->SetReporter(nullptr); }
-  std::vector<std::string> Lines;
 };
 
 TEST(Ide, MainWindowOffersTheProjectMenuPackagesPlaceItemsIn) {
@@ -51,7 +43,7 @@ TEST(Ide, HostWithoutTheOptionsItem) {
 }
 
 TEST(Ide, EventErrorIsReportedNamingTheEventAndTheOtherHandlersStillRun) {
-  TReports Reports;
+  TReportLog Reports;
   TIde Ide;
   Ide.Start();
   TListener L;
@@ -60,7 +52,8 @@ TEST(Ide, EventErrorIsReportedNamingTheEventAndTheOtherHandlersStillRun) {
   RaiseReporting(EvProjectCreated, "EvProjectCreated", static_cast<TObject*>(&Ide), static_cast<IProject*>(nullptr));
   EvProjectCreated.Remove(Bind(&L, &TListener::Fail));
   EvProjectCreated.Remove(Bind(&L, &TListener::Record));
-  EXPECT_EQ(Reports.Lines, (std::vector<std::string>{"EvProjectCreated: broken handler"}));
+  EXPECT_EQ(Reports.Titles, (std::vector<std::string>{"EvProjectCreated"}));
+  EXPECT_EQ(Reports.Messages, (std::vector<std::string>{"broken handler"}));
   EXPECT_EQ(L.Log, (std::vector<std::string>{"null"}));
 }
 

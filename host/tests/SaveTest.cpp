@@ -14,6 +14,7 @@
 #include "host/Ide.h"
 #include "host/WarningsAgreement.h"
 #include "rtl/AtomicFile.h"
+#include "testsupport/ComponentTestSupport.h"
 #include "testsupport/TestSupport.h"
 
 namespace {
@@ -40,7 +41,6 @@ bool MayLock(const std::string& MainFile, int Operation) {
 class TSaveTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    Application->SetReporter([this](const std::string& T, const std::string& M) { Reports.push_back(T + ": " + M); });
     Ide.OnMessage = [this](const std::string& Line) { Messages.push_back(Line); };
     Ide.Start();
     EvProjectSaved.Add(Bind(&Listener, &TSaveListener::Saved));
@@ -50,7 +50,6 @@ protected:
   void TearDown() override {
     EvProjectSaved.Remove(Bind(&Listener, &TSaveListener::Saved));
     EvProjectCreated.Remove(Bind(&Listener, &TSaveListener::Created));
-    Application->SetReporter(nullptr);
   }
   std::string SaveError() {
     try {
@@ -65,7 +64,8 @@ protected:
   const std::string Main = Folder / "hello.tpr", Tof = Folder / "hello.tof", Cfg = Folder / "hello.cfg";
   TIde Ide;
   TSaveListener Listener;
-  std::vector<std::string> Reports, Messages;
+  TReportLog Reports;
+  std::vector<std::string> Messages;
 };
 
 TEST_F(TSaveTest, AFailedSaveNamesTheFileAndLeavesTheProjectModified) {
@@ -86,7 +86,8 @@ TEST_F(TSaveTest, AFailedSaveNamesTheFileAndLeavesTheProjectModified) {
     SCOPED_TRACE(C.Name);
     std::filesystem::remove_all(Cfg);
     std::filesystem::remove_all(Tof);
-    Reports.clear();
+    Reports.Titles.clear();
+    Reports.Messages.clear();
     Ide.OpenProject(Main);
     ASSERT_FALSE(Ide.ActiveProject()->State().Modified);
     if (C.Break) C.Break();
@@ -98,7 +99,7 @@ TEST_F(TSaveTest, AFailedSaveNamesTheFileAndLeavesTheProjectModified) {
     EXPECT_TRUE(Ide.ActiveProject()->State().Modified);
     EXPECT_EQ(Messages.back().rfind("Saved ", 0), std::string::npos) << Messages.back();
     // The handler's own error is reported as any event's is.
-    EXPECT_EQ(Reports.size(), C.InSaved ? 1u : 0u);
+    EXPECT_EQ(Reports.Titles.size(), C.InSaved ? 1u : 0u);
     std::filesystem::remove_all(Cfg);
     std::filesystem::remove_all(Tof);
     EXPECT_EQ(SaveError(), "");  // nothing is stuck

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "rtl/Application.h"
 #include "rtl/ShortCut.h"
 #include "rtl/tests/TestLayoutContext.h"
+#include "testsupport/ComponentTestSupport.h"
 
 using testlayout::Ident;
 using testlayout::Int;
@@ -278,9 +280,17 @@ TEST(ActionList, OwnerFreesListAndActionsInAnyOrder) {
     auto* A = new TAction(Module);
     auto* B = new TAction(Module);
     if (!List) List = new TActionList(Module);
+    List->SetName("List");
+    A->SetName("A");
+    B->SetName("B");
     A->SetActionList(List);
     B->SetActionList(List);
+    TFreeWatch Watch;
+    for (TComponent* C : std::initializer_list<TComponent*>{List, A, B}) C->FreeNotification(&Watch);
     delete Module;
+    // The owner frees the last made first; each goes once, and none is reached after it went.
+    EXPECT_EQ(Watch.Freed, ListFirst ? (std::vector<std::string>{"B", "A", "List"})
+                                     : (std::vector<std::string>{"List", "B", "A"}));
   }
 }
 

@@ -18,9 +18,7 @@ namespace {
 
 using filetest::IsLink;
 using filetest::ModeOf;
-using filetest::ReadBytes;
 using filetest::TTempFolder;
-using filetest::WriteBytes;
 
 // Fails every call of one step with an errno value.
 TFileFaultHook FailStep(TFileStep Failing, int Error) {
@@ -89,19 +87,19 @@ protected:
 TEST_P(AtomicFault, IniSaveLeavesTheOldFileAndNoTemporary) {
   TTempFolder Temp;
   const std::string File = Temp / "hello.tof";
-  WriteBytes(File, OldContent);
+  WriteFile(File, OldContent);
   ASSERT_EQ(chmod(File.c_str(), 0640), 0);
   TIniFile Ini(File);
   Ini.WriteBool("Warnings", "SymbolLibrary", false);
   Ini.WriteBool("Warnings", "UnitPlatform", false);
   SaveFails(Ini, File);
-  EXPECT_EQ(ReadBytes(File), OldContent);
+  EXPECT_EQ(ReadFile(File), OldContent);
   EXPECT_EQ(ModeOf(File), 0640u);
   EXPECT_EQ(Temp.Names(), std::vector<std::string>{"hello.tof"});
 
   // The changes stay pending: once the disk is fine, the same save goes through.
   Ini.UpdateFile();
-  EXPECT_EQ(ReadBytes(File), "[Host]\r\nPath=/p\r\n[Warnings]\r\nSymbolLibrary=0\r\n; \xE9t\xE9\r\nUnitPlatform=0\r\n");
+  EXPECT_EQ(ReadFile(File), "[Host]\r\nPath=/p\r\n[Warnings]\r\nSymbolLibrary=0\r\n; \xE9t\xE9\r\nUnitPlatform=0\r\n");
   EXPECT_EQ(ModeOf(File), 0640u);
 }
 
@@ -110,16 +108,16 @@ TEST_P(AtomicFault, LargeIniSaveLeavesTheOldFileAndNoTemporary) {
   TTempFolder Temp;
   const std::string File = Temp / "hello.tof";
   const std::string Tail = "[Tail]\r\n; " + std::string(300000, 't') + "\r\n";
-  WriteBytes(File, OldContent + Tail);
+  WriteFile(File, OldContent + Tail);
   TIniFile Ini(File);
   Ini.WriteBool("Warnings", "SymbolLibrary", false);
   SaveFails(Ini, File);
-  EXPECT_EQ(ReadBytes(File), OldContent + Tail);
+  EXPECT_EQ(ReadFile(File), OldContent + Tail);
   EXPECT_EQ(Temp.Names(), std::vector<std::string>{"hello.tof"});
   Ini.UpdateFile();
   std::string Expected = OldContent + Tail;
   Expected.replace(Expected.find("SymbolLibrary=1"), 15, "SymbolLibrary=0");
-  EXPECT_EQ(ReadBytes(File), Expected);
+  EXPECT_EQ(ReadFile(File), Expected);
 }
 
 TEST_P(AtomicFault, NewFileIsNotLeftHalfMade) {
@@ -143,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(Steps, AtomicFault, testing::ValuesIn(FaultCases()),
 TEST(AtomicFile, StepsRunInOrderWithTheTemporaryBesideTheTarget) {
   TTempFolder Temp;
   const std::string File = Temp / "hello.tof";
-  WriteBytes(File, "old");
+  WriteFile(File, "old");
   std::vector<TFileStep> Steps;
   std::vector<std::string> AtSync;
   {
@@ -160,7 +158,7 @@ TEST(AtomicFile, StepsRunInOrderWithTheTemporaryBesideTheTarget) {
   EXPECT_EQ(AtSync[0].substr(0, 11), ".hello.tof.");
   EXPECT_EQ(AtSync[0].size(), 17u);
   EXPECT_EQ(AtSync[1], "hello.tof");
-  EXPECT_EQ(ReadBytes(File), "new");
+  EXPECT_EQ(ReadFile(File), "new");
   EXPECT_EQ(Temp.Names(), std::vector<std::string>{"hello.tof"});
 }
 
@@ -190,7 +188,7 @@ TEST(AtomicFile, ShortWritesAndInterruptionsAreCarriedThrough) {
       TFileFaultScope Fault(C.Hook);
       AtomicWriteFile(File, Content);
     }
-    EXPECT_EQ(ReadBytes(File), Content) << C.Name;
+    EXPECT_EQ(ReadFile(File), Content) << C.Name;
   }
 }
 
@@ -209,18 +207,18 @@ TEST(AtomicFile, PiecesSmallAndLargeArriveInOrder) {
     }
     Out.Commit();
   }
-  EXPECT_EQ(ReadBytes(File), Expected);
+  EXPECT_EQ(ReadFile(File), Expected);
 }
 
 TEST(AtomicFile, WithoutCommitNothingChanges) {
   TTempFolder Temp;
   const std::string File = Temp / "f";
-  WriteBytes(File, "old");
+  WriteFile(File, "old");
   {
     TAtomicFile Out(File);
     Out.Write(std::string(200000, 'x'));
   }
-  EXPECT_EQ(ReadBytes(File), "old");
+  EXPECT_EQ(ReadFile(File), "old");
   EXPECT_EQ(Temp.Names(), std::vector<std::string>{"f"});
 
   // A failed write ends the replacement; what follows cannot bring a half file in.
@@ -231,7 +229,7 @@ TEST(AtomicFile, WithoutCommitNothingChanges) {
   }
   EXPECT_THROW(Out.Write("z"), EWriteError);
   EXPECT_THROW(Out.Commit(), EWriteError);
-  EXPECT_EQ(ReadBytes(File), "old");
+  EXPECT_EQ(ReadFile(File), "old");
   EXPECT_EQ(Temp.Names(), std::vector<std::string>{"f"});
 }
 
@@ -245,7 +243,7 @@ TEST(AtomicFile, CopyFromAnotherFileKeepsItsBytes) {
   if (access("/dev/shm", W_OK) == 0) Sources.push_back("/dev/shm/tavrin-copy-" + std::to_string(getpid()));
   const std::string File = Temp / "f";
   for (const std::string& Source : Sources) {
-    WriteBytes(Source, Content);
+    WriteFile(Source, Content);
     const int Handle = open(Source.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(Handle, 0);
     for (const bool Short : {false, true}) {
@@ -260,7 +258,7 @@ TEST(AtomicFile, CopyFromAnotherFileKeepsItsBytes) {
       Out.Write(":tail");
       Out.CopyFrom(Handle, Source, 0, 10);
       Out.Commit();
-      EXPECT_EQ(ReadBytes(File), "head:" + Content.substr(1000, 400000) + ":tail" + Content.substr(0, 10));
+      EXPECT_EQ(ReadFile(File), "head:" + Content.substr(1000, 400000) + ":tail" + Content.substr(0, 10));
     }
     // A source that ends before the bytes asked for has changed under the copy.
     {
@@ -282,11 +280,11 @@ TEST(AtomicFile, ModeOfTheOldFileIsKept) {
   TTempFolder Temp;
   const std::string File = Temp / "f";
   for (mode_t Mode : {0600, 0640, 0604, 0755, 0444 | 0200}) {
-    WriteBytes(File, "old");
+    WriteFile(File, "old");
     ASSERT_EQ(chmod(File.c_str(), Mode), 0);
     AtomicWriteFile(File, "new");
     EXPECT_EQ(ModeOf(File), Mode) << std::oct << Mode;
-    EXPECT_EQ(ReadBytes(File), "new");
+    EXPECT_EQ(ReadFile(File), "new");
   }
 }
 
@@ -305,7 +303,7 @@ TEST(AtomicFile, OwnerIsKeptWhereTheWriterMayKeepIt) {
   if (!filetest::RunningAsRoot()) GTEST_SKIP() << "only root may give a file to another user";
   TTempFolder Temp;
   const std::string File = Temp / "f";
-  WriteBytes(File, "old");
+  WriteFile(File, "old");
   ASSERT_EQ(chown(File.c_str(), 4321, 4322), 0);
   AtomicWriteFile(File, "new");
   struct stat Info {};
@@ -318,7 +316,7 @@ TEST(AtomicFile, SymbolicLinksAreFollowedAndStayLinks) {
   TTempFolder Temp;
   ASSERT_EQ(mkdir((Temp / "sub").c_str(), 0700), 0);
   ASSERT_EQ(mkdir((Temp / "other").c_str(), 0700), 0);
-  WriteBytes(Temp / "other/real.tof", "old");
+  WriteFile(Temp / "other/real.tof", "old");
   ASSERT_EQ(chmod((Temp / "other/real.tof").c_str(), 0604), 0);
   // A chain: relative, into a subfolder, then absolute.
   ASSERT_EQ(symlink("sub/mid", (Temp / "p.tof").c_str()), 0);
@@ -329,7 +327,7 @@ TEST(AtomicFile, SymbolicLinksAreFollowedAndStayLinks) {
   Ini.UpdateFile();
   EXPECT_TRUE(IsLink(Temp / "p.tof"));
   EXPECT_TRUE(IsLink(Temp / "sub/mid"));
-  EXPECT_EQ(ReadBytes(Temp / "other/real.tof"), "old\r\n[Warnings]\r\nUnitLibrary=0\r\n");
+  EXPECT_EQ(ReadFile(Temp / "other/real.tof"), "old\r\n[Warnings]\r\nUnitLibrary=0\r\n");
   EXPECT_EQ(ModeOf(Temp / "other/real.tof"), 0604u);
   EXPECT_EQ(Temp.Names(), (std::vector<std::string>{"other", "p.tof", "sub"}));
   EXPECT_EQ(Temp.Names("sub"), std::vector<std::string>{"mid"});
@@ -347,7 +345,7 @@ TEST(AtomicFile, DanglingLinkGetsItsTargetCreated) {
   Ini.WriteBool("Warnings", "UnitLibrary", false);
   Ini.UpdateFile();
   EXPECT_TRUE(IsLink(Temp / "p.tof"));
-  EXPECT_EQ(ReadBytes(Temp / "target.tof"), "[Warnings]\r\nUnitLibrary=0\r\n");
+  EXPECT_EQ(ReadFile(Temp / "target.tof"), "[Warnings]\r\nUnitLibrary=0\r\n");
 }
 
 TEST(AtomicFile, LinkLoopIsAnError) {
@@ -381,7 +379,7 @@ TEST(AtomicFile, LongNameStillFindsRoomForItsTemporary) {
   const std::string File = Temp / std::string(250, 'n');
   AtomicWriteFile(File, "one");
   AtomicWriteFile(File, "two");
-  EXPECT_EQ(ReadBytes(File), "two");
+  EXPECT_EQ(ReadFile(File), "two");
   EXPECT_EQ(Temp.Names().size(), 1u);
 }
 
@@ -391,8 +389,8 @@ TEST(AtomicFile, ReadOnlyFolderAndReadOnlyFile) {
   TTempFolder Temp;
   ASSERT_EQ(mkdir((Temp / "ro").c_str(), 0700), 0);
   const std::string InFolder = Temp / "ro/p.tof", ReadOnly = Temp / "p.tof";
-  WriteBytes(InFolder, OldContent);
-  WriteBytes(ReadOnly, OldContent);
+  WriteFile(InFolder, OldContent);
+  WriteFile(ReadOnly, OldContent);
   ASSERT_EQ(chmod((Temp / "ro").c_str(), 0500), 0);
   ASSERT_EQ(chmod(ReadOnly.c_str(), 0444), 0);
   for (const std::string& File : {InFolder, ReadOnly}) {
@@ -404,7 +402,7 @@ TEST(AtomicFile, ReadOnlyFolderAndReadOnlyFile) {
     } catch (const EWriteError& E) {
       EXPECT_EQ(E.Message(), "Cannot write file \"" + File + "\". " + SysErrorMessage(EACCES));
     }
-    EXPECT_EQ(ReadBytes(File), OldContent);
+    EXPECT_EQ(ReadFile(File), OldContent);
   }
   EXPECT_EQ(Temp.Names("ro"), std::vector<std::string>{"p.tof"});
   EXPECT_EQ(Temp.Names(), (std::vector<std::string>{"p.tof", "ro"}));

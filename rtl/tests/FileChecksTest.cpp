@@ -16,9 +16,7 @@
 
 namespace {
 
-using filetest::ReadBytes;
 using filetest::TTempFolder;
-using filetest::WriteBytes;
 
 // The message of what Action raises, or "" when it raises nothing.
 std::string ErrorOf(const std::function<void()>& Action) {
@@ -128,18 +126,18 @@ TEST(RegularFiles, WritesFollowLinksOnlyInsideTheFilesFolder) {
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
-    WriteBytes(Outside, "old\n");
+    WriteFile(Outside, "old\n");
     const std::string Cfg = Project + "/hello.cfg";
     std::filesystem::remove(Cfg);
     ASSERT_EQ(symlink(C.Link.c_str(), Cfg.c_str()), 0);
     const std::string Message = ErrorOf([&] { AtomicWriteFile(Cfg, "-O1\n"); });
     const std::string StreamMessage = ErrorOf([&] { TFileStream(Cfg, fmOpenWrite); });
     EXPECT_TRUE(filetest::IsLink(Cfg));
-    EXPECT_EQ(ReadBytes(Outside), "old\n");
+    EXPECT_EQ(ReadFile(Outside), "old\n");
     if (C.Inside) {
       EXPECT_EQ(Message, "");
       EXPECT_EQ(StreamMessage, "");
-      EXPECT_EQ(ReadBytes(Cfg), "-O1\n");
+      EXPECT_EQ(ReadFile(Cfg), "-O1\n");
       continue;
     }
     EXPECT_EQ(Message.find("Cannot write file \"" + Cfg + "\". The link \"" + Cfg + "\" leads to \""), 0u) << Message;

@@ -14,9 +14,7 @@
 
 namespace {
 
-using filetest::ReadBytes;
 using filetest::TTempFolder;
-using filetest::WriteBytes;
 
 // Out of memory (or a library's own error) in the middle of reading or replacing a file is an
 // error that names the file, and the file keeps its bytes.
@@ -46,7 +44,7 @@ TEST(FileContext, AFailureOfAnyKindNamesTheFileAndLosesNothing) {
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
-    WriteBytes(File, Before);
+    WriteFile(File, Before);
     try {
       TFileFaultScope Fault([&](TFileStep Step) {
         if (Step == C.Step) C.Fail();
@@ -60,7 +58,7 @@ TEST(FileContext, AFailureOfAnyKindNamesTheFileAndLosesNothing) {
       EXPECT_EQ(E.Message(), Says);
       EXPECT_EQ(E.ErrorCode(), C.Code);
     }
-    EXPECT_EQ(ReadBytes(File), Before);
+    EXPECT_EQ(ReadFile(File), Before);
     EXPECT_EQ(Temp.Names(), std::vector<std::string>{"hello.tof"});
   }
 }

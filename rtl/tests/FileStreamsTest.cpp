@@ -14,9 +14,7 @@
 namespace {
 
 using filetest::ModeOf;
-using filetest::ReadBytes;
 using filetest::TTempFolder;
-using filetest::WriteBytes;
 
 void AppendText(TFileStream& Stream, const std::string& Text) {
   Stream.Write(Text.data(), static_cast<int64_t>(Text.size()));
@@ -34,7 +32,7 @@ TEST(FileStream, OpenWriteNeedsAnExistingFileAndKeepsIt) {
   }
   EXPECT_TRUE(Temp.Names().empty());
 
-  WriteBytes(Cfg, "-$A+\r\n-U\"/lib\"\r\n");
+  WriteFile(Cfg, "-$A+\r\n-U\"/lib\"\r\n");
   {
     auto Stream = std::make_unique<TFileStream>(Cfg, fmOpenWrite);
     EXPECT_EQ(Stream->Position(), 0);
@@ -43,13 +41,13 @@ TEST(FileStream, OpenWriteNeedsAnExistingFileAndKeepsIt) {
     AppendText(*Stream, "-w-UNIT_PLATFORM\r\n");
     EXPECT_EQ(Stream->Size(), 16 + 37);
   }
-  EXPECT_EQ(ReadBytes(Cfg), "-$A+\r\n-U\"/lib\"\r\n-w-SYMBOL_LIBRARY\r\n-w-UNIT_PLATFORM\r\n");
+  EXPECT_EQ(ReadFile(Cfg), "-$A+\r\n-U\"/lib\"\r\n-w-SYMBOL_LIBRARY\r\n-w-UNIT_PLATFORM\r\n");
 }
 
 TEST(FileStream, SharedModesAreAcceptedAndLockNothing) {
   TTempFolder Temp;
   const std::string File = Temp / "f";
-  WriteBytes(File, "abc");
+  WriteFile(File, "abc");
   TFileStream First(File, fmOpenReadWrite | fmShareExclusive);
   TFileStream Second(File, fmOpenRead | fmShareDenyNone);
   TFileStream Third(File, fmOpenWrite | fmShareDenyWrite);
@@ -60,7 +58,7 @@ TEST(FileStream, SharedModesAreAcceptedAndLockNothing) {
 TEST(FileStream, ModesThatAreNoneAreRefused) {
   TTempFolder Temp;
   const std::string File = Temp / "f";
-  WriteBytes(File, "abc");
+  WriteFile(File, "abc");
   for (unsigned Mode : {3u, 0x50u, 0x1000u, fmOpenRead | 0x0004u})
     EXPECT_THROW((TFileStream{File, Mode}), EArgumentError) << Mode;
 }
@@ -72,7 +70,7 @@ TEST(FileStream, CreateMakesOrEmptiesTheFile) {
   { TFileStream Stream(File, fmCreate); }
   umask(Old);
   EXPECT_EQ(ModeOf(File), 0640u);
-  WriteBytes(File, "old content");
+  WriteFile(File, "old content");
   {
     TFileStream Stream(File, fmCreate | fmShareExclusive);
     EXPECT_EQ(Stream.Size(), 0);
@@ -82,7 +80,7 @@ TEST(FileStream, CreateMakesOrEmptiesTheFile) {
     Stream.ReadBuffer(Buffer, 3);  // fmCreate opens for reading too
     EXPECT_EQ(std::string(Buffer, 3), "new");
   }
-  EXPECT_EQ(ReadBytes(File), "new");
+  EXPECT_EQ(ReadFile(File), "new");
   try {
     TFileStream Stream(Temp / "no/such/f", fmCreate);
     ADD_FAILURE() << "created a file in a missing folder";
@@ -94,7 +92,7 @@ TEST(FileStream, CreateMakesOrEmptiesTheFile) {
 TEST(FileStream, SeekFromEachOrigin) {
   TTempFolder Temp;
   const std::string File = Temp / "f";
-  WriteBytes(File, "0123456789");
+  WriteFile(File, "0123456789");
   TFileStream Stream(File, fmOpenRead);
   struct {
     int64_t Offset;
@@ -123,7 +121,7 @@ TEST(FileStream, SeekFromEachOrigin) {
 TEST(FileStream, WriteReportsWhatWasStoredAndRaisesNothing) {
   TTempFolder Temp;
   const std::string File = Temp / "hello.cfg";
-  WriteBytes(File, "-$A+\r\n");
+  WriteFile(File, "-$A+\r\n");
   TFileStream Stream(File, fmOpenWrite);
   Stream.Seek(0, soEnd);
   const std::string Line = "-w-SYMBOL_LIBRARY\r\n";
@@ -166,13 +164,13 @@ TEST(FileStream, WriteReportsWhatWasStoredAndRaisesNothing) {
     EXPECT_EQ(Stream.Position(), Stream.Size());
   }
   AppendText(Stream, "-w-UNIT_PLATFORM\r\n");
-  EXPECT_EQ(ReadBytes(File), "-$A+\r\n" + Line + Line + "-w-UNIT_PLATFORM\r\n");
+  EXPECT_EQ(ReadFile(File), "-$A+\r\n" + Line + Line + "-w-UNIT_PLATFORM\r\n");
 }
 
 TEST(FileStream, WriteBufferRaisesOnAShortWrite) {
   TTempFolder Temp;
   const std::string File = Temp / "hello.cfg";
-  WriteBytes(File, "");
+  WriteFile(File, "");
   TFileStream Reading(File, fmOpenRead);
   try {
     Reading.WriteBuffer("x", 1);
@@ -196,7 +194,7 @@ TEST(FileStream, WriteBufferRaisesOnAShortWrite) {
 TEST(FileStream, SetSizeCutsAndExtends) {
   TTempFolder Temp;
   const std::string File = Temp / "f";
-  WriteBytes(File, "0123456789");
+  WriteFile(File, "0123456789");
   {
     TFileStream Stream(File, fmOpenReadWrite);
     Stream.SetSize(4);
@@ -207,13 +205,13 @@ TEST(FileStream, SetSizeCutsAndExtends) {
     Stream.WriteBuffer("x", 1);
     EXPECT_THROW(Stream.SetSize(-1), EStreamError);
   }
-  EXPECT_EQ(ReadBytes(File), std::string("0123\0\0x", 7));
+  EXPECT_EQ(ReadFile(File), std::string("0123\0\0x", 7));
 }
 
 TEST(FileStream, OpenErrorsNameTheFileAndTheReason) {
   TTempFolder Temp;
   ASSERT_EQ(mkdir((Temp / "d").c_str(), 0700), 0);
-  WriteBytes(Temp / "f", "x");
+  WriteFile(Temp / "f", "x");
   struct {
     std::string File;
     unsigned Mode;
@@ -247,7 +245,7 @@ TEST(ReadFileContent, MissingEmptyAndGrowingFiles) {
   EXPECT_FALSE(Missing.Exists);
   EXPECT_EQ(Missing.Size, 0u);
 
-  WriteBytes(Temp / "empty", "");
+  WriteFile(Temp / "empty", "");
   TFileContent Empty = ReadFileContent(Temp / "empty");
   EXPECT_TRUE(Empty.Exists);
   EXPECT_EQ(Empty.Size, 0u);
@@ -259,7 +257,7 @@ TEST(ReadFileContent, MissingEmptyAndGrowingFiles) {
 
   std::string Content(50000, '\0');
   for (size_t I = 0; I < Content.size(); ++I) Content[I] = static_cast<char>(I % 251);
-  WriteBytes(Temp / "f", Content);
+  WriteFile(Temp / "f", Content);
   TFileFaultScope Short([](TFileStep S, const std::string&, int64_t& Count) {
     if (S == fsRead) Count = std::min<int64_t>(Count, 4093);
     return 0;
@@ -270,7 +268,7 @@ TEST(ReadFileContent, MissingEmptyAndGrowingFiles) {
 
 TEST(ReadFileContent, ReadErrorIsNoEmptyFile) {
   TTempFolder Temp;
-  WriteBytes(Temp / "f", "abc");
+  WriteFile(Temp / "f", "abc");
   TFileFaultScope Fault([](TFileStep S) { return S == fsRead ? EIO : 0; });
   try {
     ReadFileContent(Temp / "f");

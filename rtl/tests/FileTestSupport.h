@@ -19,8 +19,6 @@
 namespace filetest {
 
 using ::TTempFolder;
-inline std::string ReadBytes(const std::string& FileName) { return ReadFile(FileName); }
-inline void WriteBytes(const std::string& FileName, const std::string& Bytes) { WriteFile(FileName, Bytes); }
 
 inline bool Exists(const std::string& FileName) {
   struct stat Info {};

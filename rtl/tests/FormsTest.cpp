@@ -5,26 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "drivers/ScriptedDriver.h"
 #include "rtl/Application.h"
 #include "rtl/CheckLst.h"
 #include "rtl/Forms.h"
 #include "rtl/Layout.h"
 #include "rtl/StdCtrls.h"
+#include "testsupport/ComponentTestSupport.h"
 
 namespace {
-
-// Scripted input that also notes, before each input, which control had the focus.
-class TRecordingDriver : public TScriptedDriver {
-public:
-  std::vector<std::string> Focus;
-  std::vector<std::string> HiddenForms;
-  TInputEvent NextInput(TCustomForm& Form) override {
-    Focus.push_back(Form.ActiveControl() ? Form.ActiveControl()->Name() : std::string("-"));
-    return TScriptedDriver::NextInput(Form);
-  }
-  void Hidden(TCustomForm& Form) override { HiddenForms.push_back(Form.Name()); }
-};
 
 // A dialog of the usual shape: a label for the list, the list, Yes, No and More buttons.
 class TDialog : public TForm {
@@ -99,7 +87,7 @@ protected:
     Driver.Queue(Words);
     return Dialog->ShowModal();
   }
-  TRecordingDriver Driver;
+  TFocusRecordingDriver Driver;
   TFormDriverScope Scope;
   std::unique_ptr<TDialog> Dialog = std::make_unique<TDialog>(nullptr);
 };
@@ -457,10 +445,10 @@ TEST(FormFrame, SizesFollowTheBorderStyle) {
 }
 
 TEST(ModalResults, OnlyConfirmingResultsArePositive) {
-  for (int R = -1; R <= 12; ++R) {
-    const bool Positive = R == mrOk || R == mrYes || R == mrAll || R == mrYesToAll;
-    EXPECT_EQ(IsPositiveResult(R), Positive) << R;
-  }
+  // By number, mrNone (0) to one past mrClose (11): Ok, Yes, All and YesToAll confirm.
+  const bool Positive[] = {false, true, false, false, false, false, true, false, true, false, true, false, false};
+  EXPECT_FALSE(IsPositiveResult(-1));
+  for (int R = 0; R <= 12; ++R) EXPECT_EQ(IsPositiveResult(R), Positive[R]) << R;
   EXPECT_EQ(mrOk, 1);
   EXPECT_EQ(mrCancel, 2);
   EXPECT_EQ(mrYes, 6);
@@ -502,7 +490,7 @@ TEST(FormFocus, OnlyUsableControlsOfTheFormTakeTheFocus) {
 }
 
 TEST(FormFocus, ActiveControlFromTheLayoutIsFocusedFirst) {
-  TRecordingDriver Driver;
+  TFocusRecordingDriver Driver;
   TFormDriverScope Scope(&Driver);
   TDialog Dialog(nullptr, "  ActiveControl = NoButton\n");
   EXPECT_EQ(Dialog.ActiveControl(), Dialog.NoButton);
@@ -512,7 +500,7 @@ TEST(FormFocus, ActiveControlFromTheLayoutIsFocusedFirst) {
 }
 
 TEST(FormBackground, ClicksOnTheFormReachItsOwnEvents) {
-  TRecordingDriver Driver;
+  TFocusRecordingDriver Driver;
   TFormDriverScope Scope(&Driver);
   TDialog Dialog(nullptr, "  OnDblClick = MoreClick\n");
   Driver.Queue("Click:Dialog DblClick:Dialog DblClick:MoreButton Esc");

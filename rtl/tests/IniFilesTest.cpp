@@ -22,9 +22,7 @@ using namespace std::string_literals;
 
 namespace {
 
-using filetest::ReadBytes;
 using filetest::TTempFolder;
-using filetest::WriteBytes;
 
 const char* const WarningKeys[] = {"SymbolDeprecated", "SymbolLibrary", "SymbolPlatform",
                                    "UnitLibrary",      "UnitPlatform",  "UnitDeprecated"};
@@ -164,11 +162,11 @@ TEST_P(IniEdit, WritesOnlyWhatChanged) {
   const TEditCase& C = GetParam();
   TTempFolder Temp;
   const std::string File = Temp / "p.tof";
-  if (C.Before) WriteBytes(File, *C.Before);
+  if (C.Before) WriteFile(File, *C.Before);
   TIniFile Ini(File);
   C.Edit(Ini);
   Ini.UpdateFile();
-  EXPECT_EQ(ReadBytes(File), C.After);
+  EXPECT_EQ(ReadFile(File), C.After);
   EXPECT_EQ(Temp.Names(), std::vector<std::string>{"p.tof"});
   // What was written reads back through a fresh object, as the next open of the project does.
   TIniFile Again(File);
@@ -205,12 +203,12 @@ TEST(IniFile, LargeFileReadsAndSavesAsTheSmallOne) {
     const std::string& Before = *C.Before;
     const size_t Eol = Before.find_first_of("\r\n");
     const std::string Break = Before.compare(Eol, 2, "\r\n") == 0 ? "\r\n" : Before.substr(Eol, 1);
-    WriteBytes(Small, Before);
+    WriteFile(Small, Before);
     TIniFile SmallIni(Small);
     const std::string Expected = Reading(SmallIni);
     for (size_t Edge = 0; Edge <= Before.size() + 1; ++Edge) {
       const std::string Pad = ";" + std::string(Piece + 1 - Edge - 1 - Break.size(), 'p') + Break;
-      WriteBytes(Large, Pad + Before);
+      WriteFile(Large, Pad + Before);
       TIniFile Ini(Large);
       ASSERT_EQ(Reading(Ini), Expected) << "edge at byte " << Edge;
       // Saves cost a flush each: a few edges are enough for them.
@@ -218,7 +216,7 @@ TEST(IniFile, LargeFileReadsAndSavesAsTheSmallOne) {
       TIniFile Editor(Large);
       C.Edit(Editor);
       Editor.UpdateFile();
-      EXPECT_EQ(ReadBytes(Large), Pad + C.After) << "edge at byte " << Edge;
+      EXPECT_EQ(ReadFile(Large), Pad + C.After) << "edge at byte " << Edge;
     }
   }
 }
@@ -231,12 +229,12 @@ TEST(IniFile, FileChangedWhileOpenIsAnError) {
     std::function<void(const std::string&)> Change;
   } Changes[] = {
       {"Shrunk", [](const std::string& F) { ASSERT_EQ(truncate(F.c_str(), 100), 0); }},
-      {"Grown", [](const std::string& F) { WriteBytes(F, ReadBytes(F) + "[More]\r\nK=1\r\n"); }},
+      {"Grown", [](const std::string& F) { WriteFile(F, ReadFile(F) + "[More]\r\nK=1\r\n"); }},
       {"RewrittenInPlace",
        [](const std::string& F) {
-         std::string Bytes = ReadBytes(F);
+         std::string Bytes = ReadFile(F);
          Bytes.replace(Bytes.find("A=0"), 3, "A=7");
-         WriteBytes(F, Bytes);
+         WriteFile(F, Bytes);
          // Same size; the time of the write tells, whatever the clock's grain.
          const struct timespec Times[2] = {{1, 0}, {1, 0}};
          ASSERT_EQ(utimensat(AT_FDCWD, F.c_str(), Times, 0), 0);
@@ -248,11 +246,11 @@ TEST(IniFile, FileChangedWhileOpenIsAnError) {
     const std::string Before = "[W]\r\nA=0\r\n; " + std::string(Large ? 300000 : 100, 'x') + "\r\n[Last]\r\nB=1\r\n";
     for (const auto& C : Changes) {
       SCOPED_TRACE(std::string(C.Name) + (Large ? ", large" : ", small"));
-      WriteBytes(File, Before);
+      WriteFile(File, Before);
       TIniFile Ini(File);
       EXPECT_EQ(Ini.ReadString("W", "A", ""), "0");
       C.Change(File);
-      const std::string Changed = ReadBytes(File);
+      const std::string Changed = ReadFile(File);
       auto ExpectChangedError = [&](const std::function<void()>& Call) {
         try {
           Call();
@@ -265,7 +263,7 @@ TEST(IniFile, FileChangedWhileOpenIsAnError) {
       if (Large) ExpectChangedError([&] { Ini.ReadString("Last", "B", ""); });
       Ini.WriteString("W", "A", "1");
       ExpectChangedError([&] { Ini.UpdateFile(); });
-      EXPECT_EQ(ReadBytes(File), Changed);
+      EXPECT_EQ(ReadFile(File), Changed);
       EXPECT_EQ(Temp.Names(), std::vector<std::string>{"p.tof"});
     }
   }
@@ -278,7 +276,7 @@ TEST(IniFile, OutOfMemoryIsAnErrorNamingTheFile) {
 #else
   TTempFolder Temp;
   const std::string File = Temp / "p.tof";
-  WriteBytes(File, "[S]\nBig=" + std::string(48 << 20, 'x') + "\n[W]\nA=0\n");
+  WriteFile(File, "[S]\nBig=" + std::string(48 << 20, 'x') + "\n[W]\nA=0\n");
   const pid_t Child = fork();
   ASSERT_GE(Child, 0);
   if (Child == 0) {
@@ -325,7 +323,7 @@ TEST(IniFile, ReadBoolTakesIntegersAndOtherwiseTheDefault) {
   TTempFolder Temp;
   const std::string File = Temp / "p.tof";
   for (const auto& C : Cases) {
-    WriteBytes(File, C.Stored ? "[Other]\r\nUnitLibrary=0\r\n[Warnings]\r\n"s + C.Stored + "\r\n" : "[Other]\r\n"s);
+    WriteFile(File, C.Stored ? "[Other]\r\nUnitLibrary=0\r\n[Warnings]\r\n"s + C.Stored + "\r\n" : "[Other]\r\n"s);
     for (bool Default : {false, true}) {
       TIniFile Ini(File);
       EXPECT_EQ(Ini.ReadBool("Warnings", "UnitLibrary", Default), C.Value.value_or(Default))
@@ -347,14 +345,14 @@ TEST(IniFile, ValueReadsTheSameFromTheObjectAndFromTheFile) {
   const std::string File = Temp / "p.tof";
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Written);
-    WriteBytes(File, "[S]\nK=old\n");
+    WriteFile(File, "[S]\nK=old\n");
     TIniFile Ini(File);
     Ini.WriteString("S", "K", C.Written);
     Ini.WriteString("S", "New", C.Written);
     EXPECT_EQ(Ini.ReadString("S", "K", "-"), C.Read);
     EXPECT_EQ(Ini.ReadString("S", "New", "-"), C.Read);
     Ini.UpdateFile();
-    EXPECT_EQ(ReadBytes(File), "[S]\nK="s + C.Written + "\nNew=" + C.Written + "\n");
+    EXPECT_EQ(ReadFile(File), "[S]\nK="s + C.Written + "\nNew=" + C.Written + "\n");
     TIniFile Again(File);
     EXPECT_EQ(Again.ReadString("S", "K", "-"), C.Read);
     EXPECT_EQ(Again.ReadString("S", "New", "-"), C.Read);
@@ -380,7 +378,7 @@ TEST(IniFile, MissingFileReadsAsEmptyAndIsNotCreated) {
 TEST(IniFile, ReadsValuesTrimmedAndFirstOccurrenceOnly) {
   TTempFolder Temp;
   const std::string File = Temp / "p.tof";
-  WriteBytes(File, "top=1\n[ Host ]\n Path = /a b/c \nN=$1F\nEmpty=\nN=5\n[W]\nA=0\n[host]\nExtra=1\nPath=/x\n"
+  WriteFile(File, "top=1\n[ Host ]\n Path = /a b/c \nN=$1F\nEmpty=\nN=5\n[W]\nA=0\n[host]\nExtra=1\nPath=/x\n"
                    "[Gr\xC3\xB6\xC3\x9F" "e]\nK=v\n");
   TIniFile Ini(File);
   EXPECT_EQ(Ini.ReadString("Host", "Path", ""), "/a b/c");
@@ -417,7 +415,7 @@ TEST(IniFile, ReadsValuesTrimmedAndFirstOccurrenceOnly) {
 TEST(IniFile, SectionsLookedUpInAnyOrder) {
   TTempFolder Temp;
   const std::string File = Temp / "p.tof";
-  WriteBytes(File, "[A]\nx=1\n[B]\ny=2\n; B ends here\n[C]\nz=3\n[b]\ny=9");
+  WriteFile(File, "[A]\nx=1\n[B]\ny=2\n; B ends here\n[C]\nz=3\n[b]\ny=9");
   struct TLookup {
     std::string Section, Key, Value;  // an empty Value: the section is missing
   };
@@ -432,15 +430,15 @@ TEST(IniFile, SectionsLookedUpInAnyOrder) {
       Ini.WriteString(L.Section, "n", UpperCase(L.Section));
     }
     Ini.UpdateFile();
-    EXPECT_EQ(ReadBytes(File), "[A]\nx=1\nn=A\n[B]\ny=2\n; B ends here\nn=B\n[C]\nz=3\nn=C\n[b]\ny=9\n[Missing]\nn=MISSING\n");
-    WriteBytes(File, "[A]\nx=1\n[B]\ny=2\n; B ends here\n[C]\nz=3\n[b]\ny=9");
+    EXPECT_EQ(ReadFile(File), "[A]\nx=1\nn=A\n[B]\ny=2\n; B ends here\nn=B\n[C]\nz=3\nn=C\n[b]\ny=9\n[Missing]\nn=MISSING\n");
+    WriteFile(File, "[A]\nx=1\n[B]\ny=2\n; B ends here\n[C]\nz=3\n[b]\ny=9");
   } while (std::next_permutation(Order.begin(), Order.end(), Before));
 }
 
 TEST(IniFile, UpdateWithoutChangeTouchesNothing) {
   TTempFolder Temp;
   const std::string File = Temp / "p.tof";
-  WriteBytes(File, "[Warnings]\r\nSymbolLibrary = 1 \r\nUnitLibrary=0\r\n");
+  WriteFile(File, "[Warnings]\r\nSymbolLibrary = 1 \r\nUnitLibrary=0\r\n");
   struct stat Before {};
   ASSERT_EQ(stat(File.c_str(), &Before), 0);
   int Steps = 0;
@@ -465,34 +463,34 @@ TEST(IniFile, UpdateWithoutChangeTouchesNothing) {
   const int AfterFirst = Steps;
   Ini.UpdateFile();
   EXPECT_EQ(Steps, AfterFirst);
-  EXPECT_EQ(ReadBytes(File), "[Warnings]\r\nSymbolLibrary = 1 \r\nUnitLibrary=1\r\n");
+  EXPECT_EQ(ReadFile(File), "[Warnings]\r\nSymbolLibrary = 1 \r\nUnitLibrary=1\r\n");
 }
 
 TEST(IniFile, SecondUpdateWritesTheWholeStateAgain) {
   TTempFolder Temp;
   const std::string File = Temp / "p.tof";
-  WriteBytes(File, "[W]\nA=0\n[X]\nB=0");
+  WriteFile(File, "[W]\nA=0\n[X]\nB=0");
   TIniFile Ini(File);
   Ini.WriteBool("W", "A", true);
   Ini.WriteBool("N", "C", true);
   Ini.UpdateFile();
-  EXPECT_EQ(ReadBytes(File), "[W]\nA=1\n[X]\nB=0\n[N]\nC=1\n");
+  EXPECT_EQ(ReadFile(File), "[W]\nA=1\n[X]\nB=0\n[N]\nC=1\n");
   Ini.WriteBool("X", "B", true);
   Ini.WriteBool("W", "D", false);
   Ini.UpdateFile();
-  EXPECT_EQ(ReadBytes(File), "[W]\nA=1\nD=0\n[X]\nB=1\n[N]\nC=1\n");
+  EXPECT_EQ(ReadFile(File), "[W]\nA=1\nD=0\n[X]\nB=1\n[N]\nC=1\n");
 }
 
 TEST(IniFile, DestructorWritesNothing) {
   TTempFolder Temp;
   const std::string File = Temp / "p.tof";
-  WriteBytes(File, "[W]\nA=0\n");
+  WriteFile(File, "[W]\nA=0\n");
   {
     TIniFile Ini(File);
     Ini.WriteBool("W", "A", true);
     Ini.WriteBool("New", "B", true);
   }
-  EXPECT_EQ(ReadBytes(File), "[W]\nA=0\n");
+  EXPECT_EQ(ReadFile(File), "[W]\nA=0\n");
   { TIniFile Ini(Temp / "never.tof"); Ini.WriteBool("W", "A", true); }
   EXPECT_EQ(Temp.Names(), std::vector<std::string>{"p.tof"});
 }
@@ -522,7 +520,7 @@ TEST(IniFile, NamesAndValuesThatWouldAddLinesAreRefused) {
   TTempFolder Temp;
   const std::string File = Temp / "p.tof";
   const std::string Before = "[W]\nA=0\n";
-  WriteBytes(File, Before);
+  WriteFile(File, Before);
   for (const auto& C : Cases) {
     TIniFile Ini(File);
     try {
@@ -534,13 +532,13 @@ TEST(IniFile, NamesAndValuesThatWouldAddLinesAreRefused) {
       EXPECT_EQ(E.Message().find('\n'), std::string::npos) << "line break shown raw: " << E.Message();
     }
     Ini.UpdateFile();
-    EXPECT_EQ(ReadBytes(File), Before);
+    EXPECT_EQ(ReadFile(File), Before);
   }
   // Values may hold what names may not.
   TIniFile Ini(File);
   Ini.WriteString("W", "A", "x=y;z[w]");
   Ini.UpdateFile();
-  EXPECT_EQ(ReadBytes(File), "[W]\nA=x=y;z[w]\n");
+  EXPECT_EQ(ReadFile(File), "[W]\nA=x=y;z[w]\n");
 }
 
 // A file that is there but cannot be read must not pass for an empty one: saving defaults over it
@@ -558,7 +556,7 @@ TEST(IniFile, UnreadableFileIsAnErrorNotAnEmptyFile) {
   TTempFolder Temp;
   const std::string File = Temp / "p.tof";
   const std::string Before = "[Warnings]\r\nUnitLibrary=0\r\n";
-  WriteBytes(File, Before);
+  WriteFile(File, Before);
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
     TIniFile Ini(File);
@@ -575,7 +573,7 @@ TEST(IniFile, UnreadableFileIsAnErrorNotAnEmptyFile) {
       EXPECT_THROW(Ini.WriteBool("Warnings", "UnitLibrary", true), EOSError);
       Ini.UpdateFile();
     }
-    EXPECT_EQ(ReadBytes(File), Before);
+    EXPECT_EQ(ReadFile(File), Before);
     // Once the file can be read, the same object reads it.
     EXPECT_FALSE(Ini.ReadBool("Warnings", "UnitLibrary", true));
   }
@@ -598,7 +596,7 @@ TEST(IniFile, UnreadableByPermission) {
   if (filetest::RunningAsRoot()) GTEST_SKIP() << "root reads files without read permission";
   TTempFolder Temp;
   const std::string File = Temp / "p.tof";
-  WriteBytes(File, "[Warnings]\nUnitLibrary=0\n");
+  WriteFile(File, "[Warnings]\nUnitLibrary=0\n");
   ASSERT_EQ(chmod(File.c_str(), 0200), 0);
   TIniFile Ini(File);
   EXPECT_THROW(Ini.ReadBool("Warnings", "UnitLibrary", true), EFOpenError);
@@ -613,7 +611,7 @@ TEST(IniFile, HugeLineAndManySections) {
   std::string Before = "[Host]\r\nBlob=" + Long + "\r\n";
   for (int I = 0; I < 50000; ++I) Before += "[S" + std::to_string(I) + "]\r\nK=" + std::to_string(I) + "\r\n";
   Before += "[Warnings]\r\nUnitLibrary=0";  // the last line, without a break
-  WriteBytes(File, Before);
+  WriteFile(File, Before);
   {
     TIniFile Ini(File);
     EXPECT_EQ(Ini.ReadString("Host", "Blob", "").size(), Long.size());
@@ -628,18 +626,18 @@ TEST(IniFile, HugeLineAndManySections) {
   Expected.replace(Expected.find("[S7]\r\nK=7\r\n"), 11, "[S7]\r\nK=seven\r\n");
   Expected.back() = '1';
   Expected += "\r\nUnitPlatform=0\r\n";
-  EXPECT_EQ(ReadBytes(File), Expected);
+  EXPECT_EQ(ReadFile(File), Expected);
 
   // A long line that is all line ends of the rarer kind: lone CRs among LFs.
   std::string Lines = "[W]\n";
   for (int I = 0; I < 200000; ++I) Lines += "\r";
   Lines += "A=0\n";
-  WriteBytes(File, Lines);
+  WriteFile(File, Lines);
   TIniFile Ini(File);
   Ini.WriteBool("W", "A", true);
   Ini.UpdateFile();
   Lines[Lines.size() - 2] = '1';
-  EXPECT_EQ(ReadBytes(File), Lines);
+  EXPECT_EQ(ReadFile(File), Lines);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 
 #include "rtl/SysUtils.h"
 
@@ -10,6 +11,19 @@ TEST(Format, DirectivesTheProjectUses) {
   EXPECT_EQ(Format("-w-%s\r\n", {"UNIT_PLATFORM"}), "-w-UNIT_PLATFORM\r\n");
   EXPECT_EQ(Format("%d of %d, %x, 100%%", {3, -6, 255}), "3 of -6, FF, 100%");
   EXPECT_EQ(Format("no directives", {}), "no directives");
+}
+
+TEST(IntToHex, PadsToTheDigitsAskedForAndNeverCuts) {
+  const struct {
+    std::uint64_t Value;
+    int Digits;
+    const char* Text;
+  } Cases[] = {
+      {0, 1, "0"},       {0, 0, "0"},          {255, 1, "FF"},
+      {10, 2, "0A"},     {0x80000005, 8, "80000005"}, {0x1234, 2, "1234"},
+      {~0ULL, 1, "FFFFFFFFFFFFFFFF"},
+  };
+  for (const auto& C : Cases) EXPECT_EQ(IntToHex(C.Value, C.Digits), C.Text) << C.Value << " in " << C.Digits;
 }
 
 TEST(Format, MismatchIsAnErrorNeverUndefined) {

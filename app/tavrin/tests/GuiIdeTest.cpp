@@ -286,3 +286,25 @@ TEST_F(TGuiTest, AMessagesContextMenuOffersThePackagesCommandsOnAWarning) {
   EXPECT_EQ(ReportedWarnings(Shown), (std::array<bool, 6>{true, false, true, true, true, true})) << Shown;
   EXPECT_TRUE(Ide->ActiveProject()->State().Modified);
 }
+
+TEST_F(TGuiTest, FileNewAsksForThePathWithAFileDialogAndCancelChangesNothing) {
+  TTempFolder Folder;
+  const std::string Fresh = Folder / "fresh.tpr";
+  for (const bool Accept : {false, true}) {
+    SCOPED_TRACE(Accept ? "accepted" : "cancelled");
+    TGuiSteps Steps;
+    Steps.Add("File > New", [] { return true; }, [&] { ChooseByKeys('F', "&New..."); });
+    Steps.Add("the file dialog", [] { return qobject_cast<QFileDialog*>(TopModal()) != nullptr; }, [&] {
+      auto* Files = qobject_cast<QFileDialog*>(TopModal());
+      EXPECT_EQ(Files->acceptMode(), QFileDialog::AcceptSave);
+      Files->selectFile(QString::fromStdString(Fresh));
+      QMetaObject::invokeMethod(Files, Accept ? "accept" : "reject");
+    });
+    Steps.Add("the dialog gone", [] { return !TopModal(); }, [] {});
+    ASSERT_TRUE(Steps.Run());
+    EXPECT_EQ(Ide->ActiveProject() != nullptr, Accept);
+  }
+  EXPECT_EQ(Ide->ActiveProject()->FileName(), fs::weakly_canonical(Fresh).string());
+  EXPECT_TRUE(Window->ProjectText().contains("fresh.tpr")) << Window->ProjectText().toStdString();
+  EXPECT_FALSE(fs::exists(Fresh)) << "nothing is written before the first save";
+}

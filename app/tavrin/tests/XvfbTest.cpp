@@ -11,6 +11,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iostream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -64,20 +67,22 @@ public:
   }
   // The exit status once it ended within the time, or nothing.
   std::optional<int> Wait(std::chrono::milliseconds Limit) {
-    for (auto Until = std::chrono::steady_clock::now() + Limit; std::chrono::steady_clock::now() < Until;) {
+    for (const auto Until = std::chrono::steady_clock::now() + Limit;; std::this_thread::sleep_for(20ms)) {
       int Status = 0;
+      if (FDone) return FStatus;
       if (waitpid(FPid, &Status, WNOHANG) == FPid) {
         FDone = true;
-        return WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status);
+        FStatus = WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status);
+        return FStatus;
       }
-      std::this_thread::sleep_for(20ms);
+      if (std::chrono::steady_clock::now() >= Until) return std::nullopt;
     }
-    return std::nullopt;
   }
 
 private:
   pid_t FPid = -1;
   bool FDone = false;
+  int FStatus = -1;
 };
 
 bool WaitFor(const std::function<bool()>& Condition) {
@@ -105,7 +110,7 @@ TEST(GuiOnXServer, RealKeysAndAClickSwitchTwoWarningsOffBuildAndSave) {
   // The server picks a free display and writes its number to the pipe.
   int Pipe[2];
   ASSERT_EQ(pipe(Pipe), 0);
-  TChild Server(Xvfb, {"-displayfd", std::to_string(Pipe[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {}, {},
+  TChild Server(Xvfb, {"-displayfd", std::to_string(Pipe[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"}, {}, {},
                 Pipe[1]);
   close(Pipe[1]);
   std::string Number;
@@ -122,11 +127,6 @@ TEST(GuiOnXServer, RealKeysAndAClickSwitchTwoWarningsOffBuildAndSave) {
 
   TTempFolder Folder;
   const std::string Main = CopySample(Folder);
-  TChild Ide(BuiltProgram("tavrin"), {"--gui", "hello.tpr"},
-             {"DISPLAY=" + Display, "QT_QPA_PLATFORM=",
-              "LSAN_OPTIONS=suppressions=" TAVRIN_SOURCE_DIR "/app/tavrin/tests/desktop-leaks.supp"},
-             fs::path(Main).parent_path());
-
   const auto Window = [&](const std::string& Name) {
     const TRun Found = Xdo({"search", "--onlyvisible", "--name", Name});
     if (Found.ExitCode != 0) return std::string();
@@ -139,8 +139,24 @@ TEST(GuiOnXServer, RealKeysAndAClickSwitchTwoWarningsOffBuildAndSave) {
     EXPECT_EQ(Xdo(Args).ExitCode, 0);
   };
 
+  // On a loaded machine the first connection of a new server has been seen refused ("could not
+  // connect to display"): an IDE that ends before its window shows is started again, twice at most.
+  std::unique_ptr<TChild> Ide;
   std::string Main_;
-  ASSERT_TRUE(WaitFor([&] { return !(Main_ = Window("^Tavrin 6 - hello.tpr$")).empty(); })) << "no main window";
+  std::vector<int> EarlyExits;
+  for (int Attempt = 0; Attempt < 3 && Main_.empty(); ++Attempt) {
+    Ide = std::make_unique<TChild>(BuiltProgram("tavrin"), std::vector<std::string>{"--gui", "hello.tpr"},
+                                   std::vector<std::string>{"DISPLAY=" + Display, "QT_QPA_PLATFORM=",
+                                                            "LSAN_OPTIONS=suppressions=" TAVRIN_SOURCE_DIR
+                                                            "/app/tavrin/tests/desktop-leaks.supp"},
+                                   fs::path(Main).parent_path());
+    std::optional<int> Ended;
+    WaitFor([&] { return !(Main_ = Window("^Tavrin 6 - hello.tpr$")).empty() || (Ended = Ide->Wait(0ms)); });
+    if (Ended) EarlyExits.push_back(*Ended);
+    if (!Ended && Main_.empty()) break;
+  }
+  ASSERT_FALSE(Main_.empty()) << "no main window; the IDE ended early " << EarlyExits.size() << " times";
+  if (!EarlyExits.empty()) std::cerr << "note: the IDE could not reach the new display " << EarlyExits.size() << " time(s)\n";
   // Project > Warnings...: the menu opens on its first entry, Options...; Warnings... follows.
   Keys(Main_, {"alt+p", "Down", "Return"});
   std::string Dialog;
@@ -159,7 +175,7 @@ TEST(GuiOnXServer, RealKeysAndAClickSwitchTwoWarningsOffBuildAndSave) {
   ASSERT_TRUE(WaitFor([&] { return TextOf(Dir / "hello.cfg").find("-w-UNIT_PLATFORM") != std::string::npos; }))
       << TextOf(Dir / "hello.cfg");
   Keys(Main_, {"alt+f", "x"});  // Exit: saved, so no question
-  EXPECT_EQ(Ide.Wait(Patience), std::optional<int>(0));
+  EXPECT_EQ(Ide->Wait(Patience), std::optional<int>(0));
 
   EXPECT_NE(TextOf(Dir / "hello.tof").find("SymbolLibrary=0\nSymbolPlatform=1\nUnitLibrary=1\nUnitPlatform=0\n"),
             std::string::npos)
