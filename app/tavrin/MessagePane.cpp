@@ -1,13 +1,22 @@
 #include "app/tavrin/MessagePane.h"
 
 #include <algorithm>
+#include <numeric>
 
+#include "drivers/CellLayout.h"
 #include "host/Ide.h"
 
 namespace {
 
 constexpr int PeekKey = 'H';
 constexpr int CommandKey = 'K';
+// The rows after a message's first stand this much further in, so that each message's start shows.
+constexpr int ContinuationIndent = 2;
+
+// The rows that the lines From up to To take.
+int RowsOfLines(const std::vector<int>& Heights, int From, int To) {
+  return std::accumulate(Heights.begin() + From, Heights.begin() + To, 0);
+}
 
 bool IsContextMenuKey(const TTerminalEvent& E) {
   return (E.Key == vkApps && E.Shift == 0) || (E.Key == vkF10 && E.Shift == scShift);
@@ -15,12 +24,40 @@ bool IsContextMenuKey(const TTerminalEvent& E) {
 
 }  // namespace
 
-void TMessagePane::Place(int Top, int Rows) noexcept {
+void TMessagePane::Place(int Top, int Rows, int Cols) noexcept {
   FTop = Top;
   FRows = std::max(1, Rows);
+  FCols = std::max(1, Cols);
 }
 
 std::vector<TShownMessage> TMessagePane::Lines() const { return FIde.ShownMessages(FPeek); }
+
+std::vector<std::string> TMessagePane::RowsOf(const std::string& Text) const {
+  // A blank column on either side.
+  const int Width = std::max(1, FCols - 2);
+  const std::vector<TTextLine> Pieces = WrapCells(Text, Width);
+  std::vector<std::string> Rows{Text.substr(Pieces[0].Start, Pieces[0].Length)};
+  if (Pieces.size() == 1) return Rows;
+  const std::string_view Rest = std::string_view(Text).substr(Pieces[1].Start);
+  const std::string Indent(static_cast<std::size_t>(ContinuationIndent), ' ');
+  for (const TTextLine& L : WrapCells(Rest, std::max(1, Width - ContinuationIndent)))
+    Rows.push_back(Indent + std::string(Rest.substr(L.Start, L.Length)));
+  return Rows;
+}
+
+std::vector<int> TMessagePane::Heights(const std::vector<TShownMessage>& Shown) const {
+  std::vector<int> H;
+  H.reserve(Shown.size());
+  for (const TShownMessage& Line : Shown) H.push_back(static_cast<int>(RowsOf(Line.Text).size()));
+  return H;
+}
+
+int TMessagePane::InView(const std::vector<int>& H, int First) const {
+  int Used = 0;
+  int N = 0;
+  for (int I = First; I < static_cast<int>(H.size()) && Used < FRows; ++I, ++N) Used += H[static_cast<std::size_t>(I)];
+  return N;
+}
 
 void TMessagePane::Sync() {
   if (FIde.MessagesVersion() != FVersion) {
@@ -31,13 +68,20 @@ void TMessagePane::Sync() {
     FPeek = false;
     FMenuOpen = false;
   }
-  const int Count = static_cast<int>(Lines().size());
+  const std::vector<int> H = Heights(Lines());
+  const int Count = static_cast<int>(H.size());
   if (FChosen >= Count) FChosen = Count - 1;
   if (FChosen >= 0) {
+    // The chosen message whole in view, or from its first row when the pane is too low for it.
     if (FChosen < FScroll) FScroll = FChosen;
-    if (FChosen >= FScroll + FRows) FScroll = FChosen - FRows + 1;
+    while (FScroll < FChosen && RowsOfLines(H, FScroll, FChosen + 1) > FRows) ++FScroll;
   }
-  FScroll = std::clamp(FScroll, 0, std::max(0, Count - FRows));
+  // No empty rows at the bottom while messages above are out of view.
+  int Last = Count;
+  for (int Used = 0; Last > 0 && Used + H[static_cast<std::size_t>(Last - 1)] <= FRows; --Last)
+    Used += H[static_cast<std::size_t>(Last - 1)];
+  if (Last == Count) --Last;
+  FScroll = std::clamp(FScroll, 0, std::max(0, Last));
 }
 
 void TMessagePane::Choose(int Line) {
@@ -96,8 +140,9 @@ bool TMessagePane::HandleKey(const TTerminalEvent& Event) {
   // H and K are letters: a capital, as Caps Lock types it, is the same key.
   const bool Letter = Event.Key == PeekKey || Event.Key == CommandKey;
   if (Event.Shift != 0 && !(Letter && Event.Shift == scShift)) return false;
-  const int Count = static_cast<int>(Lines().size());
-  const int Page = std::max(1, FRows - 1);
+  const std::vector<int> H = Heights(Lines());
+  const int Count = static_cast<int>(H.size());
+  const int Page = std::max(1, InView(H, FScroll) - 1);
   switch (Event.Key) {
     case vkUp:
       Choose(FChosen < 0 ? FScroll : FChosen - 1);
@@ -142,7 +187,9 @@ bool TMessagePane::HandleKey(const TTerminalEvent& Event) {
 TCellRect TMessagePane::MenuBox() const {
   int Width = 0;
   for (const TMessageCommand& C : FMenu) Width = std::max(Width, CellWidth(C.Caption));
-  const int Row = FTop + 1 + std::max(0, FChosen - FScroll) + 1;
+  // Below the chosen message's last row in view.
+  const int Below = FChosen >= FScroll ? RowsOfLines(Heights(Lines()), FScroll, FChosen + 1) : 1;
+  const int Row = FTop + 1 + std::min(Below, FRows);
   return TCellRect{Row, 4, static_cast<int>(FMenu.size()) + 2, Width + 4};
 }
 
@@ -157,8 +204,12 @@ bool TMessagePane::HandleMouse(const TTerminalEvent& Event) {
       FMenuOpen = false;
     return true;
   }
-  const int Line = FScroll + Event.Row - FTop - 1;
-  if (Event.Row <= FTop || Event.Row > FTop + FRows || Line >= static_cast<int>(Lines().size())) return false;
+  if (Event.Row <= FTop || Event.Row > FTop + FRows) return false;
+  const std::vector<int> H = Heights(Lines());
+  int Line = FScroll;
+  for (int Row = FTop + 1; Line < static_cast<int>(H.size()) && Event.Row >= Row + H[static_cast<std::size_t>(Line)]; ++Line)
+    Row += H[static_cast<std::size_t>(Line)];
+  if (Line >= static_cast<int>(H.size())) return false;
   Choose(Line);
   if (Event.Secondary) OpenMenu();
   return true;
@@ -168,27 +219,32 @@ void TMessagePane::Paint(TCellCanvas& Canvas) const {
   const TCellAttr Plain{crScreen, {}};
   for (int C = 0; C < Canvas.Cols(); ++C) Canvas.Glyph(FTop, C, glHLine, Plain);
   const std::vector<TShownMessage> Shown = Lines();
+  const std::vector<int> H = Heights(Shown);
   const int Count = static_cast<int>(Shown.size());
-  const int First = std::clamp(FScroll, 0, std::max(0, Count - FRows));
+  const int First = std::clamp(FScroll, 0, std::max(0, Count - 1));
   Canvas.Text(FTop, 2, FPeek ? " Compiler messages, hidden ones shown " : " Compiler messages ", TCellAttr{crScreen, {csBold}});
-  if (Count > FRows) {
-    const std::string Where = " " + std::to_string(First + 1) + "-" + std::to_string(std::min(Count, First + FRows)) +
-                              " of " + std::to_string(Count) + " ";
+  if (First > 0 || RowsOfLines(H, 0, Count) > FRows) {
+    const std::string Where = " " + std::to_string(First + 1) + "-" + std::to_string(First + InView(H, First)) + " of " +
+                              std::to_string(Count) + " ";
     Canvas.Text(FTop, Canvas.Cols() - CellWidth(Where) - 2, Where, Plain);
   }
   if (Shown.empty()) {
     Canvas.Text(FTop + 1, 1, "(none: Project > Compile or Build)", TCellAttr{crScreen, {csDim}});
     return;
   }
-  for (int I = 0; I < FRows && First + I < Count; ++I) {
-    const TShownMessage& Line = Shown[static_cast<std::size_t>(First + I)];
+  int Row = FTop + 1;
+  for (int I = First; I < Count && Row <= FTop + FRows; ++I) {
+    const TShownMessage& Line = Shown[static_cast<std::size_t>(I)];
     const bool Warning = Line.Text.find("Warning:") != std::string::npos || Line.Text.find("Error:") != std::string::npos;
-    TCellAttr A{First + I == FChosen ? crFocus : crScreen, {}};
+    TCellAttr A{I == FChosen ? crFocus : crScreen, {}};
     if (Warning) A.Styles.Include(csBold);
     if (Line.Hidden) A.Styles = TCellStyles{csDim};
-    const int Row = FTop + 1 + I;
-    if (First + I == FChosen) Canvas.Fill(TCellRect{Row, 0, 1, Canvas.Cols()}, A);
-    Canvas.Text(Row, 1, Line.Text, A);
+    for (const std::string& Piece : RowsOf(Line.Text)) {
+      if (Row > FTop + FRows) break;
+      if (I == FChosen) Canvas.Fill(TCellRect{Row, 0, 1, Canvas.Cols()}, A);
+      Canvas.Text(Row, 1, Piece, A);
+      ++Row;
+    }
   }
 }
 

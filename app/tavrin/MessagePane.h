@@ -1,5 +1,5 @@
-// The compiler's messages on the terminal: a list of the last compile's lines, one of them
-// chosen; a peek at what the project's settings hid, in place; and the packages' commands on
+// The compiler's messages on the terminal: a list of the last compile's lines, each wrapped to
+// the pane's width so that none loses its end, one of them chosen; a peek at what the project's settings hid, in place; and the packages' commands on
 // the chosen message, by a key or from a context menu.
 #pragma once
 
@@ -15,8 +15,8 @@ class TMessagePane {
 public:
   explicit TMessagePane(TIde& Ide) : FIde(Ide) {}
 
-  // Where the pane is: its title row and the rows of messages below it.
-  void Place(int Top, int Rows) noexcept;
+  // Where the pane is: its title row and the rows of messages below it, Cols wide.
+  void Place(int Top, int Rows, int Cols) noexcept;
   // Follows a new compile (nothing chosen, the top in view), keeps the choice in view.
   void Sync();
   void Paint(TCellCanvas& Canvas) const;
@@ -34,6 +34,11 @@ public:
 
 private:
   std::vector<TShownMessage> Lines() const;
+  // The rows of one message at the pane's width.
+  std::vector<std::string> RowsOf(const std::string& Text) const;
+  std::vector<int> Heights(const std::vector<TShownMessage>& Shown) const;
+  // How many messages show, whole or in part, from the line First on.
+  int InView(const std::vector<int>& Heights, int First) const;
   void Choose(int Line);
   std::vector<TMessageCommand> Commands() const;
   void OpenMenu();
@@ -43,8 +48,9 @@ private:
   TIde& FIde;
   int FTop = 3;
   int FRows = 1;
+  int FCols = 80;
   int FChosen = -1;  // the line chosen, -1 for none
-  int FScroll = 0;   // the first line in view
+  int FScroll = 0;   // the first line in view, always shown from its first row
   bool FPeek = false;
   unsigned FVersion = 0;
   bool FMenuOpen = false;

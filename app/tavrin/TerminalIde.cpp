@@ -90,7 +90,7 @@ void TTerminalIde::Run(const std::optional<std::string>& Project) {
 void TTerminalIde::Redraw() {
   // Menus and the status line show what the actions say now.
   RefreshActions();
-  FPane.Place(RowsAbove - 1, MessageRows());
+  FPane.Place(RowsAbove - 1, MessageRows(), FTerminal.Cols());
   FPane.Sync();
   FDriver.Paint();
 }

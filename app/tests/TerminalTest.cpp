@@ -273,6 +273,29 @@ protected:
     ADD_FAILURE() << "\"" << Text << "\" is not on the screen";
     return {};
   }
+  // The messages pane read back as whole messages: a row indented past the pane's margin
+  // continues the message above it.
+  std::vector<std::string> PaneMessages() {
+    const std::vector<std::string> R = Rows(Pane->Screen());
+    std::size_t I = 0;
+    while (I < R.size() && R[I].find("Compiler messages") == std::string::npos) ++I;
+    std::vector<std::string> Messages;
+    // The notice row and the status line below the pane are not its own.
+    for (++I; I + 2 < R.size(); ++I) {
+      const std::string Row = TrimRight(R[I]);
+      if (Row.rfind("   ", 0) == 0 && !Messages.empty()) Messages.back() += " " + Row.substr(3);
+      else if (!Row.empty()) Messages.push_back(Row.substr(1));
+    }
+    return Messages;
+  }
+  bool PaneShowsWhole(const std::string& Message) {
+    return Pane->WaitFor(
+        [&](const std::string&) {
+          const std::vector<std::string> M = PaneMessages();
+          return std::find(M.begin(), M.end(), Message) != M.end();
+        },
+        "the whole message \"" + Message + "\"");
+  }
   void Exit() {
     Pane->Keys({"M-f"});
     ASSERT_TRUE(Pane->WaitForText("Exit"));
@@ -369,6 +392,10 @@ TEST_F(TerminalIdeTest, TheReadmeTourKeyByKeyUnticksTheTwoWarningsItNames) {
     std::size_t Warnings = 0;
     for (std::size_t At = Screen.find("Warning: ("); At != std::string::npos; At = Screen.find("Warning: (", At + 1)) ++Warnings;
     EXPECT_EQ(Warnings, 4u) << Screen;
+    // On a terminal of the least size the IDE asks for, long lines wrap: nothing is cut.
+    Pane->Resize(80, 24);
+    EXPECT_TRUE(PaneShowsWhole("4 warnings; 2 hidden by the project's settings (Library symbol 1, Platform unit 1)"));
+    EXPECT_TRUE(PaneShowsWhole("hello.tpr(8,3) Warning: (5075) Unit \"Salute\" is deprecated: \"write the greeting in the program\""));
   }
 
   Pane->Keys(Steps[3]);
@@ -857,10 +884,17 @@ protected:
     ASSERT_TRUE(Pane->WaitFor([&](const std::string&) { return RowIsChosen(Text); }, "\"" + Text + "\" chosen"));
   }
   static constexpr int FirstMessageRow = 4;  // under the menu bar, the project's two rows and the title
-  // The chosen row shows reversed when colours are off.
+  // The chosen row shows reversed when colours are off. tmux carries attributes over from
+  // the row above (a wrapped message's second row), so the rows above are read too.
   bool RowIsChosen(const std::string& Text) {
-    const std::string Row = ScreenRowWith(Text, true);
-    return !Row.empty() && AttributesAt(Row, Text).count(7) != 0;
+    const std::vector<std::string> Plain = Rows(Pane->Screen());
+    const std::vector<std::string> Rich = Rows(Pane->Screen(true));
+    std::string Through;
+    for (std::size_t I = 0; I < Plain.size() && I < Rich.size(); ++I) {
+      Through += Rich[I] + "\n";
+      if (Plain[I].find(Text) != std::string::npos) return AttributesAt(Through, Text).count(7) != 0;
+    }
+    return false;
   }
   std::string Status() { return Rows(Pane->Screen()).back(); }
   // Without colours, so that the chosen row shows reversed and the marker must say "hidden".
@@ -941,6 +975,46 @@ TEST_F(MessagePaneTest, AWarningsKindIsSwitchedOffFromItsMessageByKeyMenuKeyAndR
   for (const std::string& L : SplitLines(TextOf(Temp.Path() / "hello.cfg")))
     if (L.rfind("-w-", 0) == 0) Off.push_back(L);
   EXPECT_EQ(Off, (std::vector<std::string>{"-w-SYMBOL_DEPRECATED", "-w-SYMBOL_LIBRARY", "-w-UNIT_PLATFORM"}));
+}
+
+// At 80 columns a long message takes two rows and is still one message to choose, click and scroll.
+TEST_F(MessagePaneTest, AWrappedMessageIsChosenClickedAndScrolledAsOne) {
+  StartPlain("hello.tpr");
+  Pane->Resize(80, 24);
+  Build();
+  const std::string Salute = "hello.tpr(8,3) Warning: (5075) Unit \"Salute\" is deprecated: \"write the greeting in the program\"";
+  ASSERT_TRUE(PaneShowsWhole(Salute));
+  ASSERT_LT(Where("(5075)").first, Where("greeting in the program").first);
+
+  // Down goes message by message: the sixth line is the warning, both of its rows chosen.
+  Pane->Keys({"Home", "Down", "Down", "Down", "Down", "Down"});
+  ASSERT_TRUE(Pane->WaitFor([&](const std::string&) { return RowIsChosen("(5075)"); }, "(5075) chosen"));
+  EXPECT_TRUE(RowIsChosen("greeting in the program"));
+  Pane->Keys({"Down"});
+  ASSERT_TRUE(Pane->WaitFor([&](const std::string&) { return RowIsChosen("Compiling audience.pas"); }, "the next message chosen"));
+  EXPECT_FALSE(RowIsChosen("greeting in the program"));
+
+  // A right click on a message's second row is a click on that message.
+  Pane->Click(Where("   Salutation\"").first, 10, true);
+  ASSERT_TRUE(Pane->WaitForText("Hide this kind of warning for the project"));
+  EXPECT_TRUE(RowIsChosen("(5066)"));
+  const auto [MenuRow, MenuCol] = Where("Hide this kind of warning for the project");
+  EXPECT_GT(MenuRow, Where("   Salutation\"").first) << "the menu opens below the whole message";
+  Pane->Click(MenuRow, MenuCol + 2);
+  ASSERT_TRUE(PaneShowsWhole("3 warnings; 3 hidden by the project's settings (Deprecated symbol 1, Library symbol 1, Platform unit 1)"));
+
+  // With the hidden ones shown the messages outgrow the pane; End brings the last one whole.
+  Pane->Keys({"h"});
+  ASSERT_TRUE(Pane->WaitForText("hidden ones shown"));
+  EXPECT_EQ(Where("3 warnings;").first, -1) << Pane->Screen();
+  Pane->Keys({"End"});
+  ASSERT_TRUE(PaneShowsWhole("3 warnings; 3 hidden by the project's settings (Deprecated symbol 1, Library symbol 1, Platform unit 1)"));
+  EXPECT_TRUE(PaneShowsWhole("[hidden] hello.tpr(12,32) Warning: (5065) Symbol \"LibraryVersion\" is belongs to a library"));
+  EXPECT_EQ(Where("Free Pascal Compiler").first, -1);
+  EXPECT_GE(Where(" of 16 ").first, 0) << Pane->Screen();
+  Pane->Keys({"Home"});
+  ASSERT_TRUE(Pane->WaitForText("Free Pascal Compiler"));
+  EXPECT_TRUE(RowIsChosen("Free Pascal Compiler"));
 }
 
 TEST_F(MessagePaneTest, WithoutThePackageOrInA0xIdeNoMessageOffersACommand) {
