@@ -209,6 +209,15 @@ TEST_F(TTavrinScriptTest, AnEventErrorIsReportedAndTheSessionGoesOn) {
   EXPECT_NE(R.Out.find("Warnings of hello.tpr"), std::string::npos);  // line 3 still ran
 }
 
+// Without "Options..." the package cannot place its command when the IDE starts, before the
+// script's first line: the error is shown, the script runs, and the run fails.
+TEST_F(TTavrinScriptTest, AnEventErrorAtStartUpFailsTheRun) {
+  const TRun R = Tavrin("show menu\n", {"--no-options-item"});
+  EXPECT_EQ(R.ExitCode, 1);
+  EXPECT_NE(R.Err.find("\"ProjectOptionsItem\""), std::string::npos) << R.Err;
+  EXPECT_NE(R.Out.find("Project: Compile (disabled), Build (disabled)"), std::string::npos) << R.Out;
+}
+
 // The package leaves with its command and comes back with it into the same IDE; a package that
 // leaves things behind makes the unload fail, and the IDE goes on.
 TEST_F(TTavrinScriptTest, UnloadAndLoadAgainInOneSession) {

@@ -107,15 +107,26 @@ TEST(GuiOnXServer, RealKeysAndAClickSwitchTwoWarningsOffBuildAndSave) {
   ASSERT_FALSE(Xvfb.empty()) << "Xvfb is missing (tools/ensure-deps.sh installs it)";
   ASSERT_FALSE(Xdotool.empty()) << "xdotool is missing (tools/ensure-deps.sh installs it)";
 
-  // The server picks a free display and writes its number to the pipe.
-  int Pipe[2];
-  ASSERT_EQ(pipe(Pipe), 0);
-  TChild Server(Xvfb, {"-displayfd", std::to_string(Pipe[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"}, {}, {},
-                Pipe[1]);
-  close(Pipe[1]);
+  // A display of its own: test programs of other sessions may share /tmp but not see each
+  // other's processes, so a server would take their display :0 as stale. The number is chosen
+  // from the process id, away from the low ones, and one whose lock or socket exists is passed
+  // over; the server writes the number to the pipe once it listens.
+  std::unique_ptr<TChild> Server;
   std::string Number;
-  for (char C; read(Pipe[0], &C, 1) == 1 && C != '\n';) Number += C;
-  close(Pipe[0]);
+  for (int Attempt = 0; Attempt < 20 && Number.empty(); ++Attempt) {
+    const int Candidate = 300 + static_cast<int>((getpid() * 7 + Attempt * 131) % 5000);
+    const std::string Name = std::to_string(Candidate);
+    if (fs::exists("/tmp/.X" + Name + "-lock") || fs::exists("/tmp/.X11-unix/X" + Name)) continue;
+    int Pipe[2];
+    ASSERT_EQ(pipe(Pipe), 0);
+    Server = std::make_unique<TChild>(Xvfb,
+                                      std::vector<std::string>{":" + Name, "-displayfd", std::to_string(Pipe[1]), "-screen",
+                                                               "0", "1024x768x24", "-nolisten", "tcp", "-noreset"},
+                                      std::vector<std::string>{}, fs::path{}, Pipe[1]);
+    close(Pipe[1]);
+    for (char C; read(Pipe[0], &C, 1) == 1 && C != '\n';) Number += C;
+    close(Pipe[0]);
+  }
   ASSERT_FALSE(Number.empty()) << "Xvfb did not start";
   const std::string Display = ":" + Number;
 
