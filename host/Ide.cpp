@@ -224,8 +224,8 @@ void TIde::RunMessageCommand(const TMessageCommand& Command, std::size_t Index) 
   ++FMessagesVersion;
 }
 
-void TIde::FileNewCmdExecute(TObject*) { NewProject(PromptPath("File > New")); }
-void TIde::FileOpenCmdExecute(TObject*) { OpenProject(PromptPath("File > Open")); }
+void TIde::FileNewCmdExecute(TObject*) { NewProject(PromptPath(NewPrompt)); }
+void TIde::FileOpenCmdExecute(TObject*) { OpenProject(PromptPath(OpenPrompt)); }
 void TIde::FileSaveCmdExecute(TObject*) { SaveProject(); }
 void TIde::FileCloseCmdExecute(TObject*) {
   if (OnClose)

@@ -61,12 +61,15 @@ int TScriptRunner::Run(std::istream& Script, const std::string& ScriptName) {
     SplitScriptLine(Line, Command, Rest);
     if (Command.empty()) continue;
     Application->Idle();  // between commands the IDE is idle: action states refresh
+    const int FailuresBefore = FFailures;
     try {
       Execute(Command, Rest);
     } catch (...) {
       ++FFailures;
       FErr << Where() << ": " << Command << ": " << DescribeException(std::current_exception()) << std::endl;
     }
+    // Input queued for a command that failed went with it: reported once, as that failure.
+    if (FFailures != FailuresBefore) FDriver.Clear();
   }
   if (Script.bad()) {
     ++FFailures;

@@ -151,6 +151,7 @@ std::string TTerminalIde::PromptPath(const std::string& Prompt) {
   } EndPrompt{FPrompt};
   while (true) {
     FPrompt = " " + Prompt + " - project file: " + Text;
+    FPromptKeys = Prompt == TIde::NewPrompt ? "Enter Create  Esc Cancel" : "Enter Open  Esc Cancel";
     Redraw();
     const TTerminalEvent Event = FTerminal.Read();
     if (Event.Kind == teClosed) throw EPromptCancelled("The terminal closed");
@@ -277,7 +278,7 @@ void TTerminalIde::PaintStatus(TCellCanvas& Canvas) const {
   Canvas.Fill(Line, TCellAttr{crStatus, {}});
   if (FPrompt) {
     Canvas.Text(Line.Row, 0, *FPrompt, TCellAttr{crStatus, {}});
-    Canvas.Text(Line.Row, std::max(0, Canvas.Cols() - 26), "Enter Open  Esc Cancel", TCellAttr{crStatus, {}});
+    Canvas.Text(Line.Row, std::max(0, Canvas.Cols() - CellWidth(FPromptKeys) - 4), FPromptKeys, TCellAttr{crStatus, {}});
     Canvas.SetCursor(Line.Row, std::min(Canvas.Cols() - 1, CellWidth(*FPrompt)));
     return;
   }

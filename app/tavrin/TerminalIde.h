@@ -57,6 +57,7 @@ private:
   std::vector<std::string> FNotices;
   TMessagePane FPane;
   std::optional<std::string> FPrompt;  // the status line's question while a path is typed
+  std::string FPromptKeys;             // and what Enter and Esc do there
   std::string FLastIdleError;
   bool FQuit = false;
   bool FReporting = false;

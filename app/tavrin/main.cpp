@@ -18,6 +18,8 @@
 
 namespace {
 
+int ErrorsBeforeScript = 0;
+
 int RunScript(TIde& Ide, const std::string& ScriptPath, const std::optional<std::string>& Pictures) {
   TScriptedDriver Driver;
   TPictureDriver Drawing(Driver, Pictures.value_or(""));
@@ -36,7 +38,12 @@ int RunScript(TIde& Ide, const std::string& ScriptPath, const std::optional<std:
       Content = ReadFileContent(ScriptPath);
       if (!Content.Exists) throw EFOpenError(SysErrorMessage(ENOENT), ENOENT);
     } catch (const Exception& E) {
-      std::cerr << "tavrin: Cannot open script \"" << ScriptPath << "\". " << E.Message() << std::endl;
+      // The file's own words name it already ("Cannot open file "x". Is a directory"): the
+      // reason alone follows, so that the script is named once.
+      std::string Reason = E.Message();
+      const std::string Named = "\"" + ScriptPath + "\". ";
+      if (const std::size_t At = Reason.find(Named); At != std::string::npos) Reason.erase(0, At + Named.size());
+      std::cerr << "tavrin: Cannot open script \"" << ScriptPath << "\". " << Reason << std::endl;
       return 1;
     }
     std::istringstream In(std::string(Content.Data.get(), Content.Size));
@@ -75,6 +82,13 @@ int main(int argc, char** argv) {
     TIdeOptions IdeOptions;
     IdeOptions.WithOptionsItem = !Options.NoOptionsItem;
     if (!Options.NoPackage) IdeOptions.Packages.push_back(Options.Package ? *Options.Package : DefaultPackagePath());
+    // A script's run fails also on an error an IDE event reports before its first line (a
+    // package's, as the IDE starts); until the script's own reporter takes over they are counted here.
+    if (Options.Script)
+      Application->SetReporter([](const std::string& Title, const std::string& Message) {
+        ++ErrorsBeforeScript;
+        std::cerr << Title << ": " << Message << std::endl;
+      });
     TIde Ide(IdeOptions);
     Ide.Start();
     if (Options.Snapshot) {
@@ -86,7 +100,8 @@ int main(int argc, char** argv) {
     if (Options.Gui) return RunGuiIde(Ide, Options.Project, std::cerr);
     if (Options.Script) {
       if (Options.Project) Ide.OpenProject(*Options.Project);
-      return RunScript(Ide, *Options.Script, Options.Pictures);
+      const int Status = RunScript(Ide, *Options.Script, Options.Pictures);
+      return ErrorsBeforeScript > 0 ? 1 : Status;
     }
     return RunTerminalIde(Ide, Options.Project, std::cerr);
   } catch (...) {

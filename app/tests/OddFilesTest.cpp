@@ -56,7 +56,7 @@ TEST_F(TOddFilesTest, FifosInThePlaceOfAProjectsFilesAreRefusedNotWaitedOn) {
       {"the main file in tavrin-cc", "main.tpr", [&] { return TavrinCc({"main"}); }, Pipe},
       {"a script", nullptr,
        [&] { return RunProgram(BuiltProgram("tavrin"), {"--script", Folder / "script.tvs"}, Options("")); },
-       "Cannot open script \"" + Folder / "script.tvs" + "\". Cannot open file"},
+       "Cannot open script \"" + Folder / "script.tvs" + "\". " + Pipe},
       {"a package", nullptr,
        [&] { return RunProgram(BuiltProgram("tavrin"), {"--package", Folder / "package.so", "--script", "-"}, Options("")); },
        "Cannot load package \"" + Folder / "package.so" + "\". " + Pipe},

@@ -83,6 +83,12 @@ TEST(PicturesOptionTest, DrawsEachDialogAsTheScriptFirstShowsIt) {
   EXPECT_EQ(Count(Svg, "<path class=\"mark\""), 2u);  // as it opened, not after the Space
   EXPECT_NE(ReadFile(Temp.Path() / "AboutWarnDlg.svg").find("Tavrin 6 Warning Expert"), std::string::npos);
 
+  // A folder that is not there is the one error: the dialog's keys it never read are not another.
+  const fs::path Missing = Temp.Path() / "none";
+  const TRun Lost = RunProgram(BuiltProgram("tavrin"), {"--pictures", Missing.string(), "--script", "-"}, O);
+  EXPECT_EQ(Lost.ExitCode, 1);
+  EXPECT_EQ(Lost.Err, "<stdin>:3: menu: Cannot create file \"" + (Missing / "WarnngForm.svg").string() + "\". No such file or directory\n");
+
   const TRun Alone = RunProgram(BuiltProgram("tavrin"), {"--pictures", Temp.Path().string()});
   EXPECT_EQ(Alone.ExitCode, 2);
   EXPECT_NE(Alone.Err.find("--pictures draws the dialogs of a script: it needs --script"), std::string::npos) << Alone.Err;

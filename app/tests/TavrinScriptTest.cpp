@@ -209,6 +209,15 @@ TEST_F(TTavrinScriptTest, AnEventErrorIsReportedAndTheSessionGoesOn) {
   EXPECT_NE(R.Out.find("Warnings of hello.tpr"), std::string::npos);  // line 3 still ran
 }
 
+// Without "Options..." the package cannot place its command when the IDE starts, before the
+// script's first line: the error is shown, the script runs, and the run fails.
+TEST_F(TTavrinScriptTest, AnEventErrorAtStartUpFailsTheRun) {
+  const TRun R = Tavrin("show menu\n", {"--no-options-item"});
+  EXPECT_EQ(R.ExitCode, 1);
+  EXPECT_NE(R.Err.find("\"ProjectOptionsItem\""), std::string::npos) << R.Err;
+  EXPECT_NE(R.Out.find("Project: Compile (disabled), Build (disabled)"), std::string::npos) << R.Out;
+}
+
 // The package leaves with its command and comes back with it into the same IDE; a package that
 // leaves things behind makes the unload fail, and the IDE goes on.
 TEST_F(TTavrinScriptTest, UnloadAndLoadAgainInOneSession) {
@@ -241,14 +250,16 @@ TEST_F(TTavrinScriptTest, BadArgumentsAndPackages) {
   const struct {
     std::vector<std::string> Args;
     int Exit;
-    const char* Says;
+    std::string Says;
   } Cases[] = {
       {{"--frob"}, 2, "Unknown option \"--frob\""},
       {{"--script"}, 2, "Option --script needs a value"},
       {{"--package", Folder / "nothing.so", "--script", "-"}, 1, "Cannot load package"},
       {{"--package", std::string(TAVRIN_LIB_DIR) + "/librtl.so", "--script", "-"}, 1, "has no entry point IDERegister"},
       {{"--package", "x.so", "--no-package"}, 2, "exclude each other"},
-      {{"--script", Folder / "missing.tvs"}, 1, "Cannot open script"},
+      // The script named once, with the reason.
+      {{"--script", Folder / "missing.tvs"}, 1, "tavrin: Cannot open script \"" + Folder / "missing.tvs" + "\". No such file or directory\n"},
+      {{"--script", Folder.Path().string()}, 1, "tavrin: Cannot open script \"" + Folder.Path().string() + "\". Is a directory\n"},
   };
   for (const auto& C : Cases) {
     TRunOptions O;

@@ -696,6 +696,16 @@ TEST_F(TerminalIdeTest, TheStatusLineTellsTheKeysOfWhatIsInFront) {
   EXPECT_EQ(R[static_cast<std::size_t>(Buttons + 2)].substr(static_cast<std::size_t>(Col), 5), "#####") << "the frame's bottom";
   Pane->Keys({"Escape"});
   ASSERT_TRUE(Pane->WaitUntilGone("before leaving?"));
+  // The path prompt says what Enter does there.
+  for (const auto& [Key, Enter] : {std::pair{"n", "Enter Create  Esc Cancel"}, std::pair{"o", "Enter Open  Esc Cancel"}}) {
+    Pane->Keys({"M-f"});
+    ASSERT_TRUE(Pane->WaitForText("Exit"));
+    Pane->Keys({Key});
+    ASSERT_TRUE(Pane->WaitForText("project file:"));
+    EXPECT_TRUE(StatusLine(Pane->Screen()).ends_with(Enter)) << StatusLine(Pane->Screen());
+    Pane->Keys({"Escape"});
+    ASSERT_TRUE(Pane->WaitUntilGone("project file:"));
+  }
 
   Pane->Resize(70, 20);
   ASSERT_TRUE(Pane->WaitForText("The terminal is 70x20; the IDE needs 80x24"));
