@@ -329,7 +329,9 @@ int SaveGuiScreenshots(TIde& Ide, const std::string& Project, const std::string&
     const auto Save = [&](QWidget& W, const std::string& Name) {
       const std::string File = (std::filesystem::path(Folder) / (Name + ".png")).string();
       if (!W.grab().save(Q(File), "PNG")) {
-        Err << "tavrin: cannot write the picture \"" << File << "\"" << std::endl;
+        std::error_code Ignored;
+        Err << "tavrin: Cannot write the picture \"" << File << "\"."
+            << (std::filesystem::is_directory(Folder, Ignored) ? "" : " Its folder does not exist.") << std::endl;
         Status = 1;
       }
     };
@@ -343,7 +345,7 @@ int SaveGuiScreenshots(TIde& Ide, const std::string& Project, const std::string&
     };
     TMenuItem* Warnings = Ide.MainWindow()->FindMenuItem("Project/Warnings...");
     if (!Warnings) {
-      Err << "tavrin: the main menu has no Project > Warnings... (is the package loaded?)" << std::endl;
+      Err << "tavrin: The main menu has no Project > Warnings... (is the package loaded?)" << std::endl;
       Status = 1;
     } else {
       Application->Idle();

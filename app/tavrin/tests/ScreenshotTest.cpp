@@ -5,7 +5,10 @@
 #include <QColor>
 #include <QImage>
 #include <algorithm>
+#include <filesystem>
 #include <string>
+
+#include "testsupport/TestSupport.h"
 
 namespace {
 
@@ -56,4 +59,17 @@ TEST(Screenshots, TheComparisonSeesAChangedControl) {
   EXPECT_EQ(Compare(A, C).Pixels, 0);
   EXPECT_EQ(Compare(A, B).Pixels, 1);
   EXPECT_EQ(Compare(A, B).First, QPoint(10, 10));
+}
+
+TEST(Screenshots, AFolderThatIsNotThereIsNamedAsTheReason) {
+  TTempFolder Temp;
+  const std::string Missing = (Temp.Path() / "not-there").string();
+  std::filesystem::copy(std::filesystem::path(TAVRIN_SOURCE_DIR) / "examples/hello", Temp.Path() / "hello");
+  const std::string Project = (Temp.Path() / "hello/hello.tpr").string();
+  const TRun Run = RunProgram(BuiltProgram("tavrin"), {"--screenshots", Missing, Project});
+  EXPECT_EQ(Run.ExitCode, 1);
+  EXPECT_NE(Run.Err.find("tavrin: Cannot write the picture \"" + Missing + "/MainWindow.png\". Its folder does not exist."),
+            std::string::npos)
+      << Run.Err;
+  EXPECT_FALSE(std::filesystem::exists(Missing));
 }
