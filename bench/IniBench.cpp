@@ -42,14 +42,13 @@ void Register(TResults& Results) {
     for (int64_t Size : Sizes) {
       const std::string Key = Case.Name() + "/" + std::to_string(Size);
       auto Add = [&](const char* Kind, auto Body) {
-        benchmark::RegisterBenchmark((std::string(Kind) + "/" + Key).c_str(),
-                                     [&Case, Size, Body](benchmark::State& State) {
-                                       const std::string File = FileOf(Case, Size);
-                                       // Each save writes the opposite of what is stored.
-                                       bool Value = TIniFile(File).ReadBool("Warnings", "SymbolDeprecated", true);
-                                       for (auto _ : State) Body(File, Value = !Value);
-                                     })
-            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((std::string(Kind) + "/" + Key).c_str(), [&Case, Size,
+                                                                               Body](benchmark::State& State) {
+          const std::string File = FileOf(Case, Size);
+          // Each save writes the opposite of what is stored.
+          bool Value = TIniFile(File).ReadBool("Warnings", "SymbolDeprecated", true);
+          for (auto _ : State) Body(File, Value = !Value);
+        })->Unit(benchmark::kMicrosecond);
       };
       Add(KindOpen, [](const std::string& F, bool) { OpenHook(F); });
       Add(KindRead, [](const std::string& F, bool) { ReadFloor(F); });
@@ -68,10 +67,14 @@ size_t StatusBytes(const char* Field) {
 }
 
 void Call(const std::string& Kind, const std::string& File, bool Value) {
-  if (Kind == KindOpen) OpenHook(File);
-  else if (Kind == KindSave) SaveHook(File, Value);
-  else if (Kind == KindRead) ReadFloor(File);
-  else ReplaceFloor(File);
+  if (Kind == KindOpen)
+    OpenHook(File);
+  else if (Kind == KindSave)
+    SaveHook(File, Value);
+  else if (Kind == KindRead)
+    ReadFloor(File);
+  else
+    ReplaceFloor(File);
 }
 
 // In the child: the time of the first call, then "<nanoseconds> <bytes a second call added at its
@@ -80,7 +83,8 @@ void Call(const std::string& Kind, const std::string& File, bool Value) {
 int RunOnce(const std::string& Kind, const std::string& File, bool Value) {
   const auto Start = std::chrono::steady_clock::now();
   Call(Kind, File, Value);
-  const auto Ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - Start).count();
+  const auto Ns =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - Start).count();
   std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
   const size_t Before = StatusBytes("VmRSS");
   Call(Kind, File, !Value);
@@ -109,7 +113,8 @@ bool RunFresh(const char* Self, const std::string& Kind, const std::string& File
   waitpid(Child, &Status, 0);
   long long Ns = 0;
   size_t Peak = 0;
-  if (N <= 0 || !WIFEXITED(Status) || WEXITSTATUS(Status) != 0 || std::sscanf(Text, "%lld %zu", &Ns, &Peak) != 2) return false;
+  if (N <= 0 || !WIFEXITED(Status) || WEXITSTATUS(Status) != 0 || std::sscanf(Text, "%lld %zu", &Ns, &Peak) != 2)
+    return false;
   Out.Seconds = static_cast<double>(Ns) * 1e-9;
   Out.PeakBytes = Peak;
   return true;

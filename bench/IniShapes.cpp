@@ -36,10 +36,26 @@ std::string SixKeys(const std::string& Eol, char Value = '1') {
 std::string Warnings(const std::string& Eol, char Value = '1') { return "[Warnings]" + Eol + SixKeys(Eol, Value); }
 
 std::string HostSections(const std::string& Eol) {
-  return Lines({"[Compiler]", "A=8", "B=0", "C=1", "D=1", "O=1", "RangeChecks=0", "StackFrames=0", "[Linker]",
-                "MapFile=0", "MinStackSize=16384", "MaxStackSize=1048576", "ImageBase=4194304", "[Directories]",
-                "OutputDir=", "UnitOutputDir=", "SearchPath=$(TAVRIN)\\Lib;C:\\src\\shared", "[Parameters]",
-                "RunParams=", "HostApplication="},
+  return Lines({"[Compiler]",
+                "A=8",
+                "B=0",
+                "C=1",
+                "D=1",
+                "O=1",
+                "RangeChecks=0",
+                "StackFrames=0",
+                "[Linker]",
+                "MapFile=0",
+                "MinStackSize=16384",
+                "MaxStackSize=1048576",
+                "ImageBase=4194304",
+                "[Directories]",
+                "OutputDir=",
+                "UnitOutputDir=",
+                "SearchPath=$(TAVRIN)\\Lib;C:\\src\\shared",
+                "[Parameters]",
+                "RunParams=",
+                "HostApplication="},
                Eol);
 }
 
@@ -118,9 +134,16 @@ std::string EmptySections(size_t Size, const std::string& Eol) {
   return S + Warnings(Eol);
 }
 
-const TShape Shapes[] = {{"current", Current},       {"first", First},        {"last", Last},
-                         {"absent", Absent},         {"small-sections", Small}, {"duplicates", Duplicates},
-                         {"long-line", LongLine},    {"brackets", Brackets},  {"many-keys", ManyKeys}, {"empty-sections", EmptySections}};
+const TShape Shapes[] = {{"current", Current},
+                         {"first", First},
+                         {"last", Last},
+                         {"absent", Absent},
+                         {"small-sections", Small},
+                         {"duplicates", Duplicates},
+                         {"long-line", LongLine},
+                         {"brackets", Brackets},
+                         {"many-keys", ManyKeys},
+                         {"empty-sections", EmptySections}};
 
 }  // namespace
 

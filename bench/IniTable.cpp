@@ -54,10 +54,11 @@ std::string Size(int64_t Bytes) {
 }  // namespace
 
 void TResults::Print(std::FILE* Out) const {
-  std::fprintf(Out, "\nRatios to the floors (timed runs: medians; fresh: first call in a new process); "
-                    "peak: resident memory the call added over the file's size; * misses its target\n");
-  std::fprintf(Out, "%-22s %6s %10s %10s %7s %10s %10s %7s %7s %7s %7s %7s\n", "shape", "size", "open us",
-               "read us", "open/rd", "save us", "repl us", "save/rp", "fr o/r", "fr s/r", "pk open", "pk save");
+  std::fprintf(Out,
+               "\nRatios to the floors (timed runs: medians; fresh: first call in a new process); "
+               "peak: resident memory the call added over the file's size; * misses its target\n");
+  std::fprintf(Out, "%-22s %6s %10s %10s %7s %10s %10s %7s %7s %7s %7s %7s\n", "shape", "size", "open us", "read us",
+               "open/rd", "save us", "repl us", "save/rp", "fr o/r", "fr s/r", "pk open", "pk save");
   for (const std::string& Case : FOrder) {
     const TRow& R = FRows.at(Case);
     if (R.Time.empty()) continue;

@@ -16,7 +16,7 @@ using TCellStyles = TEnumSet<TCellStyle>;
 
 // What a cell is part of; each canvas gives the roles its colours (or none).
 enum TColorRole {
-  crScreen,        // the IDE's background
+  crScreen,  // the IDE's background
   crMenuBar,
   crMenu,          // an open menu
   crMenuSelected,  // its selected item

@@ -34,7 +34,8 @@ void CollectAccelerators(const TWinControl& Parent, std::vector<std::string>& Hi
     const TControl* C = Parent.Controls(I);
     const char Letter = C->Accelerator();
     const auto* Label = dynamic_cast<const TLabel*>(C);
-    const bool Acts = dynamic_cast<const TButton*>(C) || (Label && Label->FocusControl() && Label->FocusControl()->CanFocus());
+    const bool Acts =
+        dynamic_cast<const TButton*>(C) || (Label && Label->FocusControl() && Label->FocusControl()->CanFocus());
     if (Letter != 0 && C->IsUsable() && Acts && Letters.find(Letter) == std::string::npos) {
       Letters += Letter;
       Hints.push_back(std::string("Alt+") + Letter + " " + AcceleratorWord(C->Caption()));

@@ -25,7 +25,7 @@ std::string FindFontFile(bool Bold) {
     Looked += (Looked.empty() ? "\"" : ", \"") + File + "\"";
   }
   throw EFOpenError("Cannot find the picture font " + std::string(PictureFontFamily) + " (looked for " + Looked +
-                    "); it comes with the Debian package fonts-liberation",
+                        "); it comes with the Debian package fonts-liberation",
                     ENOENT);
 }
 

@@ -13,9 +13,12 @@ struct TKeyWord {
 };
 
 constexpr TKeyWord KeyWords[] = {
-    {"Tab", vkTab, 0},       {"Shift+Tab", vkTab, scShift}, {"Enter", vkReturn, 0}, {"Esc", vkEscape, 0},
-    {"Space", vkSpace, 0},   {"Up", vkUp, 0},               {"Down", vkDown, 0},    {"Left", vkLeft, 0},
-    {"Right", vkRight, 0},   {"Home", vkHome, 0},           {"End", vkEnd, 0},
+    {"Tab", vkTab, 0},      {"Shift+Tab", vkTab, scShift},
+    {"Enter", vkReturn, 0}, {"Esc", vkEscape, 0},
+    {"Space", vkSpace, 0},  {"Up", vkUp, 0},
+    {"Down", vkDown, 0},    {"Left", vkLeft, 0},
+    {"Right", vkRight, 0},  {"Home", vkHome, 0},
+    {"End", vkEnd, 0},
 };
 
 [[noreturn]] void UnknownWord(std::string_view Word, const std::string& Why = {}) {
@@ -45,7 +48,8 @@ TInputEvent ParseInputWord(std::string_view Word) {
     const std::size_t Colon = Rest.find(':');
     if (Colon != std::string_view::npos) {
       if (Double) UnknownWord(Word, "DblClick takes a name only");
-      if (!TryStrToInt(Rest.substr(Colon + 1), Item) || Item < 0 || Rest.substr(Colon + 1).find_first_not_of("0123456789") != std::string_view::npos)
+      if (!TryStrToInt(Rest.substr(Colon + 1), Item) || Item < 0 ||
+          Rest.substr(Colon + 1).find_first_not_of("0123456789") != std::string_view::npos)
         UnknownWord(Word, "the item must be a number from 0");
       Rest = Rest.substr(0, Colon);
     }
@@ -97,8 +101,7 @@ std::vector<std::string> TScriptedDriver::Remaining() const {
 void TScriptedDriver::Shown(TCustomForm& Form) { FShown.push_back(Form.Name()); }
 
 TInputEvent TScriptedDriver::NextInput(TCustomForm& Form) {
-  if (FQueue.empty())
-    throw EInputError("Dialog " + Form.Describe() + " is waiting for input, but no keys are queued");
+  if (FQueue.empty()) throw EInputError("Dialog " + Form.Describe() + " is waiting for input, but no keys are queued");
   TInputEvent Next = std::move(FQueue.front());
   FQueue.pop_front();
   return Next;

@@ -55,9 +55,9 @@ public:
     const int Frame = FForm.FrameWidth();
     const int Caption = FForm.CaptionHeight();
     FOut << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-         << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << W << "\" height=\"" << H << "\" viewBox=\"0 0 "
-         << W << " " << H << "\" font-family=\"" << XmlEscape(PictureFontFamilyList())
-         << "\" font-size=\"" << FForm.Font().EmPixels() << "\">\n";
+         << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << W << "\" height=\"" << H << "\" viewBox=\"0 0 " << W
+         << " " << H << "\" font-family=\"" << XmlEscape(PictureFontFamilyList()) << "\" font-size=\""
+         << FForm.Font().EmPixels() << "\">\n";
     FOut << "  <title>" << XmlEscape(FForm.Caption()) << " (" << XmlEscape(ShortClassName(FForm)) << ")</title>\n";
     WriteFrame(W, H, Frame);
     if (FForm.HasCaption()) WriteCaptionBar(W, Frame, Caption);
@@ -125,8 +125,8 @@ private:
     const int BoxW = 16;
     const int TextW = BarW - 3 - (FForm.HasCloseBox() ? BoxW + 4 : 0);
     const std::string Clip = ClipTo("    ", "caption", Frame + 3, Frame, TextW, BarH);
-    FOut << "    <text x=\"" << Frame + 3 << "\" y=\"" << Frame + BarH / 2 + 4 << "\" fill=\""
-         << ColorOf(clCaptionText) << "\" font-weight=\"bold\"" << Clip << ">" << XmlEscape(FForm.Caption()) << "</text>\n";
+    FOut << "    <text x=\"" << Frame + 3 << "\" y=\"" << Frame + BarH / 2 + 4 << "\" fill=\"" << ColorOf(clCaptionText)
+         << "\" font-weight=\"bold\"" << Clip << ">" << XmlEscape(FForm.Caption()) << "</text>\n";
     if (FForm.HasCloseBox()) {
       const int BoxH = BarH - 4;
       const int X = Frame + BarW - BoxW - 2;
@@ -136,9 +136,9 @@ private:
       Raised("      ", X, Y, BoxW, BoxH);
       const double CX = X + BoxW / 2.0 - 0.5;
       const double CY = Y + BoxH / 2.0 - 0.5;
-      FOut << "      <path d=\"M" << Num(CX - 3.5) << " " << Num(CY - 3) << " L" << Num(CX + 3.5) << " "
-           << Num(CY + 3) << " M" << Num(CX + 3.5) << " " << Num(CY - 3) << " L" << Num(CX - 3.5) << " "
-           << Num(CY + 3) << "\" stroke=\"" << ColorOf(clBtnText) << "\" stroke-width=\"1.6\"/>\n";
+      FOut << "      <path d=\"M" << Num(CX - 3.5) << " " << Num(CY - 3) << " L" << Num(CX + 3.5) << " " << Num(CY + 3)
+           << " M" << Num(CX + 3.5) << " " << Num(CY - 3) << " L" << Num(CX - 3.5) << " " << Num(CY + 3)
+           << "\" stroke=\"" << ColorOf(clBtnText) << "\" stroke-width=\"1.6\"/>\n";
       FOut << "    </g>\n";
     }
     FOut << "  </g>\n";
@@ -154,7 +154,8 @@ private:
     if (Font.Style().Contains(fsUnderline) || Font.Style().Contains(fsStrikeOut)) {
       A += " text-decoration=\"";
       if (Font.Style().Contains(fsUnderline)) A += "underline";
-      if (Font.Style().Contains(fsStrikeOut)) A += std::string(Font.Style().Contains(fsUnderline) ? " " : "") + "line-through";
+      if (Font.Style().Contains(fsStrikeOut))
+        A += std::string(Font.Style().Contains(fsUnderline) ? " " : "") + "line-through";
       A += "\"";
     }
     return A;
@@ -281,18 +282,20 @@ private:
          << Clip << ">";
     for (int I = 0; I < Count; ++I) {
       const TTextLine& Line = Lines[static_cast<std::size_t>(I)];
-      const int LineHotkey = Hotkey >= static_cast<int>(Line.Start) && Hotkey < static_cast<int>(Line.Start + Line.Length)
-                                 ? Hotkey - static_cast<int>(Line.Start)
-                                 : -1;
+      const int LineHotkey =
+          Hotkey >= static_cast<int>(Line.Start) && Hotkey < static_cast<int>(Line.Start + Line.Length)
+              ? Hotkey - static_cast<int>(Line.Start)
+              : -1;
       const std::string_view Piece = std::string_view(Text).substr(Line.Start, Line.Length);
       FOut << "<tspan class=\"line\" x=\"" << X << "\" y=\"" << Y + Baseline(Font) + I * LineH << "\""
-           << FittedLength(Piece, Font) << ">"
-           << HotkeySpans(Piece, LineHotkey) << "</tspan>";
+           << FittedLength(Piece, Font) << ">" << HotkeySpans(Piece, LineHotkey) << "</tspan>";
     }
     FOut << "</text>\n";
   }
 
-  static int Baseline(const TFont& Font) { return std::max(1, static_cast<int>(std::lround(Font.EmPixels() * 10.0 / 11))); }
+  static int Baseline(const TFont& Font) {
+    return std::max(1, static_cast<int>(std::lround(Font.EmPixels() * 10.0 / 11)));
+  }
 
   void WriteButton(const TButton& Button, const std::string& In) {
     const int L = Button.Left(), T = Button.Top(), W = Button.Width(), H = Button.Height();
@@ -310,8 +313,8 @@ private:
     const std::string Clip = ClipTo(In, Button.Name(), L + 2, T + 2, W - 4, H - 4);
     FOut << In << "<text class=\"caption\" x=\"" << Num(L + W / 2.0) << "\" y=\""
          << T + (H - LineHeightPixels(Button.Font())) / 2 + Baseline(Button.Font()) << "\" fill=\"" << TextColor(Button)
-         << "\" text-anchor=\"middle\"" << FontAttributes(Button.Font()) << FittedLength(Caption, Button.Font()) << Clip << ">"
-         << HotkeySpans(Caption, HotkeyIndex(Button.Caption())) << "</text>\n";
+         << "\" text-anchor=\"middle\"" << FontAttributes(Button.Font()) << FittedLength(Caption, Button.Font()) << Clip
+         << ">" << HotkeySpans(Caption, HotkeyIndex(Button.Caption())) << "</text>\n";
   }
 
   void WriteList(const TCheckListBox& List, const std::string& In) {
@@ -342,9 +345,10 @@ private:
       if (Selected)
         Rect(In + "  ", "selected", TextX - 1, Y, ClientL + List.ClientWidth() - TextX + 1, IH,
              Focused ? ColorOf(clHighlight) : ColorOf(clBtnFace));
-      FOut << In << "  <text class=\"caption\" x=\"" << TextX << "\" y=\"" << Y + (IH - LineHeightPixels(Font)) / 2 + Baseline(Font)
-           << "\" fill=\"" << (Selected && Focused ? ColorOf(clHighlightText) : TextColor(List)) << "\""
-           << FontAttributes(Font) << FittedLength(List.Items()[Item], Font) << Clip << " xml:space=\"preserve\">"
+      FOut << In << "  <text class=\"caption\" x=\"" << TextX << "\" y=\""
+           << Y + (IH - LineHeightPixels(Font)) / 2 + Baseline(Font) << "\" fill=\""
+           << (Selected && Focused ? ColorOf(clHighlightText) : TextColor(List)) << "\"" << FontAttributes(Font)
+           << FittedLength(List.Items()[Item], Font) << Clip << " xml:space=\"preserve\">"
            << XmlEscape(List.Items()[Item]) << "</text>\n";
       FOut << In << "</g>\n";
     }
@@ -411,7 +415,8 @@ void SaveFormSvg(const TCustomForm& Form, const std::string& FileName) { AtomicW
 void SaveFormClassSvg(const std::string& ClassName, const std::string& FileName) {
   const TComponentFactory Factory = FindComponentClass(ClassName);
   if (!Factory)
-    throw EArgumentError("Cannot draw \"" + ClassName + "\": no class of that name is registered (is the package that has it loaded?)");
+    throw EArgumentError("Cannot draw \"" + ClassName +
+                         "\": no class of that name is registered (is the package that has it loaded?)");
   const std::unique_ptr<TComponent> Made(Factory(nullptr));
   const auto* Form = dynamic_cast<const TCustomForm*>(Made.get());
   if (!Form) throw EArgumentError("Cannot draw \"" + ClassName + "\": it is a component, not a form");

@@ -6,9 +6,9 @@
 
 #include <cerrno>
 #include <clocale>
-#include <cstring>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <iterator>
 
@@ -47,7 +47,7 @@ void RestoreOnTerminate() {
   std::abort();
 }
 
-constexpr int DelayAfterEscape = 50;  // ms: Alt+key arrives as Esc and the key together
+constexpr int DelayAfterEscape = 50;      // ms: Alt+key arrives as Esc and the key together
 constexpr int MenuKeyCode = KEY_MAX + 1;  // a code of our own for a key curses has none for
 
 // Colour pairs, one per role: 1 + the role.
@@ -96,10 +96,12 @@ bool ReversedWithoutColor(TColorRole Role) {
   return false;
 }
 
-constexpr TColorRole AllRoles[] = {crScreen, crMenuBar, crMenu,     crMenuSelected, crDialog, crDialogTitle,
-                                   crControl, crFocus,  crSelected, crStatus};
+constexpr TColorRole AllRoles[] = {crScreen,      crMenuBar, crMenu,  crMenuSelected, crDialog,
+                                   crDialogTitle, crControl, crFocus, crSelected,     crStatus};
 
-short ColorPair(TCellAttr Attr, bool Colors) { return Colors ? static_cast<short>(1 + static_cast<int>(Attr.Role)) : 0; }
+short ColorPair(TCellAttr Attr, bool Colors) {
+  return Colors ? static_cast<short>(1 + static_cast<int>(Attr.Role)) : 0;
+}
 
 // The attributes but the colour, which goes as the pair.
 attr_t CursesAttr(TCellAttr Attr, bool Colors) {
@@ -215,7 +217,8 @@ TTerminalEvent TranslateTerminalKey(int Code, int AfterEscape) {
 TTerminal::TTerminal() {
   if (ActiveTerminal) throw ETerminalError("The terminal is in use already");
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
-    throw ETerminalError("The IDE needs a terminal: standard input and output must be one (or run a session with --script FILE)");
+    throw ETerminalError(
+        "The IDE needs a terminal: standard input and output must be one (or run a session with --script FILE)");
   // The characters only: numbers and messages stay as the program writes them.
   std::setlocale(LC_CTYPE, "");
   FLineCharacters = LocaleHasLineCharacters();

@@ -37,7 +37,7 @@ struct TTerminalEvent {
   std::string Char;       // teKey: what the key types (one byte of UTF-8 at a time), empty for keys that type nothing
   int Row = -1;           // teMouse: the cell
   int Col = -1;
-  bool Secondary = false; // teMouse: the right button, which asks for a context menu
+  bool Secondary = false;  // teMouse: the right button, which asks for a context menu
 };
 
 // A key code as ncurses reads it, with the code that followed an Esc (or -1 for none) read as

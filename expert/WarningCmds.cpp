@@ -27,7 +27,8 @@ bool TWarningCmds::BindField(const std::string& FieldName, TComponent* Component
   return BindLayoutField(FieldName, "ActionList1", ActionList1, Component) ||
          BindLayoutField(FieldName, "WarningControlCmd", WarningControlCmd, Component) ||
          BindLayoutField(FieldName, "PopupMenu1", PopupMenu1, Component) ||
-         BindLayoutField(FieldName, "WarningsItem", WarningsItem, Component) || TDataModule::BindField(FieldName, Component);
+         BindLayoutField(FieldName, "WarningsItem", WarningsItem, Component) ||
+         TDataModule::BindField(FieldName, Component);
 }
 
 TNotifyEvent TWarningCmds::FindMethod(const std::string& MethodName) {
@@ -36,7 +37,9 @@ TNotifyEvent TWarningCmds::FindMethod(const std::string& MethodName) {
   return TDataModule::FindMethod(MethodName);
 }
 
-void TWarningCmds::WarningControlCmdUpdate(TObject*) { WarningControlCmd->SetEnabled(TWorkspace::ActiveProject() != nullptr); }
+void TWarningCmds::WarningControlCmdUpdate(TObject*) {
+  WarningControlCmd->SetEnabled(TWorkspace::ActiveProject() != nullptr);
+}
 
 void TWarningCmds::WarningControlCmdExecute(TObject*) {
   std::unique_ptr<TWarnngForm> Dialog(new TWarnngForm(Application));

@@ -12,7 +12,8 @@ class TRunFolder {
 public:
   TRunFolder() {
     // In memory where there is such a folder: every save syncs its file and folder to disk.
-    const std::filesystem::path Base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
+    const std::filesystem::path Base =
+        std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
     std::string Pattern = (Base / "tavrin-fuzz-XXXXXX").string();
     FUZZ_CHECK(mkdtemp(Pattern.data()) != nullptr, "cannot make a temporary folder");
     FPath = Pattern;

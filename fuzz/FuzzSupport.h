@@ -8,12 +8,12 @@
 #include <string_view>
 
 // A property that does not hold: libFuzzer keeps the input that showed it.
-#define FUZZ_CHECK(Condition, What)                                                       \
-  do {                                                                                    \
-    if (!(Condition)) {                                                                   \
-      std::fprintf(stderr, "property failed at %s:%d: %s\n", __FILE__, __LINE__, What);   \
-      std::abort();                                                                       \
-    }                                                                                     \
+#define FUZZ_CHECK(Condition, What)                                                     \
+  do {                                                                                  \
+    if (!(Condition)) {                                                                 \
+      std::fprintf(stderr, "property failed at %s:%d: %s\n", __FILE__, __LINE__, What); \
+      std::abort();                                                                     \
+    }                                                                                   \
   } while (false)
 
 // A file in a folder made for this run and removed at its end.

@@ -45,7 +45,8 @@ TIniModel::TIniModel(std::string_view Bytes) {
     size_t E = P;
     while (E < Bytes.size() && Bytes[E] != '\r' && Bytes[E] != '\n') ++E;
     std::string End;
-    if (E < Bytes.size()) End = Bytes.substr(E, Bytes[E] == '\r' && E + 1 < Bytes.size() && Bytes[E + 1] == '\n' ? 2 : 1);
+    if (E < Bytes.size())
+      End = Bytes.substr(E, Bytes[E] == '\r' && E + 1 < Bytes.size() && Bytes[E + 1] == '\n' ? 2 : 1);
     FLines.push_back(Classify(std::string(Bytes.substr(P, E - P)), End));
     P = E + End.size();
   }
@@ -62,7 +63,8 @@ TIniModel::TLine TIniModel::Classify(std::string Text, std::string End) {
   if (Q < T.size() && T[Q] == '[') {
     L.Kind = lkHeader;
     const size_t Close = T.find(']', Q + 1);
-    L.Name = std::string(StripBlanks(T.substr(Q + 1, Close == std::string_view::npos ? std::string_view::npos : Close - Q - 1)));
+    L.Name = std::string(
+        StripBlanks(T.substr(Q + 1, Close == std::string_view::npos ? std::string_view::npos : Close - Q - 1)));
   } else if (Q < T.size() && T[Q] != ';' && T.find('=', Q) != std::string_view::npos) {
     L.Kind = lkKey;
     const size_t Eq = T.find('=', Q);
@@ -131,7 +133,9 @@ std::vector<std::string> TIniModel::Keys(std::string_view Section) const {
 }
 
 bool TIniModel::Refuses(std::string_view Section, std::string_view Ident, std::string_view Value) {
-  auto BreakOrNul = [](std::string_view S) { return S.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos; };
+  auto BreakOrNul = [](std::string_view S) {
+    return S.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+  };
   const std::string_view S = StripBlanks(Section), K = StripBlanks(Ident);
   return S.empty() || BreakOrNul(Section) || S.find(']') != std::string_view::npos || K.empty() || BreakOrNul(Ident) ||
          K.find('=') != std::string_view::npos || K.front() == ';' || K.front() == '[' || BreakOrNul(Value);

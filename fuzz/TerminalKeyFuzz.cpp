@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "fuzz/FuzzSupport.h"
 #include "drivers/TerminalDriver.h"
+#include "fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
   FuzzedDataProvider In(Data, Size);
@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   FUZZ_CHECK(E.Char.size() <= 1, "a key typing more than one byte");
   if (Code == 27 && After >= 0 && After != 27) {
     const TTerminalEvent Plain = TranslateTerminalKey(After);
-    FUZZ_CHECK(E.Key == Plain.Key && E.Shift == (Plain.Shift | scAlt) && E.Char.empty(), "Esc then a key is not Alt+key");
+    FUZZ_CHECK(E.Key == Plain.Key && E.Shift == (Plain.Shift | scAlt) && E.Char.empty(),
+               "Esc then a key is not Alt+key");
   }
   return 0;
 }

@@ -1,13 +1,13 @@
 #include "host/Compiler.h"
 
-#include <cerrno>
-#include <csignal>
-#include <cstdlib>
-#include <filesystem>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
 
 #include "rtl/FileChecks.h"
 #include "rtl/FileHandle.h"
@@ -34,8 +34,7 @@ constexpr std::array<TWarningEntry, CompilerWarningCount> WarningTable{{
 }};
 
 const TWarningEntry& WarningEntry(std::size_t Index) {
-  if (Index >= WarningTable.size())
-    throw EArgumentError(Format("Warning index %d is out of range 0 to 5.", {Index}));
+  if (Index >= WarningTable.size()) throw EArgumentError(Format("Warning index %d is out of range 0 to 5.", {Index}));
   return WarningTable[Index];
 }
 
@@ -57,8 +56,9 @@ void CheckMainPath(const std::filesystem::path& Main) {
   else if (S_ISDIR(Info.st_mode))
     Error = EISDIR;
   else if (!S_ISREG(Info.st_mode))  // the compiler would wait on a FIFO
-    throw EFOpenError(Format("Cannot compile \"%s\". %s", {Main.string(), NotRegularReason(Main.string(), "", Info.st_mode)}),
-                      EINVAL);
+    throw EFOpenError(
+        Format("Cannot compile \"%s\". %s", {Main.string(), NotRegularReason(Main.string(), "", Info.st_mode)}),
+        EINVAL);
   else if (access(Main.c_str(), R_OK) != 0)
     Error = errno;
   if (Error != 0)
@@ -71,8 +71,8 @@ void MakeOutputFolder(const std::filesystem::path& Dir) {
   if (!Error && !std::filesystem::is_directory(Dir, Error) && !Error)
     Error = std::make_error_code(std::errc::not_a_directory);
   if (Error)
-    throw ECompilerError(Format("Cannot create the output folder \"%s\". %s",
-                                {Dir.string(), SysErrorMessage(Error.value())}));
+    throw ECompilerError(
+        Format("Cannot create the output folder \"%s\". %s", {Dir.string(), SysErrorMessage(Error.value())}));
 }
 
 // Stops and reaps the child on every exit, so an exception from a message handler leaves no
@@ -233,8 +233,7 @@ std::vector<std::string> CompilerArguments(const TCompileRequest& Request) {
   return Args;
 }
 
-TCompileResult RunCompiler(const TCompileRequest& Request,
-                           const std::function<void(const std::string&)>& OnMessage) {
+TCompileResult RunCompiler(const TCompileRequest& Request, const std::function<void(const std::string&)>& OnMessage) {
   const std::string Program = FindOnPath(CompilerProgram);
   if (Program.empty())
     throw ECompilerNotFound(

@@ -14,9 +14,13 @@
 #include "host/host.h"
 #include "rtl/SysUtils.h"
 
-class ECompilerError : public Exception { using Exception::Exception; };
+class ECompilerError : public Exception {
+  using Exception::Exception;
+};
 // `fpc` is not on the PATH, or is there but cannot be started.
-class ECompilerNotFound : public ECompilerError { using ECompilerError::ECompilerError; };
+class ECompilerNotFound : public ECompilerError {
+  using ECompilerError::ECompilerError;
+};
 
 // The name the compiler is looked up by on the PATH.
 constexpr char CompilerProgram[] = "fpc";
@@ -67,5 +71,4 @@ std::vector<std::string> CompilerArguments(const TCompileRequest& Request);
 // compiler prints it. Raises ECompilerNotFound without `fpc`, EFOpenError for a main file that
 // cannot be opened, and ECompilerError when the output folder cannot be made or the compiler
 // cannot be run. An exception from OnMessage stops the compiler and passes on.
-TCompileResult RunCompiler(const TCompileRequest& Request,
-                           const std::function<void(const std::string&)>& OnMessage);
+TCompileResult RunCompiler(const TCompileRequest& Request, const std::function<void(const std::string&)>& OnMessage);

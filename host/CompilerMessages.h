@@ -29,9 +29,9 @@ THiddenNote ConfigFileNote(const std::string& ConfigFileName);
 
 // One line as a front end shows it.
 struct TShownMessage {
-  std::string Text;   // with HiddenMarker in front of a hidden message
+  std::string Text;  // with HiddenMarker in front of a hidden message
   bool Hidden = false;
-  int Index = -1;     // in Messages(); -1 for the count line added after the last message
+  int Index = -1;  // in Messages(); -1 for the count line added after the last message
 };
 
 class TCompilerMessageLog {

@@ -3,6 +3,12 @@
 
 #include "rtl/SysUtils.h"
 
-class EProjectError : public Exception { using Exception::Exception; };
-class EPackageError : public Exception { using Exception::Exception; };
-class EHostError : public Exception { using Exception::Exception; };
+class EProjectError : public Exception {
+  using Exception::Exception;
+};
+class EPackageError : public Exception {
+  using Exception::Exception;
+};
+class EHostError : public Exception {
+  using Exception::Exception;
+};

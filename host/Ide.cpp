@@ -47,23 +47,25 @@ void TIde::Start() {
 void TIde::LoadPackage(const std::string& Path) {
   auto Package = std::make_unique<TPackage>(Path);
   for (const auto& Other : FPackages)
-    if (Other->Path() == Package->Path()) throw EPackageError("The package \"" + Package->Path() + "\" is loaded already.");
+    if (Other->Path() == Package->Path())
+      throw EPackageError("The package \"" + Package->Path() + "\" is loaded already.");
   TPackage* Loaded = Package.get();
   FPackages.push_back(std::move(Package));
   Loaded->Register();
   if (!FAnnounced) return;
   const TPackageImage& Image = Loaded->Image();
-  MainFormCreated.DispatchTo([&](const TNotifyEvent& H) { return Image.Holds(H); },
-                             [](std::exception_ptr E) { Application->ShowException("A package, as it was loaded into the IDE", E); },
-                             static_cast<TObject*>(FMainWindow));
+  MainFormCreated.DispatchTo(
+      [&](const TNotifyEvent& H) { return Image.Holds(H); },
+      [](std::exception_ptr E) { Application->ShowException("A package, as it was loaded into the IDE", E); },
+      static_cast<TObject*>(FMainWindow));
 }
 
 namespace {
 std::string LeftoversMessage(const std::string& Path, const std::vector<std::string>& Found) {
   std::string List;
-  for (size_t I = 0; I < Found.size(); ++I)
-    List += (I == 0 ? "" : I + 1 == Found.size() ? " and " : ", ") + Found[I];
-  return "The package \"" + Path + "\" did not take back everything when it was unloaded. The IDE removed " + List + ".";
+  for (size_t I = 0; I < Found.size(); ++I) List += (I == 0 ? "" : I + 1 == Found.size() ? " and " : ", ") + Found[I];
+  return "The package \"" + Path + "\" did not take back everything when it was unloaded. The IDE removed " + List +
+         ".";
 }
 }  // namespace
 
@@ -135,7 +137,8 @@ void TIde::Activate(TInterfacePtr<TProject> Project, const std::string& Verb) {
   CloseProject();
   FProject = Project;
   Message(Verb + Project->FileName());
-  RaiseReporting(EvProjectCreated, "A package, as " + Project->DisplayName() + " became the active project", static_cast<TObject*>(this), static_cast<IProject*>(Project.Get()));
+  RaiseReporting(EvProjectCreated, "A package, as " + Project->DisplayName() + " became the active project",
+                 static_cast<TObject*>(this), static_cast<IProject*>(Project.Get()));
 }
 
 void TIde::CloseProject() {
@@ -157,7 +160,8 @@ void TIde::SaveProject() {
   } catch (const Exception& E) {
     // Whatever failed, the files on disk are not what the project holds: Close and Exit must ask.
     MarkProjectModified(Project.Get());
-    throw EProjectError("The project \"" + Project->DisplayName() + "\" was not saved and is marked modified. " + E.Message());
+    throw EProjectError("The project \"" + Project->DisplayName() + "\" was not saved and is marked modified. " +
+                        E.Message());
   }
   Project->State().Modified = false;
   Message("Saved " + Project->FileName());
@@ -169,7 +173,8 @@ void TIde::SaveLocked(TProject& Project) {
   for (const std::string& File : {Project.FileName(), Project.OptionsFileName(), Project.ConfigFileName()})
     RemoveStaleTemporaries(File);
   Project.Save();
-  if (RaiseReporting(EvProjectSaved, "A package, saving " + Project.DisplayName(), static_cast<TObject*>(this), static_cast<IProject*>(&Project)) > 0)
+  if (RaiseReporting(EvProjectSaved, "A package, saving " + Project.DisplayName(), static_cast<TObject*>(this),
+                     static_cast<IProject*>(&Project)) > 0)
     throw EProjectError("\"" + Project.ConfigFileName() + "\" is not up to date: a package's step of the save failed.");
   // The packages append to the .cfg; their lines must last a crash as the replaced files do.
   TFileStream Config(Project.ConfigFileName(), fmOpenRead);

@@ -63,12 +63,12 @@ public:
   void RunMessageCommand(const TMessageCommand& Command, std::size_t Index);
 
   // The user interface around the IDE.
-  std::function<void(const std::string& Line)> OnMessage;            // compiler output and notices
+  std::function<void(const std::string& Line)> OnMessage;              // compiler output and notices
   std::function<std::string(const std::string& Prompt)> OnPromptPath;  // File > New and Open
   // The prompts OnPromptPath is given, so that a user interface can say what Enter does.
   static constexpr const char* NewPrompt = "File > New";
   static constexpr const char* OpenPrompt = "File > Open";
-  std::function<void()> OnExit;                                       // File > Exit
+  std::function<void()> OnExit;   // File > Exit
   std::function<void()> OnClose;  // File > Close, to ask about unsaved changes; none closes at once
 
   // Menu commands.

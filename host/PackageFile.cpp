@@ -86,7 +86,7 @@ void CheckPackageFile(const std::string& Path) {
     if (S.p_type != PT_LOAD) continue;
     if (!Inside(S.p_offset, S.p_filesz, FileSize))
       Refuse(Path, "The file is cut short: it has " + std::to_string(FileSize) + " bytes, and its loadable segment " +
-                       std::to_string(I) + " reaches to byte " + std::to_string(std::uint64_t{S.p_offset} + S.p_filesz) +
-                       ".");
+                       std::to_string(I) + " reaches to byte " +
+                       std::to_string(std::uint64_t{S.p_offset} + S.p_filesz) + ".");
   }
 }

@@ -76,7 +76,8 @@ std::vector<std::string> RemovePackageLeftovers(const TPackageImage& Image, TMai
   for (int I = List->ActionCount() - 1; I >= 0; --I) {
     TAction* Action = List->Actions(I);
     if (!ActionPointsInto(Action, Image)) continue;
-    Found.push_back("the action \"" + (Action->Name().empty() ? StripHotkey(Action->Caption()) : Action->Name()) + "\"");
+    Found.push_back("the action \"" + (Action->Name().empty() ? StripHotkey(Action->Caption()) : Action->Name()) +
+                    "\"");
     Action->SetActionList(nullptr);
     Stale.push_back(Action);
   }

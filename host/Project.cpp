@@ -78,8 +78,8 @@ private:
 };
 
 [[noreturn]] void OptionError(const std::string& File, const std::string& Key, const std::string& Value) {
-  throw EProjectError("Invalid value \"" + Value + "\" for " + Key + " in section [" + CompilerSection +
-                      "] of \"" + File + "\"");
+  throw EProjectError("Invalid value \"" + Value + "\" for " + Key + " in section [" + CompilerSection + "] of \"" +
+                      File + "\"");
 }
 
 // A folder given where a project file belongs; the error names the project file in it, if any.
@@ -90,7 +90,8 @@ EProjectError FolderGivenAsProject(const std::string& Path) {
   for (const auto& Entry : std::filesystem::directory_iterator(Path, Error))
     if (Entry.path().extension() == ".tpr") Projects.push_back(Entry.path().string());
   std::sort(Projects.begin(), Projects.end());
-  if (!Projects.empty()) Message += ": open \"" + Projects.front() + "\"" + (Projects.size() > 1 ? " or another project in it" : "");
+  if (!Projects.empty())
+    Message += ": open \"" + Projects.front() + "\"" + (Projects.size() > 1 ? " or another project in it" : "");
   return EProjectError(Message);
 }
 
@@ -101,20 +102,22 @@ std::string ProjectPath(const std::string& Path) {
   // The system ends a file name at a zero byte: what would be opened is not what was named.
   if (Path.find('\0') != std::string::npos) throw EProjectError("The project file name holds a zero byte");
   std::string Name = ExtractFileName(Path);
-  if (struct stat St; Name.empty() || (stat(Path.c_str(), &St) == 0 && S_ISDIR(St.st_mode))) throw FolderGivenAsProject(Path);
+  if (struct stat St; Name.empty() || (stat(Path.c_str(), &St) == 0 && S_ISDIR(St.st_mode)))
+    throw FolderGivenAsProject(Path);
   if (ExtractFileExt(Name).empty()) Name += ".tpr";
   // A save writes the options and the configuration file; one of them as the main file would
   // overwrite the program.
   for (const char* Ext : {".tof", ".cfg"})
     if (ChangeFileExt(Name, Ext) == Name)
       throw EProjectError("\"" + Path + "\" cannot be a project's main file: a project keeps its options in \"" +
-                          ChangeFileExt(Name, ".tof") + "\" and its compiler switches in \"" + ChangeFileExt(Name, ".cfg") +
-                          "\", and saving it would overwrite the program");
+                          ChangeFileExt(Name, ".tof") + "\" and its compiler switches in \"" +
+                          ChangeFileExt(Name, ".cfg") + "\", and saving it would overwrite the program");
   std::string Dir = ExtractFilePath(Path);
   if (Dir.empty()) Dir = ".";
   char Resolved[PATH_MAX];
   if (!realpath(Dir.c_str(), Resolved))
-    throw EProjectError("Cannot open the folder \"" + Dir + "\" of project \"" + Path + "\". " + SysErrorMessage(errno));
+    throw EProjectError("Cannot open the folder \"" + Dir + "\" of project \"" + Path + "\". " +
+                        SysErrorMessage(errno));
   std::string Full(Resolved);
   if (Full.back() != '/') Full += '/';
   return Full + Name;
@@ -163,7 +166,9 @@ std::string TProject::ConfigFileName() const { return ChangeFileExt(OptionsFileN
 
 std::string TProject::DisplayName() const { return ExtractFileName(FFileName); }
 
-TInterfacePtr<IProjectOptions> TProject::Options() { return TInterfacePtr<IProjectOptions>(new TProjectOptionsRef(this)); }
+TInterfacePtr<IProjectOptions> TProject::Options() {
+  return TInterfacePtr<IProjectOptions>(new TProjectOptionsRef(this));
+}
 
 void TProject::ReadHostOptions() {
   TIniFile Ini(OptionsFileName());

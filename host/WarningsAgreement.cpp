@@ -42,7 +42,8 @@ std::array<bool, CompilerWarningCount> ConfigWarningsOff(std::string_view Text) 
 std::string WarningsDisagreement(const std::string& OptionsFile, const std::string& ConfigFile) {
   if (!TIniFile(OptionsFile).SectionExists(WarningsSection)) return "";
   const TFileContent Config = ReadFileContent(ConfigFile);
-  return WarningsDisagreement(OptionsFile, ConfigFile, ConfigWarningsOff(std::string_view(Config.Data.get(), Config.Size)));
+  return WarningsDisagreement(OptionsFile, ConfigFile,
+                              ConfigWarningsOff(std::string_view(Config.Data.get(), Config.Size)));
 }
 
 std::string WarningsDisagreement(const std::string& OptionsFile, const std::string& ConfigFile,

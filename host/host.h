@@ -66,7 +66,7 @@ struct TWarningSet {
 // A project's option values, read and written in place.
 struct TOptionValues {
   TWarningSet WarningSet;
-  int Optimization = 1;        // 0 to 3
+  int Optimization = 1;  // 0 to 3
   bool RangeChecks = false;
   bool Assertions = false;
   std::string SyntaxMode = "objfpc";
@@ -126,16 +126,16 @@ extern TVantorIDE* VantorIDE;
 using TBeforeCompileEvent = TEventOf<TObject*, IProject*, TCompileType, bool&>;
 using TProjectEvent = TEventOf<TObject*, IProject*>;
 
-extern TEventOf<TObject*> MainFormCreated;  // once, when the main window, menu and actions exist
-extern TBeforeCompileEvent EvBeforeCompile; // before each compile; the compiler then reads DefOptions
-extern TProjectEvent EvProjectCreated;      // a project was created or opened
-extern TProjectEvent EvProjectSaved;        // a project and its options and configuration files were saved
+extern TEventOf<TObject*> MainFormCreated;   // once, when the main window, menu and actions exist
+extern TBeforeCompileEvent EvBeforeCompile;  // before each compile; the compiler then reads DefOptions
+extern TProjectEvent EvProjectCreated;       // a project was created or opened
+extern TProjectEvent EvProjectSaved;         // a project and its options and configuration files were saved
 
 // A line of the last compile's output, as the IDE keeps it.
 struct TCompilerMessage {
-  std::string Text;   // as the compiler printed it
-  int Number = 0;     // the compiler's message number, "(5065)"; 0 for a line without one
-  int Warning = -1;   // the project warning it is, an index into WarningSwitches; -1 for none
+  std::string Text;     // as the compiler printed it
+  int Number = 0;       // the compiler's message number, "(5065)"; 0 for a line without one
+  int Warning = -1;     // the project warning it is, an index into WarningSwitches; -1 for none
   bool Hidden = false;  // a project warning that the compile's WarningSwitches switched off
 };
 

@@ -139,8 +139,8 @@ TActionList::~TActionList() {
 
 TAction* TActionList::Actions(int Index) const {
   if (Index < 0 || Index >= ActionCount())
-    throw EListError(Format("Action index out of bounds (%d) in %s, which holds %d actions",
-                            {Index, Describe(), ActionCount()}));
+    throw EListError(
+        Format("Action index out of bounds (%d) in %s, which holds %d actions", {Index, Describe(), ActionCount()}));
   return FActions[static_cast<size_t>(Index)];
 }
 

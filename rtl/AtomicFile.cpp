@@ -235,7 +235,8 @@ void TAtomicFile::CopyFrom(int Source, const std::string& SourceName, uint64_t O
     if (Fault == EINTR) continue;
     if (Fault) Fail(Fault);
     off_t From = static_cast<off_t>(Offset);
-    const ssize_t N = copy_file_range(Source, &From, FHandle, nullptr, static_cast<size_t>(std::max<int64_t>(Piece, 0)), 0);
+    const ssize_t N =
+        copy_file_range(Source, &From, FHandle, nullptr, static_cast<size_t>(std::max<int64_t>(Piece, 0)), 0);
     if (N < 0) {
       if (errno == EINTR) continue;
       // A file system or kernel that cannot copy these files itself: the bytes go through memory.

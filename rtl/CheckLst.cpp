@@ -7,9 +7,7 @@
 
 namespace {
 
-bool LessText(const std::string& A, const std::string& B) noexcept {
-  return LowerCase(A) < LowerCase(B);
-}
+bool LessText(const std::string& A, const std::string& B) noexcept { return LowerCase(A) < LowerCase(B); }
 
 const TComponentClassRegistration CheckListBoxClass("TCheckListBox", &CreateComponentOf<TCheckListBox>);
 

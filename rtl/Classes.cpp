@@ -63,8 +63,7 @@ TComponent* TComponent::FindComponent(const std::string& AName) const {
 void TComponent::ValidateRename(TComponent* AComponent, const std::string& CurName, const std::string& NewName) const {
   if (NewName.empty() || SameText(CurName, NewName)) return;
   TComponent* Existing = FindComponent(NewName);
-  if (Existing && Existing != AComponent)
-    throw EComponentError("A component named " + NewName + " already exists");
+  if (Existing && Existing != AComponent) throw EComponentError("A component named " + NewName + " already exists");
 }
 
 void TComponent::InsertComponent(TComponent* AComponent) {

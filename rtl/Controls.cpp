@@ -93,7 +93,6 @@ int MulDiv(int A, int B, int C) noexcept {
   return static_cast<int>(P >= 0 ? (P + Half) / C : (P - Half) / C);
 }
 
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------

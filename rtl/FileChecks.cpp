@@ -88,7 +88,8 @@ TWriteTarget ResolveWriteTarget(const std::string& FileName) {
     if (!IsInside(RealFolder(Next), Root))
       RaiseWrite(FileName,
                  "The link \"" + Path + "\" leads to \"" + std::filesystem::path(Next).lexically_normal().string() +
-                     "\", outside the folder \"" + Root + "\"; files are written through links only inside their folder",
+                     "\", outside the folder \"" + Root +
+                     "\"; files are written through links only inside their folder",
                  EPERM);
     Path = Next;
   }

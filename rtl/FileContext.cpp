@@ -6,7 +6,8 @@
 #include "rtl/Application.h"
 
 void RaiseUnexpectedFileFailure(const std::string& File, TFileAccess Access, std::exception_ptr Error) {
-  const std::string Doing = std::string(Access == faRead ? "Cannot read file \"" : "Cannot write file \"") + File + "\". ";
+  const std::string Doing =
+      std::string(Access == faRead ? "Cannot read file \"" : "Cannot write file \"") + File + "\". ";
   try {
     std::rethrow_exception(Error);
   } catch (const std::bad_alloc&) {

@@ -107,7 +107,8 @@ TFileStream::TFileStream(const std::string& FileName, unsigned Mode) : FFileName
     throw EArgumentError(Format("Invalid mode %x for file \"%s\"", {Mode, FileName}));
 
   // Writing through a link stays inside the file's folder.
-  if (struct stat Link {}; (Create || Access != fmOpenRead) && lstat(FFileName.c_str(), &Link) == 0 && S_ISLNK(Link.st_mode))
+  if (struct stat Link{};
+      (Create || Access != fmOpenRead) && lstat(FFileName.c_str(), &Link) == 0 && S_ISLNK(Link.st_mode))
     ResolveWriteTarget(FFileName);
   if (Create) {
     FHandle = OpenFile(FFileName, fsCreate, O_RDWR | O_CREAT | O_TRUNC, 0666);
@@ -275,8 +276,9 @@ bool TFileWindow::Open() {
   FHandle = Handle;
   FOpened = Info;
   FSize = Info.st_size > 0 ? static_cast<uint64_t>(Info.st_size) : 0;
-  FCapacity = FSize <= WholeFileLimit ? static_cast<size_t>(FSize)
-                                      : std::clamp<size_t>(static_cast<size_t>(FSize / 16), WholeFileLimit, LargestWindow);
+  FCapacity = FSize <= WholeFileLimit
+                  ? static_cast<size_t>(FSize)
+                  : std::clamp<size_t>(static_cast<size_t>(FSize / 16), WholeFileLimit, LargestWindow);
   return true;
 }
 

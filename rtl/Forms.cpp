@@ -10,12 +10,11 @@ namespace {
 
 TScreen TheScreen(nullptr);
 
-constexpr const char* BorderStyleNames[] = {"bsNone",       "bsSingle",     "bsSizeable",
-                                            "bsDialog",     "bsToolWindow", "bsSizeToolWin"};
+constexpr const char* BorderStyleNames[] = {"bsNone",   "bsSingle",     "bsSizeable",
+                                            "bsDialog", "bsToolWindow", "bsSizeToolWin"};
 constexpr const char* BorderIconNames[] = {"biSystemMenu", "biMinimize", "biMaximize", "biHelp"};
-constexpr const char* PositionNames[] = {"poDesigned",     "poDefault",       "poDefaultPosOnly",
-                                         "poDefaultSizeOnly", "poScreenCenter", "poDesktopCenter",
-                                         "poMainFormCenter", "poOwnerFormCenter"};
+constexpr const char* PositionNames[] = {"poDesigned",     "poDefault",       "poDefaultPosOnly", "poDefaultSizeOnly",
+                                         "poScreenCenter", "poDesktopCenter", "poMainFormCenter", "poOwnerFormCenter"};
 
 template <std::size_t N>
 int NameIndex(const std::string& Ident, const char* const (&Names)[N], const char* What) {
@@ -355,19 +354,23 @@ void TCustomForm::PressKey(int Key, TShiftState Shift) {
 }
 
 void TCustomForm::PressAccelerator(char Letter) {
-  ForEachControl(this, [&](TControl* C) { return C->IsUsable() && C->Accelerator() == Letter && C->AcceleratorPressed(); });
+  ForEachControl(this,
+                 [&](TControl* C) { return C->IsUsable() && C->Accelerator() == Letter && C->AcceleratorPressed(); });
 }
 
 TControl* TCustomForm::ClickTarget(const std::string& Target, const char* What) const {
   if (SameText(Target, Name())) return const_cast<TCustomForm*>(this);
   TControl* C = FindControl(Target);
-  if (!C) throw EInputError("Cannot " + std::string(What) + " \"" + Target + "\": dialog " + Describe() +
-                            " has no control of that name");
+  if (!C)
+    throw EInputError("Cannot " + std::string(What) + " \"" + Target + "\": dialog " + Describe() +
+                      " has no control of that name");
   for (const TControl* P = C; P && P != this; P = P->Parent()) {
     if (!P->Visible())
-      throw EInputError("Cannot " + std::string(What) + " \"" + Target + "\" in dialog " + Describe() + ": it is invisible");
+      throw EInputError("Cannot " + std::string(What) + " \"" + Target + "\" in dialog " + Describe() +
+                        ": it is invisible");
     if (!P->Enabled())
-      throw EInputError("Cannot " + std::string(What) + " \"" + Target + "\" in dialog " + Describe() + ": it is disabled");
+      throw EInputError("Cannot " + std::string(What) + " \"" + Target + "\" in dialog " + Describe() +
+                        ": it is disabled");
   }
   return C;
 }
@@ -407,9 +410,7 @@ TControl* TCustomForm::FindControl(const std::string& AName) const {
   return Found;
 }
 
-std::string TCustomForm::Describe() const {
-  return "\"" + Caption() + "\" (" + TWinControl::Describe() + ")";
-}
+std::string TCustomForm::Describe() const { return "\"" + Caption() + "\" (" + TWinControl::Describe() + ")"; }
 
 bool TCustomForm::ReadProperty(const std::string& PropName, const TLayoutValue& Value, TLayoutContext& Context) {
   if (SameText(PropName, "BorderStyle")) {

@@ -27,13 +27,13 @@ enum TBorderIcon { biSystemMenu, biMinimize, biMaximize, biHelp };
 using TBorderIcons = TEnumSet<TBorderIcon>;
 
 enum TPosition {
-  poDesigned,         // where Left and Top say
-  poDefault,          // the same here: there is no window manager to choose
+  poDesigned,  // where Left and Top say
+  poDefault,   // the same here: there is no window manager to choose
   poDefaultPosOnly,
   poDefaultSizeOnly,
-  poScreenCenter,     // centred on the screen each time it shows
+  poScreenCenter,  // centred on the screen each time it shows
   poDesktopCenter,
-  poMainFormCenter,   // centred over the owner form when that is showing, else on the screen
+  poMainFormCenter,  // centred over the owner form when that is showing, else on the screen
   poOwnerFormCenter,
 };
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <new>
 #include <cstring>
+#include <new>
 #include <unordered_set>
 
 #include "rtl/AtomicFile.h"
@@ -25,10 +25,14 @@ std::string_view TrimBlanks(std::string_view S) noexcept {
 std::string Shown(std::string_view S) {
   std::string R;
   for (char C : S) {
-    if (C == '\r') R += "\\r";
-    else if (C == '\n') R += "\\n";
-    else if (C == '\0') R += "\\0";
-    else R += C;
+    if (C == '\r')
+      R += "\\r";
+    else if (C == '\n')
+      R += "\\n";
+    else if (C == '\0')
+      R += "\\0";
+    else
+      R += C;
   }
   return R;
 }
@@ -51,11 +55,10 @@ char Folded(char C) noexcept { return C >= 'A' && C <= 'Z' ? static_cast<char>(C
 
 // Names that no line can carry are not looked for: the search compares in place and would read them
 // across the end of a name or a line.
-bool CanBeSectionName(std::string_view Name) noexcept {
-  return Name.find_first_of("]\r\n") == std::string_view::npos;
-}
+bool CanBeSectionName(std::string_view Name) noexcept { return Name.find_first_of("]\r\n") == std::string_view::npos; }
 bool CanBeKey(std::string_view Ident) noexcept {
-  return Ident.find_first_of("=\r\n") == std::string_view::npos && (Ident.empty() || (Ident[0] != ';' && Ident[0] != '['));
+  return Ident.find_first_of("=\r\n") == std::string_view::npos &&
+         (Ident.empty() || (Ident[0] != ';' && Ident[0] != '['));
 }
 
 // Where a key's first bytes (up to three, ignoring case, up to a blank or "=") fall in TKeyStarts.
@@ -109,7 +112,8 @@ uint64_t TIniFile::LineEnd(uint64_t From) {
     // The CR is looked for only before the LF, so that a file of one kind of line end costs one pass.
     const void* LF = std::memchr(Window, '\n', Avail);
     const size_t Before = LF ? static_cast<size_t>(static_cast<const char*>(LF) - Window) : Avail;
-    if (const void* CR = std::memchr(Window, '\r', Before)) return From + static_cast<size_t>(static_cast<const char*>(CR) - Window);
+    if (const void* CR = std::memchr(Window, '\r', Before))
+      return From + static_cast<size_t>(static_cast<const char*>(CR) - Window);
     if (LF) return From + Before;
     From += Avail;
   }
@@ -300,9 +304,12 @@ bool TIniFile::FindValue(std::string_view Section, std::string_view Ident, std::
 std::string_view TIniFile::LineBreak() {
   if (FLineBreak.empty()) {
     const uint64_t At = LineEnd(0);
-    if (At == FFile.Size()) FLineBreak = "\r\n";
-    else if (FFile.At(At) == '\n') FLineBreak = "\n";
-    else FLineBreak = After(At) == At + 2 ? "\r\n" : "\r";
+    if (At == FFile.Size())
+      FLineBreak = "\r\n";
+    else if (FFile.At(At) == '\n')
+      FLineBreak = "\n";
+    else
+      FLineBreak = After(At) == At + 2 ? "\r\n" : "\r";
   }
   return FLineBreak;
 }
@@ -334,14 +341,22 @@ bool TIniFile::ReadBool(std::string_view Section, std::string_view Ident, bool D
 void TIniFile::Validate(std::string_view Section, std::string_view Ident, std::string_view Value) const {
   const std::string_view Sec = TrimBlanks(Section), Key = TrimBlanks(Ident);
   const char* Reason = nullptr;
-  if (Sec.empty()) Reason = "The section name is empty";
-  else if (HasBreakOrNul(Section)) Reason = "The section name holds a line break or a NUL byte";
-  else if (Sec.find(']') != std::string_view::npos) Reason = "The section name holds \"]\"";
-  else if (Key.empty()) Reason = "The key is empty";
-  else if (HasBreakOrNul(Ident)) Reason = "The key holds a line break or a NUL byte";
-  else if (Key.find('=') != std::string_view::npos) Reason = "The key holds \"=\"";
-  else if (Key.front() == ';' || Key.front() == '[') Reason = "The key starts with \";\" or \"[\"";
-  else if (HasBreakOrNul(Value)) Reason = "The value holds a line break or a NUL byte";
+  if (Sec.empty())
+    Reason = "The section name is empty";
+  else if (HasBreakOrNul(Section))
+    Reason = "The section name holds a line break or a NUL byte";
+  else if (Sec.find(']') != std::string_view::npos)
+    Reason = "The section name holds \"]\"";
+  else if (Key.empty())
+    Reason = "The key is empty";
+  else if (HasBreakOrNul(Ident))
+    Reason = "The key holds a line break or a NUL byte";
+  else if (Key.find('=') != std::string_view::npos)
+    Reason = "The key holds \"=\"";
+  else if (Key.front() == ';' || Key.front() == '[')
+    Reason = "The key starts with \";\" or \"[\"";
+  else if (HasBreakOrNul(Value))
+    Reason = "The value holds a line break or a NUL byte";
   if (Reason)
     throw EIniFileException(Format("Cannot write key \"%s\" of section \"%s\" to file \"%s\". %s",
                                    {Shown(Ident), Shown(Section), FFileName, Reason}));
@@ -497,8 +512,10 @@ void TIniFile::WriteFile() {
     if (!S.InFile) continue;
     bool HasNew = false;
     for (const TChange& C : S.Changes) {
-      if (C.ValueStart == Unset) HasNew = true;
-      else Edits.push_back({C.ValueStart, C.ValueEnd, &S, &C});
+      if (C.ValueStart == Unset)
+        HasNew = true;
+      else
+        Edits.push_back({C.ValueStart, C.ValueEnd, &S, &C});
     }
     if (HasNew) {
       const uint64_t At = InsertionPoint(S);
@@ -522,8 +539,10 @@ void TIniFile::WriteFile() {
   // The unchanged bytes up to To: a small file from memory, a large one copied file to file.
   auto CopyTo = [&](uint64_t To) {
     if (To <= Cursor) return;
-    if (const char* Whole = FFile.Whole()) Out.Write(Whole + Cursor, static_cast<size_t>(To - Cursor));
-    else Out.CopyFrom(FFile.Handle(), FFileName, Cursor, To - Cursor);
+    if (const char* Whole = FFile.Whole())
+      Out.Write(Whole + Cursor, static_cast<size_t>(To - Cursor));
+    else
+      Out.CopyFrom(FFile.Handle(), FFileName, Cursor, To - Cursor);
     AtLineStart = IsBreak(FFile.At(To - 1));
     Cursor = To;
   };

@@ -15,7 +15,9 @@
 #include "rtl/SysUtils.h"
 
 // A name or value that would put lines into the file nobody asked for.
-class EIniFileException : public Exception { using Exception::Exception; };
+class EIniFileException : public Exception {
+  using Exception::Exception;
+};
 
 // An INI file: "[Section]" lines, "Key=Value" lines, ";" comments. Section and key names match
 // ignoring ASCII case, and blanks (spaces, tabs) around names and values are not part of them; where
@@ -93,9 +95,9 @@ private:
   struct TSection {
     std::string Name;
     bool InFile = false;
-    uint64_t BodyStart = 0;     // after the header line
-    uint64_t BodyEnd = Unset;   // at the next header line or the end, once that is known
-    size_t NewOrder = 0;        // for a section to add: the how-manieth; 0 for none
+    uint64_t BodyStart = 0;    // after the header line
+    uint64_t BodyEnd = Unset;  // at the next header line or the end, once that is known
+    size_t NewOrder = 0;       // for a section to add: the how-manieth; 0 for none
     std::vector<TChange> Changes;
     std::unique_ptr<TKeyStarts> Starts;
   };

@@ -30,7 +30,7 @@ struct TLayoutObject;
 
 struct TEntry {
   int Line = 0;
-  std::string PropName;                   // a property...
+  std::string PropName;  // a property...
   TLayoutValue Value;
   std::unique_ptr<TLayoutObject> Object;  // ...or an inner object
 };
@@ -76,16 +76,15 @@ private:
     }
   }
 
-  static bool IsIdentStart(char C) noexcept {
-    return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || C == '_';
-  }
+  static bool IsIdentStart(char C) noexcept { return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || C == '_'; }
   static bool IsIdentChar(char C) noexcept { return IsIdentStart(C) || (C >= '0' && C <= '9'); }
   static bool IsDigit(char C) noexcept { return C >= '0' && C <= '9'; }
 
   std::string Describe() const {
     if (AtEnd()) return "the end of the layout";
     const char C = Peek();
-    if (static_cast<unsigned char>(C) < 0x20 || C == 0x7F) return "character #" + std::to_string(static_cast<unsigned char>(C));
+    if (static_cast<unsigned char>(C) < 0x20 || C == 0x7F)
+      return "character #" + std::to_string(static_cast<unsigned char>(C));
     return "\"" + std::string(1, C) + "\"";
   }
 

@@ -38,7 +38,7 @@ struct TLayoutValue {
   // Each raises EConvertError naming the expected kind when the value is of another.
   const std::string& AsString() const;
   long long AsInteger() const;
-  int AsInt() const;  // an integer that fits an int
+  int AsInt() const;       // an integer that fits an int
   bool AsBoolean() const;  // the identifiers True and False
   const std::string& AsIdent() const;
   const std::vector<std::string>& AsSet() const;

@@ -1,8 +1,8 @@
 #include "rtl/LineScan.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <bit>
+#include <cstdint>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -24,9 +24,10 @@ size_t FindLineStart(const char* Data, size_t Size, char Prev, const TLineFilter
     const __m128i C = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Data + I));
     __m128i Hit = _mm_or_si128(PrevLF, _mm_andnot_si128(_mm_cmpeq_epi8(C, LF), PrevCR));
     if (!Filter.Any())
-      Hit = _mm_and_si128(Hit, _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(C, Space), _mm_cmpeq_epi8(C, Tab)),
-                                            _mm_cmpeq_epi8(C, Open)));
-    if (const int Mask = _mm_movemask_epi8(Hit)) return I + static_cast<size_t>(std::countr_zero(static_cast<unsigned>(Mask)));
+      Hit = _mm_and_si128(
+          Hit, _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(C, Space), _mm_cmpeq_epi8(C, Tab)), _mm_cmpeq_epi8(C, Open)));
+    if (const int Mask = _mm_movemask_epi8(Hit))
+      return I + static_cast<size_t>(std::countr_zero(static_cast<unsigned>(Mask)));
   }
 #endif
   for (; I < Size; ++I)
@@ -83,7 +84,8 @@ size_t FindBracketBefore(const char* Data, size_t Size, std::string_view Next) n
     return I + static_cast<size_t>(std::countr_zero(Mask));
   }
   for (; I + 16 <= Size; I += 16)
-    if (const int Mask = _mm_movemask_epi8(Hits(I))) return I + static_cast<size_t>(std::countr_zero(static_cast<unsigned>(Mask)));
+    if (const int Mask = _mm_movemask_epi8(Hits(I)))
+      return I + static_cast<size_t>(std::countr_zero(static_cast<unsigned>(Mask)));
 #endif
   for (; I < Size; ++I)
     if (Data[I] == '[' && std::find(std::begin(Set), std::end(Set), Data[I + 1]) != std::end(Set)) return I;

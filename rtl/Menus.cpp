@@ -100,8 +100,8 @@ void TMenuItem::Insert(int Index, TMenuItem* Item) {
                             {Item->Describe(), Describe()}));
   for (const TMenuItem* P = this; P; P = P->FParent)
     if (P == Item)
-      throw EMenuError(Format("Cannot insert menu item %s into %s: an item cannot contain itself",
-                              {Item->Describe(), Describe()}));
+      throw EMenuError(
+          Format("Cannot insert menu item %s into %s: an item cannot contain itself", {Item->Describe(), Describe()}));
   if (Index < 0 || Index > Count())
     throw EMenuError(Format("Cannot insert menu item %s into %s at index %d: the index must lie from 0 to %d",
                             {Item->Describe(), Describe(), Index, Count()}));

@@ -20,8 +20,8 @@ public:
 
   // Binds Code to Obj; Code may be a member of Obj's class or of one of its bases.
   template <class C, class B>
-    requires std::is_base_of_v<B, C>
-  TMethod(C* Obj, void (B::*Code)(Args...)) noexcept : FData(static_cast<B*>(Obj)), FInvoke(&Invoke<B>) {
+  requires std::is_base_of_v<B, C> TMethod(C* Obj, void (B::*Code)(Args...))
+  noexcept : FData(static_cast<B*>(Obj)), FInvoke(&Invoke<B>) {
     static_assert(sizeof Code <= sizeof FCode, "member function pointer too large");
     std::memcpy(FCode, &Code, sizeof Code);
     FCodeSize = sizeof Code;
@@ -68,10 +68,8 @@ private:
 };
 
 template <class C, class B, typename... Args>
-  requires std::is_base_of_v<B, C>
-TMethod<Args...> Bind(C* Obj, void (B::*Code)(Args...)) noexcept {
-  return TMethod<Args...>(Obj, Code);
-}
+requires std::is_base_of_v<B, C> TMethod<Args...> Bind(C* Obj, void (B::*Code)(Args...))
+noexcept { return TMethod<Args...>(Obj, Code); }
 
 // A list of handlers called in the order they subscribed.
 //

@@ -10,9 +10,9 @@ struct TKeyName {
 };
 
 constexpr TKeyName KeyNames[] = {
-    {vkBack, "BkSp"}, {vkTab, "Tab"},   {vkReturn, "Enter"}, {vkEscape, "Esc"},   {vkSpace, "Space"},
-    {vkPrior, "PgUp"}, {vkNext, "PgDn"}, {vkEnd, "End"},      {vkHome, "Home"},    {vkLeft, "Left"},
-    {vkUp, "Up"},     {vkRight, "Right"}, {vkDown, "Down"},   {vkInsert, "Ins"},   {vkDelete, "Del"},
+    {vkBack, "BkSp"},  {vkTab, "Tab"},     {vkReturn, "Enter"}, {vkEscape, "Esc"}, {vkSpace, "Space"},
+    {vkPrior, "PgUp"}, {vkNext, "PgDn"},   {vkEnd, "End"},      {vkHome, "Home"},  {vkLeft, "Left"},
+    {vkUp, "Up"},      {vkRight, "Right"}, {vkDown, "Down"},    {vkInsert, "Ins"}, {vkDelete, "Del"},
 };
 
 struct TModifierName {

@@ -30,7 +30,7 @@ enum TKeyCode {
   vkInsert = 0x2D,
   vkDelete = 0x2E,
   vkApps = 0x5D,  // the menu key, for a context menu
-  vkF1 = 0x70,  // vkF1 + 11 is F12
+  vkF1 = 0x70,    // vkF1 + 11 is F12
   vkF4 = 0x73,
   vkF10 = 0x79,
 };

@@ -22,9 +22,9 @@ struct TModalResultName {
 };
 
 constexpr TModalResultName ModalResultNames[] = {
-    {mrNone, "mrNone"}, {mrOk, "mrOk"},     {mrCancel, "mrCancel"}, {mrAbort, "mrAbort"},
-    {mrRetry, "mrRetry"}, {mrIgnore, "mrIgnore"}, {mrYes, "mrYes"}, {mrNo, "mrNo"},
-    {mrAll, "mrAll"},   {mrNoToAll, "mrNoToAll"}, {mrYesToAll, "mrYesToAll"}, {mrClose, "mrClose"},
+    {mrNone, "mrNone"},   {mrOk, "mrOk"},           {mrCancel, "mrCancel"},     {mrAbort, "mrAbort"},
+    {mrRetry, "mrRetry"}, {mrIgnore, "mrIgnore"},   {mrYes, "mrYes"},           {mrNo, "mrNo"},
+    {mrAll, "mrAll"},     {mrNoToAll, "mrNoToAll"}, {mrYesToAll, "mrYesToAll"}, {mrClose, "mrClose"},
 };
 
 int LayoutModalResult(const TLayoutValue& Value) {
@@ -64,8 +64,7 @@ std::string TLabel::DisplayText() const { return FShowAccelChar ? StripHotkey(Ca
 char TLabel::Accelerator() const noexcept { return FShowAccelChar ? TGraphicControl::Accelerator() : 0; }
 
 bool TLabel::AcceleratorPressed() {
-  if (!FFocusControl || !FFocusControl->CanFocus() || GetParentForm(FFocusControl) != GetParentForm(this))
-    return false;
+  if (!FFocusControl || !FFocusControl->CanFocus() || GetParentForm(FFocusControl) != GetParentForm(this)) return false;
   FFocusControl->SetFocus();
   return true;
 }

@@ -169,17 +169,21 @@ bool TryStrToInt(std::string_view S, int& Value) noexcept {
   for (; I < S.size(); ++I) {
     const char C = S[I];
     unsigned Digit;
-    if (C >= '0' && C <= '9') Digit = static_cast<unsigned>(C - '0');
-    else if (Base == 16 && C >= 'a' && C <= 'f') Digit = static_cast<unsigned>(C - 'a' + 10);
-    else if (Base == 16 && C >= 'A' && C <= 'F') Digit = static_cast<unsigned>(C - 'A' + 10);
-    else return false;
+    if (C >= '0' && C <= '9')
+      Digit = static_cast<unsigned>(C - '0');
+    else if (Base == 16 && C >= 'a' && C <= 'f')
+      Digit = static_cast<unsigned>(C - 'a' + 10);
+    else if (Base == 16 && C >= 'A' && C <= 'F')
+      Digit = static_cast<unsigned>(C - 'A' + 10);
+    else
+      return false;
     Acc = Acc * Base + Digit;
     // Hexadecimal may use all 32 bits ("$FFFFFFFF" is -1); decimal must fit an int.
     const unsigned long long Limit = Base == 16 ? 0xFFFFFFFFull : (Negative ? 2147483648ull : 2147483647ull);
     if (Acc > Limit) return false;
   }
-  long long Signed = Base == 16 ? static_cast<long long>(static_cast<int>(static_cast<unsigned>(Acc)))
-                                : static_cast<long long>(Acc);
+  long long Signed =
+      Base == 16 ? static_cast<long long>(static_cast<int>(static_cast<unsigned>(Acc))) : static_cast<long long>(Acc);
   if (Negative) Signed = -Signed;
   if (Signed < INT_MIN || Signed > INT_MAX) return false;
   Value = static_cast<int>(Signed);

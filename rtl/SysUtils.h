@@ -20,12 +20,24 @@ private:
   std::string FMessage;
 };
 
-class EConvertError : public Exception { using Exception::Exception; };
-class EInvalidCast : public Exception { using Exception::Exception; };
-class EComponentError : public Exception { using Exception::Exception; };
-class EListError : public Exception { using Exception::Exception; };
-class EInvalidOperation : public Exception { using Exception::Exception; };
-class EArgumentError : public Exception { using Exception::Exception; };
+class EConvertError : public Exception {
+  using Exception::Exception;
+};
+class EInvalidCast : public Exception {
+  using Exception::Exception;
+};
+class EComponentError : public Exception {
+  using Exception::Exception;
+};
+class EListError : public Exception {
+  using Exception::Exception;
+};
+class EInvalidOperation : public Exception {
+  using Exception::Exception;
+};
+class EArgumentError : public Exception {
+  using Exception::Exception;
+};
 
 // A failure reported by the operating system; ErrorCode is the errno value.
 class EOSError : public Exception {
@@ -37,13 +49,27 @@ private:
   int FErrorCode;
 };
 
-class EStreamError : public EOSError { using EOSError::EOSError; };
-class EFileStreamError : public EStreamError { using EStreamError::EStreamError; };
-class EFOpenError : public EFileStreamError { using EFileStreamError::EFileStreamError; };
-class EFCreateError : public EFileStreamError { using EFileStreamError::EFileStreamError; };
-class EWriteError : public EStreamError { using EStreamError::EStreamError; };
-class EReadError : public EStreamError { using EStreamError::EStreamError; };
-class EInOutError : public EOSError { using EOSError::EOSError; };
+class EStreamError : public EOSError {
+  using EOSError::EOSError;
+};
+class EFileStreamError : public EStreamError {
+  using EStreamError::EStreamError;
+};
+class EFOpenError : public EFileStreamError {
+  using EFileStreamError::EFileStreamError;
+};
+class EFCreateError : public EFileStreamError {
+  using EFileStreamError::EFileStreamError;
+};
+class EWriteError : public EStreamError {
+  using EStreamError::EStreamError;
+};
+class EReadError : public EStreamError {
+  using EStreamError::EStreamError;
+};
+class EInOutError : public EOSError {
+  using EOSError::EOSError;
+};
 
 // The operating system's words for an errno value ("No such file or directory").
 std::string SysErrorMessage(int ErrorCode);

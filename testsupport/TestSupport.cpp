@@ -30,7 +30,8 @@ TTempFolder::~TTempFolder() {
 
 std::vector<std::string> TTempFolder::Names(const std::string& Sub) const {
   std::vector<std::string> Result;
-  for (auto& E : fs::directory_iterator(Sub.empty() ? FPath : FPath / Sub)) Result.push_back(E.path().filename().string());
+  for (auto& E : fs::directory_iterator(Sub.empty() ? FPath : FPath / Sub))
+    Result.push_back(E.path().filename().string());
   std::sort(Result.begin(), Result.end());
   return Result;
 }
@@ -112,7 +113,8 @@ std::string FindInPath(const std::string& Program) {
 
 std::string BuiltProgram(const std::string& Name) { return (fs::path(TAVRIN_BIN_DIR) / Name).string(); }
 
-const std::array<std::vector<int>, 6> ExpectedWarningNumbers{{{5043, 5066}, {5065}, {5044}, {5077}, {5076}, {5074, 5075}}};
+const std::array<std::vector<int>, 6> ExpectedWarningNumbers{
+    {{5043, 5066}, {5065}, {5044}, {5077}, {5076}, {5074, 5075}}};
 
 std::array<bool, 6> ReportedWarnings(const std::string& Output) {
   const std::string Mark = "Warning: (";

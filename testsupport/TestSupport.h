@@ -43,9 +43,9 @@ struct TRun {
 };
 
 struct TRunOptions {
-  std::filesystem::path Dir;                                // working folder; empty: the current one
-  std::map<std::string, std::optional<std::string>> Env;    // set (or, with no value, unset) these
-  std::string Input;                                         // standard input
+  std::filesystem::path Dir;                              // working folder; empty: the current one
+  std::map<std::string, std::optional<std::string>> Env;  // set (or, with no value, unset) these
+  std::string Input;                                      // standard input
 };
 
 // Runs Program (a path) with Args, without a shell, and waits for it.

@@ -24,9 +24,10 @@ void ParseLine(std::string_view Line, const std::string& FileName, int LineNo, T
                const TConfigWarning& OnWarning) {
   if (Line.empty() || Line.front() == '#' || Line.front() == ';') return;
   if (Line.front() != '-')
-    throw EConfigError(Format("%s, line %d: \"%s\" is not a compiler switch; each line holds one switch, "
-                              "starting with \"-\".",
-                              {FileName, LineNo, Line}));
+    throw EConfigError(
+        Format("%s, line %d: \"%s\" is not a compiler switch; each line holds one switch, "
+               "starting with \"-\".",
+               {FileName, LineNo, Line}));
   // An argument ends at a zero byte; passing the rest on silently would change the switch.
   if (Line.find('\0') != std::string_view::npos)
     throw EConfigError(Format("%s, line %d: the switch holds a zero byte.", {FileName, LineNo}));

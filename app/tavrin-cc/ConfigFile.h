@@ -12,7 +12,9 @@
 #include "rtl/SysUtils.h"
 
 // A line of the .cfg that cannot be passed on; the message names the file and the line.
-class EConfigError : public Exception { using Exception::Exception; };
+class EConfigError : public Exception {
+  using Exception::Exception;
+};
 
 struct TCompilerConfig {
   // True: the warning is reported; a "-w-NAME" line makes it false. Catalogue order.

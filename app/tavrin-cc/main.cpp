@@ -46,7 +46,9 @@ const char* const Usage =
     "Exit status: the compiler's (0 when it succeeded), 2 for a wrong command line, 1 for any\n"
     "other error; with --check 0 or 1 as above.\n";
 
-class EUsageError : public Exception { using Exception::Exception; };
+class EUsageError : public Exception {
+  using Exception::Exception;
+};
 
 struct TOptions {
   bool Help = false;

@@ -10,8 +10,8 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMenuBar>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QStatusBar>
@@ -230,8 +230,9 @@ std::string TGuiIde::PromptPath(const std::string& Prompt) {
   const bool New = Prompt.find("New") != std::string::npos;
   const QString Filter = "Projects (*.tpr);;All files (*)";
   const QFileDialog::Options Options = QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite;
-  const QString Path = New ? QFileDialog::getSaveFileName(this, Q(Prompt), QDir::currentPath(), Filter, nullptr, Options)
-                           : QFileDialog::getOpenFileName(this, Q(Prompt), QDir::currentPath(), Filter, nullptr, Options);
+  const QString Path =
+      New ? QFileDialog::getSaveFileName(this, Q(Prompt), QDir::currentPath(), Filter, nullptr, Options)
+          : QFileDialog::getOpenFileName(this, Q(Prompt), QDir::currentPath(), Filter, nullptr, Options);
   if (Path.isEmpty()) throw EPromptCancelled("No path given");
   return Path.toStdString();
 }
@@ -243,9 +244,9 @@ void TGuiIde::closeEvent(QCloseEvent* Event) {
     return;
   }
   if (TProject* Project = FIde.ActiveProject(); Project && Project->State().Modified) {
-    const QMessageBox::StandardButton Answer = QMessageBox::question(
-        this, "Exit", Q("Save the changes to " + Project->DisplayName() + " before leaving?"),
-        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+    const QMessageBox::StandardButton Answer =
+        QMessageBox::question(this, "Exit", Q("Save the changes to " + Project->DisplayName() + " before leaving?"),
+                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
     if (Answer == QMessageBox::Yes) {
       try {
         FIde.SaveProject();

@@ -127,10 +127,14 @@ bool TMessagePane::HandleKey(const TTerminalEvent& Event) {
   Sync();
   if (FMenuOpen) {
     const int N = static_cast<int>(FMenu.size());
-    if (Event.Shift == 0 && Event.Key == vkUp) FMenuSelected = (FMenuSelected + N - 1) % N;
-    else if (Event.Shift == 0 && Event.Key == vkDown) FMenuSelected = (FMenuSelected + 1) % N;
-    else if (Event.Shift == 0 && (Event.Key == vkReturn || Event.Key == vkSpace)) RunCommand(static_cast<std::size_t>(FMenuSelected));
-    else if ((Event.Shift == 0 && Event.Key == vkEscape) || IsContextMenuKey(Event)) FMenuOpen = false;
+    if (Event.Shift == 0 && Event.Key == vkUp)
+      FMenuSelected = (FMenuSelected + N - 1) % N;
+    else if (Event.Shift == 0 && Event.Key == vkDown)
+      FMenuSelected = (FMenuSelected + 1) % N;
+    else if (Event.Shift == 0 && (Event.Key == vkReturn || Event.Key == vkSpace))
+      RunCommand(static_cast<std::size_t>(FMenuSelected));
+    else if ((Event.Shift == 0 && Event.Key == vkEscape) || IsContextMenuKey(Event))
+      FMenuOpen = false;
     return true;  // an open menu takes every key
   }
   if (IsContextMenuKey(Event)) {
@@ -168,7 +172,8 @@ bool TMessagePane::HandleKey(const TTerminalEvent& Event) {
       const int Index = FChosen >= 0 && FChosen < Count ? Before[static_cast<std::size_t>(FChosen)].Index : -2;
       FPeek = !FPeek;
       const std::vector<TShownMessage> After = Lines();
-      const auto Same = std::find_if(After.begin(), After.end(), [&](const TShownMessage& L) { return L.Index == Index; });
+      const auto Same =
+          std::find_if(After.begin(), After.end(), [&](const TShownMessage& L) { return L.Index == Index; });
       if (Same != After.end()) FChosen = static_cast<int>(Same - After.begin());
       Sync();
       return true;
@@ -207,7 +212,8 @@ bool TMessagePane::HandleMouse(const TTerminalEvent& Event) {
   if (Event.Row <= FTop || Event.Row > FTop + FRows) return false;
   const std::vector<int> H = Heights(Lines());
   int Line = FScroll;
-  for (int Row = FTop + 1; Line < static_cast<int>(H.size()) && Event.Row >= Row + H[static_cast<std::size_t>(Line)]; ++Line)
+  for (int Row = FTop + 1; Line < static_cast<int>(H.size()) && Event.Row >= Row + H[static_cast<std::size_t>(Line)];
+       ++Line)
     Row += H[static_cast<std::size_t>(Line)];
   if (Line >= static_cast<int>(H.size())) return false;
   Choose(Line);
@@ -222,10 +228,11 @@ void TMessagePane::Paint(TCellCanvas& Canvas) const {
   const std::vector<int> H = Heights(Shown);
   const int Count = static_cast<int>(Shown.size());
   const int First = std::clamp(FScroll, 0, std::max(0, Count - 1));
-  Canvas.Text(FTop, 2, FPeek ? " Compiler messages, hidden ones shown " : " Compiler messages ", TCellAttr{crScreen, {csBold}});
+  Canvas.Text(FTop, 2, FPeek ? " Compiler messages, hidden ones shown " : " Compiler messages ",
+              TCellAttr{crScreen, {csBold}});
   if (First > 0 || RowsOfLines(H, 0, Count) > FRows) {
-    const std::string Where = " " + std::to_string(First + 1) + "-" + std::to_string(First + InView(H, First)) + " of " +
-                              std::to_string(Count) + " ";
+    const std::string Where = " " + std::to_string(First + 1) + "-" + std::to_string(First + InView(H, First)) +
+                              " of " + std::to_string(Count) + " ";
     Canvas.Text(FTop, Canvas.Cols() - CellWidth(Where) - 2, Where, Plain);
   }
   if (Shown.empty()) {
@@ -235,7 +242,8 @@ void TMessagePane::Paint(TCellCanvas& Canvas) const {
   int Row = FTop + 1;
   for (int I = First; I < Count && Row <= FTop + FRows; ++I) {
     const TShownMessage& Line = Shown[static_cast<std::size_t>(I)];
-    const bool Warning = Line.Text.find("Warning:") != std::string::npos || Line.Text.find("Error:") != std::string::npos;
+    const bool Warning =
+        Line.Text.find("Warning:") != std::string::npos || Line.Text.find("Error:") != std::string::npos;
     TCellAttr A{I == FChosen ? crFocus : crScreen, {}};
     if (Warning) A.Styles.Include(csBold);
     if (Line.Hidden) A.Styles = TCellStyles{csDim};

@@ -1,6 +1,6 @@
 // The compiler's messages on the terminal: a list of the last compile's lines, each wrapped to
-// the pane's width so that none loses its end, one of them chosen; a peek at what the project's settings hid, in place; and the packages' commands on
-// the chosen message, by a key or from a context menu.
+// the pane's width so that none loses its end, one of them chosen; a peek at what the project's settings hid, in place;
+// and the packages' commands on the chosen message, by a key or from a context menu.
 #pragma once
 
 #include <string>

@@ -175,9 +175,12 @@ void TScriptRunner::PrintFile(const std::string& Which) {
   TProject* Project = FIde.ActiveProject();
   if (!Project) throw EHostError("No project is open");
   std::string Name;
-  if (Which == "tof") Name = Project->OptionsFileName();
-  else if (Which == "cfg") Name = Project->ConfigFileName();
-  else throw EArgumentError("\"show\" takes tof, cfg or menu, not \"" + Which + "\"");
+  if (Which == "tof")
+    Name = Project->OptionsFileName();
+  else if (Which == "cfg")
+    Name = Project->ConfigFileName();
+  else
+    throw EArgumentError("\"show\" takes tof, cfg or menu, not \"" + Which + "\"");
   const TFileContent Content = ReadFileContent(Name);
   if (!Content.Exists) throw EFOpenError("Cannot open file \"" + Name + "\". " + SysErrorMessage(ENOENT), ENOENT);
   std::istringstream In(std::string(Content.Data.get(), Content.Size));
@@ -191,7 +194,8 @@ void TScriptRunner::PrintFile(const std::string& Which) {
 }
 
 void TScriptRunner::PrintMessages(const std::string& Which) {
-  if (!Which.empty() && Which != "all") throw EArgumentError("\"messages\" takes nothing or all, not \"" + Which + "\"");
+  if (!Which.empty() && Which != "all")
+    throw EArgumentError("\"messages\" takes nothing or all, not \"" + Which + "\"");
   for (const TShownMessage& Line : FIde.ShownMessages(Which == "all")) FOut << Line.Text << std::endl;
 }
 

@@ -253,8 +253,8 @@ void TTerminalIde::PaintProject(TCellCanvas& Canvas) const {
     Canvas.Text(2, 1, "State:   ", Plain);
     const std::string Saved = State.Modified ? "modified" : "saved";
     Canvas.Text(2, 10, Saved, State.Modified ? Bold : Plain);
-    Canvas.Text(2, 10 + CellWidth(Saved), std::string(", ") + (State.UpToDate ? "up to date" : "not compiled since the last change"),
-                Plain);
+    Canvas.Text(2, 10 + CellWidth(Saved),
+                std::string(", ") + (State.UpToDate ? "up to date" : "not compiled since the last change"), Plain);
   }
 }
 
@@ -264,8 +264,8 @@ void TTerminalIde::PaintStatus(TCellCanvas& Canvas) const {
   // The notice row ends with the size warning, so that the status line keeps its keys.
   int NoticeCols = Canvas.Cols();
   if (Canvas.Cols() < 80 || Canvas.Rows() < 24) {
-    const std::string Small = " The terminal is " + std::to_string(Canvas.Cols()) + "x" + std::to_string(Rows) +
-                              "; the IDE needs 80x24 ";
+    const std::string Small =
+        " The terminal is " + std::to_string(Canvas.Cols()) + "x" + std::to_string(Rows) + "; the IDE needs 80x24 ";
     NoticeCols = std::max(0, Canvas.Cols() - CellWidth(Small));
     Canvas.Text(Rows - 2, NoticeCols, Small, TCellAttr{crScreen, {csBold, csReverse}});
   }
@@ -278,7 +278,8 @@ void TTerminalIde::PaintStatus(TCellCanvas& Canvas) const {
   Canvas.Fill(Line, TCellAttr{crStatus, {}});
   if (FPrompt) {
     Canvas.Text(Line.Row, 0, *FPrompt, TCellAttr{crStatus, {}});
-    Canvas.Text(Line.Row, std::max(0, Canvas.Cols() - CellWidth(FPromptKeys) - 4), FPromptKeys, TCellAttr{crStatus, {}});
+    Canvas.Text(Line.Row, std::max(0, Canvas.Cols() - CellWidth(FPromptKeys) - 4), FPromptKeys,
+                TCellAttr{crStatus, {}});
     Canvas.SetCursor(Line.Row, std::min(Canvas.Cols() - 1, CellWidth(*FPrompt)));
     return;
   }

@@ -36,11 +36,11 @@ TEST(InstallTest, TheInstalledProgramsRunOnTheirOwnAndUninstallLeavesNothing) {
   const TRun Install = RunProgram(TAVRIN_CMAKE, {"--install", TAVRIN_BUILD_DIR, "--prefix", Prefix.Path().string()});
   ASSERT_EQ(Install.ExitCode, 0) << Install.Out << Install.Err;
 
-  for (const char* File : {"bin/tavrin", "bin/tavrin-cc", "lib/tavrin/librtl.so", "lib/tavrin/libhost.so",
-                           "lib/tavrin/libdrivers.so", "lib/tavrin/tavrinwarnexpert.so", "share/doc/tavrin/README.md",
-                           "share/doc/tavrin/docs/WarnngForm.svg", "share/doc/tavrin/examples/demo.sh",
-                           "share/doc/tavrin/examples/hello/hello.tpr", "share/man/man1/tavrin.1",
-                           "share/man/man1/tavrin-cc.1"})
+  for (const char* File :
+       {"bin/tavrin", "bin/tavrin-cc", "lib/tavrin/librtl.so", "lib/tavrin/libhost.so", "lib/tavrin/libdrivers.so",
+        "lib/tavrin/tavrinwarnexpert.so", "share/doc/tavrin/README.md", "share/doc/tavrin/docs/WarnngForm.svg",
+        "share/doc/tavrin/examples/demo.sh", "share/doc/tavrin/examples/hello/hello.tpr", "share/man/man1/tavrin.1",
+        "share/man/man1/tavrin-cc.1"})
     EXPECT_TRUE(fs::is_regular_file(Prefix.Path() / File)) << File;
   const std::string Page = ReadFile(Prefix.Path() / "share/man/man1/tavrin.1");
   EXPECT_EQ(Page.rfind(".TH TAVRIN 1 \"\" \"tavrin " TAVRIN_VERSION "\"", 0), 0u) << Page.substr(0, 80);

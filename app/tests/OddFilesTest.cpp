@@ -24,7 +24,9 @@ protected:
     Args.insert(Args.begin(), {"--script", "-"});
     return RunProgram(BuiltProgram("tavrin"), Args, Options(Script));
   }
-  TRun TavrinCc(const std::vector<std::string>& Args) { return RunProgram(BuiltProgram("tavrin-cc"), Args, Options("")); }
+  TRun TavrinCc(const std::vector<std::string>& Args) {
+    return RunProgram(BuiltProgram("tavrin-cc"), Args, Options(""));
+  }
   TRunOptions Options(const std::string& Input) const {
     TRunOptions O;
     O.Dir = Folder.Path();
@@ -55,10 +57,14 @@ TEST_F(TOddFilesTest, FifosInThePlaceOfAProjectsFilesAreRefusedNotWaitedOn) {
       {"the main file", "main.tpr", [&] { return Tavrin("open main.tpr\n"); }, Pipe},
       {"the main file in tavrin-cc", "main.tpr", [&] { return TavrinCc({"main"}); }, Pipe},
       {"a script", nullptr,
-       [&] { return RunProgram(BuiltProgram("tavrin"), {"--script", Folder / "script.tvs"}, Options("")); },
+       [&] {
+         return RunProgram(BuiltProgram("tavrin"), {"--script", Folder / "script.tvs"}, Options(""));
+       },
        "Cannot open script \"" + Folder / "script.tvs" + "\". " + Pipe},
       {"a package", nullptr,
-       [&] { return RunProgram(BuiltProgram("tavrin"), {"--package", Folder / "package.so", "--script", "-"}, Options("")); },
+       [&] {
+         return RunProgram(BuiltProgram("tavrin"), {"--package", Folder / "package.so", "--script", "-"}, Options(""));
+       },
        "Cannot load package \"" + Folder / "package.so" + "\". " + Pipe},
   };
   for (const auto& C : Cases) {
@@ -73,7 +79,8 @@ TEST_F(TOddFilesTest, FifosInThePlaceOfAProjectsFilesAreRefusedNotWaitedOn) {
     if (C.Fifo) {
       EXPECT_EQ(fs::status(Folder / C.Fifo).type(), fs::file_type::fifo);
       fs::remove(Folder / C.Fifo);
-      if (C.Fifo != std::string("main.tpr")) fs::copy_file(fs::path(TAVRIN_SOURCE_DIR) / "examples/hello" / C.Fifo, Folder / C.Fifo);
+      if (C.Fifo != std::string("main.tpr"))
+        fs::copy_file(fs::path(TAVRIN_SOURCE_DIR) / "examples/hello" / C.Fifo, Folder / C.Fifo);
     }
   }
 }
@@ -83,8 +90,9 @@ TEST_F(TOddFilesTest, ADeviceBehindTheTofIsNeitherReadNorReplaced) {
   fs::create_symlink("/dev/zero", Folder / "hello.tof");
   const TRun R = Tavrin("open hello.tpr\nsave\n");
   EXPECT_EQ(R.ExitCode, 1);
-  EXPECT_NE(R.Err.find("Cannot open file \"" + Folder / "hello.tof" + "\". It is a character device, not a regular file"),
-            std::string::npos)
+  EXPECT_NE(
+      R.Err.find("Cannot open file \"" + Folder / "hello.tof" + "\". It is a character device, not a regular file"),
+      std::string::npos)
       << R.Err;
   EXPECT_TRUE(fs::is_symlink(Folder / "hello.tof"));
 }
@@ -98,8 +106,9 @@ TEST_F(TOddFilesTest, ASaveDoesNotWriteThroughALinkThatLeadsOutOfTheProjectsFold
   fs::create_symlink(Target, Folder / "hello.cfg");
   const TRun R = Tavrin("open hello.tpr\nsave\n");
   EXPECT_EQ(R.ExitCode, 1);
-  EXPECT_NE(R.Err.find("The link \"" + Folder / "hello.cfg" + "\" leads to \"" + Home / ".bashrc" + "\", outside the folder"),
-            std::string::npos)
+  EXPECT_NE(
+      R.Err.find("The link \"" + Folder / "hello.cfg" + "\" leads to \"" + Home / ".bashrc" + "\", outside the folder"),
+      std::string::npos)
       << R.Err;
   EXPECT_EQ(ReadFile(Home / ".bashrc"), "alias ll='ls -l'\n");
   // Reading through it is fine, and a link inside the folder still works as before.

@@ -27,8 +27,8 @@ TEST(CommittedPicturesTest, AreThePicturesTheBuildDraws) {
   for (const char* Name : Pictures) {
     SCOPED_TRACE(Name);
     EXPECT_TRUE(ReadFile(Committed(Name)) == ReadFile(Built(Name)))
-        << "docs/" << Name << " is not the picture the build draws; if the change is meant, copy " << Built(Name).string()
-        << " to docs/";
+        << "docs/" << Name << " is not the picture the build draws; if the change is meant, copy "
+        << Built(Name).string() << " to docs/";
   }
 }
 
@@ -61,9 +61,9 @@ TEST(CommittedPicturesTest, EveryTextFitsItsBoxInLibrsvg) {
     EXPECT_TRUE(Render(Svg, "clipped") == Render(Unclipped(Svg), "unclipped")) << "a text reaches past its box";
   }
   // The comparison sees a text that does not fit: the About text made longer than its box.
-  const std::string About = std::regex_replace(ReadFile(Committed("AboutWarnDlg.svg")),
-                                               std::regex("command line compiler\\."),
-                                               "command line compiler, and a good deal more besides that runs on and on.");
+  const std::string About =
+      std::regex_replace(ReadFile(Committed("AboutWarnDlg.svg")), std::regex("command line compiler\\."),
+                         "command line compiler, and a good deal more besides that runs on and on.");
   EXPECT_FALSE(Render(About, "long") == Render(Unclipped(About), "long-unclipped"));
 }
 
@@ -87,11 +87,13 @@ TEST(PicturesOptionTest, DrawsEachDialogAsTheScriptFirstShowsIt) {
   const fs::path Missing = Temp.Path() / "none";
   const TRun Lost = RunProgram(BuiltProgram("tavrin"), {"--pictures", Missing.string(), "--script", "-"}, O);
   EXPECT_EQ(Lost.ExitCode, 1);
-  EXPECT_EQ(Lost.Err, "<stdin>:3: menu: Cannot create file \"" + (Missing / "WarnngForm.svg").string() + "\". No such file or directory\n");
+  EXPECT_EQ(Lost.Err, "<stdin>:3: menu: Cannot create file \"" + (Missing / "WarnngForm.svg").string() +
+                          "\". No such file or directory\n");
 
   const TRun Alone = RunProgram(BuiltProgram("tavrin"), {"--pictures", Temp.Path().string()});
   EXPECT_EQ(Alone.ExitCode, 2);
-  EXPECT_NE(Alone.Err.find("--pictures draws the dialogs of a script: it needs --script"), std::string::npos) << Alone.Err;
+  EXPECT_NE(Alone.Err.find("--pictures draws the dialogs of a script: it needs --script"), std::string::npos)
+      << Alone.Err;
 }
 
 }  // namespace

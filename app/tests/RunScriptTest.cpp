@@ -126,7 +126,8 @@ TEST(TestReportTest, AFailureKeepsItsOutputASkipShowsItsReasonAndTheSummaryComes
 // lists that test discovery wrote for CTest (running ctest here would overwrite the log of the
 // run this test is part of).
 TEST(TestReportTest, EveryTestHasAStableReadableName) {
-  const std::regex Readable(R"(^[A-Za-z_][A-Za-z0-9_]*(/[A-Za-z_][A-Za-z0-9_]*)?\.[A-Za-z_][A-Za-z0-9_]*(/[A-Za-z_][A-Za-z0-9_]*)?$)");
+  const std::regex Readable(
+      R"(^[A-Za-z_][A-Za-z0-9_]*(/[A-Za-z_][A-Za-z0-9_]*)?\.[A-Za-z_][A-Za-z0-9_]*(/[A-Za-z_][A-Za-z0-9_]*)?$)");
   const std::string AddTest = "add_test([=[";
   int Tests = 0;
   for (const fs::directory_entry& E : fs::recursive_directory_iterator(TAVRIN_BUILD_DIR)) {

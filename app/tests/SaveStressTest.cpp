@@ -103,18 +103,25 @@ protected:
   // What the .tof's bytes say, or false when they are neither whole state.
   bool TofIsWhole(TChoice& Choice) const {
     const std::string Tof = ReadFile(Folder / "hello.tof");
-    if (Tof == TofA) Choice = {true, false};
-    else if (Tof == TofB) Choice = {false, true};
-    else return false;
+    if (Tof == TofA)
+      Choice = {true, false};
+    else if (Tof == TofB)
+      Choice = {false, true};
+    else
+      return false;
     return true;
   }
   // The .cfg as the host writes it, with at most the one line a save appends.
   bool CfgIsWhole(TChoice& Choice) const {
     const std::string Cfg = ReadFile(Folder / "hello.cfg");
-    if (Cfg == HostCfg) Choice = {};
-    else if (Cfg == CfgA) Choice = {true, false};
-    else if (Cfg == CfgB) Choice = {false, true};
-    else return false;
+    if (Cfg == HostCfg)
+      Choice = {};
+    else if (Cfg == CfgA)
+      Choice = {true, false};
+    else if (Cfg == CfgB)
+      Choice = {false, true};
+    else
+      return false;
     return true;
   }
   // Names in the folder that were not there before the runs: temporaries left behind.
@@ -175,7 +182,8 @@ TEST_F(TSaveStressTest, AnIdeKilledWhileSavingLeavesWholeFilesAndTavrinCcNeverCo
     const bool Whole = TofIsWhole(InTof) && CfgIsWhole(InCfg);
     if (!Whole) {
       ++Torn;
-      ADD_FAILURE() << "torn files after kill " << Kills << ":\n" << ReadFile(Folder / "hello.tof") << "\n"
+      ADD_FAILURE() << "torn files after kill " << Kills << ":\n"
+                    << ReadFile(Folder / "hello.tof") << "\n"
                     << ReadFile(Folder / "hello.cfg");
       break;
     }
@@ -192,9 +200,10 @@ TEST_F(TSaveStressTest, AnIdeKilledWhileSavingLeavesWholeFilesAndTavrinCcNeverCo
   // One more save, not killed, repairs what the last kill left and removes its temporaries.
   RunScript("open " + Main + "\n" + ToggleAndSave);
   const std::vector<std::string> Left = Strays();
-  std::printf("[ figures  ] %d kills of runs of %d saves: %d torn, %d silently stale, %d false alarms; "
-              "%d left the files apart (found by tavrin-cc), %d left temporaries; %zu stray files after the next save\n",
-              Kills, SavesPerRun, Torn, SilentlyStale, FalseAlarms, CutShort, KillsLeavingTemporaries, Left.size());
+  std::printf(
+      "[ figures  ] %d kills of runs of %d saves: %d torn, %d silently stale, %d false alarms; "
+      "%d left the files apart (found by tavrin-cc), %d left temporaries; %zu stray files after the next save\n",
+      Kills, SavesPerRun, Torn, SilentlyStale, FalseAlarms, CutShort, KillsLeavingTemporaries, Left.size());
   EXPECT_GE(Kills, 20);
   EXPECT_EQ(Torn, 0);
   EXPECT_EQ(SilentlyStale, 0);
@@ -238,9 +247,10 @@ TEST_F(TSaveStressTest, TwoIdesSavingOneProjectQueueAndNoReaderSeesHalfASave) {
   const bool TofWhole = TofIsWhole(InTof), CfgWhole = CfgIsWhole(InCfg);
   const int Torn = (TofWhole ? 0 : 1) + (CfgWhole ? 0 : 1);
   const std::vector<std::string> Left = Strays();
-  std::printf("[ figures  ] 2 IDEs x %d saves in %.1f s, %d reads by tavrin-cc meanwhile: %d saw the files apart, %d torn "
-              "files, %zu stray files\n",
-              SavesEach, std::chrono::duration<double>(TClock::now() - Began).count(), Checks, Disagreed, Torn, Left.size());
+  std::printf(
+      "[ figures  ] 2 IDEs x %d saves in %.1f s, %d reads by tavrin-cc meanwhile: %d saw the files apart, %d torn "
+      "files, %zu stray files\n",
+      SavesEach, std::chrono::duration<double>(TClock::now() - Began).count(), Checks, Disagreed, Torn, Left.size());
   EXPECT_EQ(Torn, 0) << ReadFile(Folder / "hello.tof") << ReadFile(Folder / "hello.cfg");
   EXPECT_TRUE(InTof == InCfg && InCfg != TChoice{});
   EXPECT_EQ(Disagreed, 0);

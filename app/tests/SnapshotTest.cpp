@@ -90,7 +90,8 @@ private:
   }
   std::string Name() {
     const std::size_t Start = FPos;
-    while (FPos < FText.size() && (std::isalnum(static_cast<unsigned char>(FText[FPos])) || std::strchr(":-_.", FText[FPos])))
+    while (FPos < FText.size() &&
+           (std::isalnum(static_cast<unsigned char>(FText[FPos])) || std::strchr(":-_.", FText[FPos])))
       ++FPos;
     if (FPos == Start) Fail("a name expected");
     return FText.substr(Start, FPos - Start);
@@ -104,7 +105,8 @@ private:
       }
       const std::size_t Semi = S.find(';', I);
       const std::string Entity = S.substr(I + 1, Semi - I - 1);
-      static const std::map<std::string, char> Known = {{"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
+      static const std::map<std::string, char> Known = {
+          {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
       const auto It = Known.find(Entity);
       if (Semi == std::string::npos || It == Known.end()) throw std::runtime_error("unknown entity &" + Entity + ";");
       Out += It->second;
@@ -390,7 +392,9 @@ TEST(XmlEscapeTest, EscapesWhatXmlReservesAndDropsControlCharacters) {
       {"a & b", "a &amp; b"},
       {"<tag>", "&lt;tag&gt;"},
       {"\"double\" 'single'", "&quot;double&quot; &apos;single&apos;"},
-      {"tab\tand\x01" "bell", "tab\tand bell"},
+      {"tab\tand\x01"
+       "bell",
+       "tab\tand bell"},
       {"\xC3\xA4", "\xC3\xA4"},
   };
   for (const auto& C : Cases) EXPECT_EQ(XmlEscape(C.In), C.Out);

@@ -4,6 +4,7 @@
 
 #include "testsupport/TestSupport.h"
 
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,7 +13,6 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -44,10 +44,13 @@ protected:
     WriteFile(Project / "hello.tpr", "program Hello; begin end.\n");
     WriteFile(Temp.Path() / "bin" / "fpc",
               "#!/bin/sh\n"
-              "echo run > '" + (Temp.Path() / "ran").string() + "'\n"
-              "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done\n"
-              "if [ -f '" + (Temp.Path() / "status").string() + "' ]; then exit $(cat '" +
-                  (Temp.Path() / "status").string() + "'); fi\n",
+              "echo run > '" +
+                  (Temp.Path() / "ran").string() +
+                  "'\n"
+                  "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done\n"
+                  "if [ -f '" +
+                  (Temp.Path() / "status").string() + "' ]; then exit $(cat '" + (Temp.Path() / "status").string() +
+                  "'); fi\n",
               true);
     FakePath = (Temp.Path() / "bin").string() + ":/usr/bin:/bin";
   }
@@ -55,7 +58,8 @@ protected:
   bool CompilerRan() const { return fs::exists(Temp.Path() / "ran"); }
   // The arguments the stand-in was given.
   static std::vector<std::string> Passed(const TRun& R) { return SplitLines(R.Out); }
-  std::vector<std::string> Expected(const std::vector<std::string>& Middle, const std::string& Main = "hello.tpr") const {
+  std::vector<std::string> Expected(const std::vector<std::string>& Middle,
+                                    const std::string& Main = "hello.tpr") const {
     std::vector<std::string> All{"[-vwq]", "[-FE" + (Project / "out").string() + "]"};
     for (const std::string& M : Middle) All.push_back("[" + M + "]");
     All.push_back("[" + (Project / Main).string() + "]");
@@ -71,17 +75,17 @@ protected:
 
 TEST_F(TavrinCcTest, EachCfgLineBecomesOneArgumentWhateverTheLineEnds) {
   WriteFile(Project / "hello.cfg",
-            "\xEF\xBB\xBF-Mobjfpc\r\n"      // a byte-order mark, CRLF
-            "  -O1\t\n"                     // blanks around, LF
-            "-Fu../shared units\r"          // a space inside, CR alone
+            "\xEF\xBB\xBF-Mobjfpc\r\n"  // a byte-order mark, CRLF
+            "  -O1\t\n"                 // blanks around, LF
+            "-Fu../shared units\r"      // a space inside, CR alone
             "-dMID\r"
-            "\r\n"                          // a blank line
+            "\r\n"  // a blank line
             "# -dCOMMENTED\n"
             "; -dALSO_COMMENTED\r\n"
             "-w-SYMBOL_LIBRARY\r\n"
-            "-w-unit_platform\n"            // case does not matter
-            "-w-SYMBOL_LIBRARY\r\n"         // twice, as two saves leave it
-            "-dLAST");                      // no line end at the end
+            "-w-unit_platform\n"     // case does not matter
+            "-w-SYMBOL_LIBRARY\r\n"  // twice, as two saves leave it
+            "-dLAST");               // no line end at the end
   const TRun R = Run({"hello.tpr"});
   EXPECT_EQ(R.ExitCode, 0) << R.Err;
   EXPECT_EQ(R.Err, "");
@@ -110,8 +114,9 @@ TEST_F(TavrinCcTest, ProjectNamedWithoutExtensionOrByPathOrLikeASwitch) {
       {{(Project / "hello").string()}, Expected({"-O1"})},
       {{"--", "-odd"}, Expected({"-O2"}, "-odd.tpr")},
       {{"--", "-odd.tpr"}, Expected({"-O2"}, "-odd.tpr")},
-      {{"sub dir/two"}, {"[-vwq]", "[-FE" + (Project / "sub dir" / "out").string() + "]", "[-O3]",
-                         "[" + (Project / "sub dir" / "two.tpr").string() + "]"}},
+      {{"sub dir/two"},
+       {"[-vwq]", "[-FE" + (Project / "sub dir" / "out").string() + "]", "[-O3]",
+        "[" + (Project / "sub dir" / "two.tpr").string() + "]"}},
       {{"-B", "hello"}, Expected({"-O1", "-B"})},
       {{"hello", "--build"}, Expected({"-O1", "-B"})},
   };
@@ -147,19 +152,32 @@ TEST_F(TavrinCcTest, FilesThatStopTheCompileBeforeItStarts) {
     std::vector<std::string> Args;
     std::string Error;  // the whole stderr
   } Cases[] = {
-      {"missing cfg", std::nullopt, {"hello.tpr"},
+      {"missing cfg",
+       std::nullopt,
+       {"hello.tpr"},
        "tavrin-cc: Cannot open file \"" + Cfg + "\". No such file or directory\n"},
-      {"a line that is not a switch", "-Mobjfpc\r\n\r\nobjfpc\r\n-O1\r\n", {"hello.tpr"},
-       "tavrin-cc: " + Cfg + ", line 3: \"objfpc\" is not a compiler switch; each line holds one switch, starting "
-       "with \"-\".\n"},
-      {"a line with a zero byte", std::string("-O1\n-dA\0B\n", 10), {"hello.tpr"},
+      {"a line that is not a switch",
+       "-Mobjfpc\r\n\r\nobjfpc\r\n-O1\r\n",
+       {"hello.tpr"},
+       "tavrin-cc: " + Cfg +
+           ", line 3: \"objfpc\" is not a compiler switch; each line holds one switch, starting "
+           "with \"-\".\n"},
+      {"a line with a zero byte",
+       std::string("-O1\n-dA\0B\n", 10),
+       {"hello.tpr"},
        "tavrin-cc: " + Cfg + ", line 2: the switch holds a zero byte.\n"},
-      {"missing main file", "-O1\r\n", {"absent"},
+      {"missing main file",
+       "-O1\r\n",
+       {"absent"},
        "tavrin-cc: Cannot compile \"" + (Project / "absent.tpr").string() + "\". No such file or directory\n"},
-      {"the project's folder", "-O1\r\n", {Project.string()},
-       "tavrin-cc: \"" + Project.string() + "\" is a folder, not a project file: open \"" + (Project / "hello.tpr").string() +
-           "\"\n"},
-      {"a folder that is not there", "-O1\r\n", {"nowhere/hello"},
+      {"the project's folder",
+       "-O1\r\n",
+       {Project.string()},
+       "tavrin-cc: \"" + Project.string() + "\" is a folder, not a project file: open \"" +
+           (Project / "hello.tpr").string() + "\"\n"},
+      {"a folder that is not there",
+       "-O1\r\n",
+       {"nowhere/hello"},
        "tavrin-cc: Cannot open the folder \"nowhere/\" of project \"nowhere/hello\". No such file or directory\n"},
   };
   for (const auto& Case : Cases) {
@@ -204,7 +222,8 @@ TEST_F(TavrinCcTest, NoCompilerOnThePath) {
 
 TEST_F(TavrinCcTest, CommandLineErrorsExitWithTwo) {
   WriteFile(Project / "hello.cfg", "");
-  const std::vector<std::vector<std::string>> Cases{{}, {"hello", "other"}, {"--frobnicate", "hello"}, {"-x"}, {""}, {"--"}};
+  const std::vector<std::vector<std::string>> Cases{{},    {"hello", "other"}, {"--frobnicate", "hello"}, {"-x"}, {""},
+                                                    {"--"}};
   for (const auto& Args : Cases) {
     SCOPED_TRACE(Args.empty() ? std::string("(none)") : Args.front());
     const TRun R = Run(Args);
@@ -247,7 +266,9 @@ protected:
   TRun Run(const std::vector<std::string>& Args) {
     return RunTavrinCc(Args, Project, RealCompilerDir() + ":/usr/bin:/bin");
   }
-  void AppendToCfg(const std::string& Text) { std::ofstream(Project / "hello.cfg", std::ios::app | std::ios::binary) << Text; }
+  void AppendToCfg(const std::string& Text) {
+    std::ofstream(Project / "hello.cfg", std::ios::app | std::ios::binary) << Text;
+  }
 
   TTempFolder Temp{"tavrin-cc"};
   fs::path Project;
@@ -295,7 +316,9 @@ TEST_F(TavrinCcSampleTest, HiddenWarningsAreCountedInPlaceOfTheCompilersCountAnd
     if (L.rfind("[hidden] ", 0) != 0) Marked.push_back(L);
   EXPECT_EQ(Marked, Expected);
   const std::vector<std::string> ShownLines = SplitLines(Shown.Out);
-  EXPECT_EQ(std::count_if(ShownLines.begin(), ShownLines.end(), [](const std::string& L) { return L.rfind("[hidden] ", 0) == 0; }), 2);
+  EXPECT_EQ(std::count_if(ShownLines.begin(), ShownLines.end(),
+                          [](const std::string& L) { return L.rfind("[hidden] ", 0) == 0; }),
+            2);
   EXPECT_NE(Shown.Out.find("[hidden] hello.tpr(12,32) Warning: (5065)"), std::string::npos) << Shown.Out;
   EXPECT_NE(Shown.Out.find("[hidden] hello.tpr(8,21) Warning: (5076)"), std::string::npos) << Shown.Out;
 }

@@ -47,8 +47,9 @@ TEST_F(TTavrinScriptTest, TwoWarningsOffInTheDialogAreOffInTheIdeAndOnTheCommand
   EXPECT_EQ(ReportedWarnings(R.Out), Four) << R.Out;
   EXPECT_NE(R.Out.find("[ ] Library symbol"), std::string::npos) << R.Out;
   EXPECT_NE(R.Out.find("[ ] Platform unit"), std::string::npos) << R.Out;
-  EXPECT_NE(ReadFile(Folder / "hello.tof").find("[Warnings]\r\nSymbolDeprecated=1\r\nSymbolLibrary=0\r\n"
-                                               "SymbolPlatform=1\r\nUnitLibrary=1\r\nUnitPlatform=0\r\nUnitDeprecated=1\r\n"),
+  EXPECT_NE(ReadFile(Folder / "hello.tof")
+                .find("[Warnings]\r\nSymbolDeprecated=1\r\nSymbolLibrary=0\r\n"
+                      "SymbolPlatform=1\r\nUnitLibrary=1\r\nUnitPlatform=0\r\nUnitDeprecated=1\r\n"),
             std::string::npos);
   EXPECT_EQ(ReadFile(Folder / "hello.cfg"), "-Mobjfpc\r\n-O1\r\n-w-SYMBOL_LIBRARY\r\n-w-UNIT_PLATFORM\r\n");
   TRunOptions O;
@@ -110,7 +111,8 @@ TEST_F(TTavrinScriptTest, MessagesShowWhatWasHiddenAndAWarningsMessageSwitchesIt
   const TRun First = Tavrin(std::string(TwoOff) + "say all\nmessages all\n");
   ASSERT_EQ(First.ExitCode, 0) << First.Err;
   const std::vector<std::string> All = Section(First.Out, "all");
-  EXPECT_EQ(std::count_if(All.begin(), All.end(), [](const std::string& L) { return L.rfind("[hidden] ", 0) == 0; }), 2);
+  EXPECT_EQ(std::count_if(All.begin(), All.end(), [](const std::string& L) { return L.rfind("[hidden] ", 0) == 0; }),
+            2);
   const int Platform = LineWith(All, "Warning: (5044)");
   const int Library = LineWith(All, "[hidden] hello.tpr(12,32) Warning: (5065)");
   ASSERT_GT(Platform, 0) << First.Out;
@@ -119,23 +121,30 @@ TEST_F(TTavrinScriptTest, MessagesShowWhatWasHiddenAndAWarningsMessageSwitchesIt
   const std::string N = std::to_string(Platform), L = std::to_string(Library);
   const TRun R = Tavrin(std::string(TwoOff) +
                         "say shown\nmessages\n"
-                        "say offered\nmessage " + N + "\nmessage " + L + "\n"
-                        "message " + N + " Hide this kind of warning for the project\n"
+                        "say offered\nmessage " +
+                        N + "\nmessage " + L +
+                        "\n"
+                        "message " +
+                        N +
+                        " Hide this kind of warning for the project\n"
                         "say after\nmessages\nwarnings\nsave\n");
   ASSERT_EQ(R.ExitCode, 0) << R.Err;
   const std::vector<std::string> Shown = Section(R.Out, "shown");
   ASSERT_FALSE(Shown.empty());
   EXPECT_EQ(Shown.back(), "4 warnings; 2 hidden by the project's settings (Library symbol 1, Platform unit 1)");
-  EXPECT_EQ(Section(R.Out, "offered"), (std::vector<std::string>{"Commands on line " + N + ": Hide this kind of warning for the project",
-                                                                 "Commands on line " + L + ": Show this kind again"}));
+  EXPECT_EQ(Section(R.Out, "offered"),
+            (std::vector<std::string>{"Commands on line " + N + ": Hide this kind of warning for the project",
+                                      "Commands on line " + L + ": Show this kind again"}));
   const std::vector<std::string> After = Section(R.Out, "after");
   EXPECT_EQ(LineWith(After, "(5044)"), 0) << R.Out;
-  EXPECT_EQ(LineWith(After, "3 warnings; 3 hidden by the project's settings (Library symbol 1, Platform symbol 1, "
-                            "Platform unit 1)"),
+  EXPECT_EQ(LineWith(After,
+                     "3 warnings; 3 hidden by the project's settings (Library symbol 1, Platform symbol 1, "
+                     "Platform unit 1)"),
             static_cast<int>(Shown.size()) - 1)
       << R.Out;
   EXPECT_NE(R.Out.find("[ ] Platform symbol"), std::string::npos) << R.Out;
-  EXPECT_EQ(ReadFile(Folder / "hello.cfg"), "-Mobjfpc\r\n-O1\r\n-w-SYMBOL_LIBRARY\r\n-w-SYMBOL_PLATFORM\r\n-w-UNIT_PLATFORM\r\n");
+  EXPECT_EQ(ReadFile(Folder / "hello.cfg"),
+            "-Mobjfpc\r\n-O1\r\n-w-SYMBOL_LIBRARY\r\n-w-SYMBOL_PLATFORM\r\n-w-UNIT_PLATFORM\r\n");
 
   // tavrin-cc shows the same lines, its count naming the .cfg's lines.
   TRunOptions O;
@@ -177,7 +186,8 @@ TEST_F(TTavrinScriptTest, ErrorsNameTheLineAndTheRunFails) {
       {"open hello.tpr\nkeys Esc Esc\nmenu Project/Warnings...\n", "Queued input was never used: Esc"},
       {"keys Jump\n", "Jump"},
       {"save now\n", "\"save\" takes no arguments"},
-      {"open hello.tpr\nmessage 1\n", "<stdin>:2: message: \"message\" needs the messages of a compile: there are none yet"},
+      {"open hello.tpr\nmessage 1\n",
+       "<stdin>:2: message: \"message\" needs the messages of a compile: there are none yet"},
   };
   for (const auto& C : Cases) {
     const TRun R = Tavrin(C.Script);
@@ -194,7 +204,8 @@ TEST_F(TTavrinScriptTest, ACompileWithErrorsFailsTheScript) {
     const TRun R = Tavrin(std::string("open broken.tpr\n") + Command + "\nwarnings\n", {"--no-package"});
     EXPECT_EQ(R.ExitCode, 1) << R.Out;
     EXPECT_NE(R.Out.find("Compile failed"), std::string::npos) << R.Out;
-    EXPECT_NE(R.Err.find(std::string("<stdin>:2: ") + Command + ": broken.tpr did not compile"), std::string::npos) << R.Err;
+    EXPECT_NE(R.Err.find(std::string("<stdin>:2: ") + Command + ": broken.tpr did not compile"), std::string::npos)
+        << R.Err;
     EXPECT_NE(R.Out.find("Warnings of broken.tpr"), std::string::npos) << R.Out;
   }
 }
@@ -222,14 +233,17 @@ TEST_F(TTavrinScriptTest, AnEventErrorAtStartUpFailsTheRun) {
 // leaves things behind makes the unload fail, and the IDE goes on.
 TEST_F(TTavrinScriptTest, UnloadAndLoadAgainInOneSession) {
   const std::string Package = std::string(TAVRIN_LIB_DIR) + "/tavrinwarnexpert.so";
-  const TRun R = Tavrin("open hello.tpr\n"
-                        "unload\n"
-                        "show menu\n"
-                        "load " + Package + "\n"
-                        "show menu\n"
-                        "keys Down Space Enter   # untick row 1, OK\n"
-                        "menu Project/Warnings...\n"
-                        "save\n");
+  const TRun R = Tavrin(
+      "open hello.tpr\n"
+      "unload\n"
+      "show menu\n"
+      "load " +
+      Package +
+      "\n"
+      "show menu\n"
+      "keys Down Space Enter   # untick row 1, OK\n"
+      "menu Project/Warnings...\n"
+      "save\n");
   ASSERT_EQ(R.ExitCode, 0) << R.Err;
   EXPECT_NE(R.Out.find("Project: Options..., Compile, Build\n"), std::string::npos) << R.Out;
   EXPECT_NE(R.Out.find("Loaded package " + Package + "\nFile:"), std::string::npos) << R.Out;
@@ -240,7 +254,8 @@ TEST_F(TTavrinScriptTest, UnloadAndLoadAgainInOneSession) {
   const TRun C = Tavrin("open hello.tpr\nload " + Careless + "\nunload\nsave\nshow menu\n");
   EXPECT_EQ(C.ExitCode, 1) << C.Err;
   EXPECT_NE(C.Err.find("<stdin>:3: unload: The package \"" + Careless + "\" did not take back everything"),
-            std::string::npos) << C.Err;
+            std::string::npos)
+      << C.Err;
   EXPECT_NE(C.Out.find("Project: Options..., Compile, Build\n"), std::string::npos) << C.Out;
   EXPECT_EQ(C.Err.find("<stdin>:4"), std::string::npos) << C.Err;  // the save after it
   EXPECT_EQ(ReadFile(Folder / "hello.cfg"), "-Mobjfpc\r\n-O1\r\n");
@@ -258,8 +273,12 @@ TEST_F(TTavrinScriptTest, BadArgumentsAndPackages) {
       {{"--package", std::string(TAVRIN_LIB_DIR) + "/librtl.so", "--script", "-"}, 1, "has no entry point IDERegister"},
       {{"--package", "x.so", "--no-package"}, 2, "exclude each other"},
       // The script named once, with the reason.
-      {{"--script", Folder / "missing.tvs"}, 1, "tavrin: Cannot open script \"" + Folder / "missing.tvs" + "\". No such file or directory\n"},
-      {{"--script", Folder.Path().string()}, 1, "tavrin: Cannot open script \"" + Folder.Path().string() + "\". Is a directory\n"},
+      {{"--script", Folder / "missing.tvs"},
+       1,
+       "tavrin: Cannot open script \"" + Folder / "missing.tvs" + "\". No such file or directory\n"},
+      {{"--script", Folder.Path().string()},
+       1,
+       "tavrin: Cannot open script \"" + Folder.Path().string() + "\". Is a directory\n"},
   };
   for (const auto& C : Cases) {
     TRunOptions O;

@@ -121,7 +121,8 @@ public:
     static std::atomic<int> Count{0};
     FSocket = "tavrin-test-" + std::to_string(getpid()) + "-" + std::to_string(++Count);
     // -u: the pane's UTF-8 reads back as written, whatever locale the test runs in.
-    std::vector<std::string> Args{"-u", "-L", FSocket, "-f", "/dev/null", "new-session", "-d", "-x", "100", "-y", "30", "-c", Dir.string()};
+    std::vector<std::string> Args{"-u", "-L",  FSocket, "-f", "/dev/null", "new-session", "-d",
+                                  "-x", "100", "-y",    "30", "-c",        Dir.string()};
     for (const auto& [Key, Value] : Env) {
       Args.push_back("-e");
       Args.push_back(Key + "=" + Value);
@@ -262,7 +263,8 @@ protected:
   std::pair<int, int> Where(const std::string& Text) {
     const std::vector<std::string> R = Rows(Pane->Screen());
     for (std::size_t I = 0; I < R.size(); ++I)
-      if (const std::size_t At = R[I].find(Text); At != std::string::npos) return {static_cast<int>(I), static_cast<int>(At)};
+      if (const std::size_t At = R[I].find(Text); At != std::string::npos)
+        return {static_cast<int>(I), static_cast<int>(At)};
     return {-1, -1};
   }
   std::string ScreenRowWith(const std::string& Text, bool WithAttributes) {
@@ -283,8 +285,10 @@ protected:
     // The notice row and the status line below the pane are not its own.
     for (++I; I + 2 < R.size(); ++I) {
       const std::string Row = TrimRight(R[I]);
-      if (Row.rfind("   ", 0) == 0 && !Messages.empty()) Messages.back() += " " + Row.substr(3);
-      else if (!Row.empty()) Messages.push_back(Row.substr(1));
+      if (Row.rfind("   ", 0) == 0 && !Messages.empty())
+        Messages.back() += " " + Row.substr(3);
+      else if (!Row.empty())
+        Messages.push_back(Row.substr(1));
     }
     return Messages;
   }
@@ -317,8 +321,9 @@ std::vector<std::vector<std::string>> ReadmeTourKeys() {
   const std::string Readme = ReadFile(fs::path(TAVRIN_SOURCE_DIR) / "README.md");
   const std::size_t Begin = Readme.find("## A short tour");
   const std::string Tour = Readme.substr(Begin, Readme.find("\n## ", Begin + 1) - Begin);
-  const std::map<std::string, std::string> Named{{"Down", "Down"}, {"Up", "Up"},   {"Enter", "Enter"}, {"Space", "Space"},
-                                                 {"Tab", "Tab"},   {"Esc", "Escape"}, {"Home", "Home"}, {"End", "End"}};
+  const std::map<std::string, std::string> Named{{"Down", "Down"},   {"Up", "Up"},   {"Enter", "Enter"},
+                                                 {"Space", "Space"}, {"Tab", "Tab"}, {"Esc", "Escape"},
+                                                 {"Home", "Home"},   {"End", "End"}};
   std::vector<std::vector<std::string>> Groups;
   bool Joined = false;
   std::size_t Pos = 0;
@@ -390,12 +395,14 @@ TEST_F(TerminalIdeTest, TheReadmeTourKeyByKeyUnticksTheTwoWarningsItNames) {
     const std::array<bool, 6> Expected{true, false, true, true, false, true};
     EXPECT_EQ(ReportedWarnings(Screen), Expected) << Screen;
     std::size_t Warnings = 0;
-    for (std::size_t At = Screen.find("Warning: ("); At != std::string::npos; At = Screen.find("Warning: (", At + 1)) ++Warnings;
+    for (std::size_t At = Screen.find("Warning: ("); At != std::string::npos; At = Screen.find("Warning: (", At + 1))
+      ++Warnings;
     EXPECT_EQ(Warnings, 4u) << Screen;
     // On a terminal of the least size the IDE asks for, long lines wrap: nothing is cut.
     Pane->Resize(80, 24);
     EXPECT_TRUE(PaneShowsWhole("4 warnings; 2 hidden by the project's settings (Library symbol 1, Platform unit 1)"));
-    EXPECT_TRUE(PaneShowsWhole("hello.tpr(8,3) Warning: (5075) Unit \"Salute\" is deprecated: \"write the greeting in the program\""));
+    EXPECT_TRUE(PaneShowsWhole(
+        "hello.tpr(8,3) Warning: (5075) Unit \"Salute\" is deprecated: \"write the greeting in the program\""));
   }
 
   Pane->Keys(Steps[3]);
@@ -570,7 +577,8 @@ TEST_P(WayOutTest, TheTerminalIsGivenBackOnEveryWayOut) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, WayOutTest,
-                         ::testing::Values(TWayOut{"Exit", 0}, TWayOut{"CtrlC", 128 + SIGINT}, TWayOut{"SIGTERM", 128 + SIGTERM}),
+                         ::testing::Values(TWayOut{"Exit", 0}, TWayOut{"CtrlC", 128 + SIGINT},
+                                           TWayOut{"SIGTERM", 128 + SIGTERM}),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST_F(TerminalIdeTest, ANewSizeDrawsEverythingAgain) {
@@ -595,11 +603,13 @@ TEST_F(TerminalIdeTest, EveryKeyOfTheDialogsWorks) {
   OpenWarningsDialog();
   // Tab to About: it shows the focus (reversed without colours); Shift+Tab back to the list.
   Pane->Keys({"Tab"});
-  ASSERT_TRUE(Pane->WaitFor([&](const std::string&) { return AttributesAt(ScreenRowWith("About...", true), "About...").count(7) > 0; },
-                            "About to have the focus"));
+  ASSERT_TRUE(Pane->WaitFor(
+      [&](const std::string&) { return AttributesAt(ScreenRowWith("About...", true), "About...").count(7) > 0; },
+      "About to have the focus"));
   Pane->Keys({"BTab"});
-  ASSERT_TRUE(Pane->WaitFor([&](const std::string&) { return AttributesAt(ScreenRowWith("About...", true), "About...").count(7) == 0; },
-                            "About to lose the focus"));
+  ASSERT_TRUE(Pane->WaitFor(
+      [&](const std::string&) { return AttributesAt(ScreenRowWith("About...", true), "About...").count(7) == 0; },
+      "About to lose the focus"));
   // End and Home walk the list; Space ticks the row the selection is on.
   Pane->Keys({"End", "Space", "Home", "Space"});
   ASSERT_TRUE(Pane->WaitForText("[ ] Depecated unit"));
@@ -609,7 +619,8 @@ TEST_F(TerminalIdeTest, EveryKeyOfTheDialogsWorks) {
   Pane->Keys({"M-a"});
   ASSERT_TRUE(Pane->WaitForText("Tavrin 6 Warning Expert"));
   EXPECT_TRUE(AttributesAt(ScreenRowWith("Tavrin 6 Warning Expert", true), "Tavrin 6 Warning Expert").count(1));
-  EXPECT_FALSE(AttributesAt(ScreenRowWith("This expert is unsupported.", true), "This expert is unsupported.").count(1));
+  EXPECT_FALSE(
+      AttributesAt(ScreenRowWith("This expert is unsupported.", true), "This expert is unsupported.").count(1));
   const auto [CaptionRow, CaptionCol] = Where(" Tavrin Warning Expert ");
   const auto [CloseRow, CloseCol] = Where("[x]");
   ASSERT_EQ(CaptionRow, CloseRow);
@@ -623,12 +634,13 @@ TEST_F(TerminalIdeTest, EveryKeyOfTheDialogsWorks) {
   std::string Squeezed;
   for (const char Ch : Inside)
     if (Ch != ' ' || (!Squeezed.empty() && Squeezed.back() != ' ')) Squeezed += Ch;
-  for (const char* Text : {"Use this Tavrin 6 add-on to enable and disable 'Library', 'Platform', and 'Deprecated\" warnings on a "
-                           "per-project basis. Uncheck any warning you do not want reported by the compiler.",
-                           "This expert modifies your project's .tof and .cfg files which allows you to disable these "
-                           "warnings when using both the IDE and the command line compiler.",
-                           "This expert is unsupported. Please back-up any projects before opening them in Tavrin with this "
-                           "expert installed."})
+  for (const char* Text :
+       {"Use this Tavrin 6 add-on to enable and disable 'Library', 'Platform', and 'Deprecated\" warnings on a "
+        "per-project basis. Uncheck any warning you do not want reported by the compiler.",
+        "This expert modifies your project's .tof and .cfg files which allows you to disable these "
+        "warnings when using both the IDE and the command line compiler.",
+        "This expert is unsupported. Please back-up any projects before opening them in Tavrin with this "
+        "expert installed."})
     EXPECT_NE(Squeezed.find(Text), std::string::npos) << Text << "\nnot whole inside the frame:\n" << Pane->Screen();
   // Esc closes About; the Warnings dialog is still open with its ticks.
   Pane->Keys({"Escape"});
@@ -667,7 +679,8 @@ std::string StatusLine(const std::string& Screen) {
 TEST_F(TerminalIdeTest, TheStatusLineTellsTheKeysOfWhatIsInFront) {
   Start("hello.tpr");
   const auto StatusIs = [&](const std::string& Keys) {
-    return Pane->WaitFor([&](const std::string& S) { return StatusLine(S) == Keys; }, "the status line \"" + Keys + "\"");
+    return Pane->WaitFor([&](const std::string& S) { return StatusLine(S) == Keys; },
+                         "the status line \"" + Keys + "\"");
   };
   OpenWarningsDialog();
   ASSERT_TRUE(StatusIs(" Space Tick  Tab Next  Enter OK  Esc Cancel  Alt+W Warnings  Alt+A About"));
@@ -693,11 +706,13 @@ TEST_F(TerminalIdeTest, TheStatusLineTellsTheKeysOfWhatIsInFront) {
   EXPECT_EQ(Where("before leaving?").first, Buttons - 2);
   EXPECT_EQ(TrimRight(R[static_cast<std::size_t>(Buttons - 1)].substr(static_cast<std::size_t>(Col), 30)), "");
   EXPECT_EQ(TrimRight(R[static_cast<std::size_t>(Buttons + 1)].substr(static_cast<std::size_t>(Col), 30)), "");
-  EXPECT_EQ(R[static_cast<std::size_t>(Buttons + 2)].substr(static_cast<std::size_t>(Col), 5), "#####") << "the frame's bottom";
+  EXPECT_EQ(R[static_cast<std::size_t>(Buttons + 2)].substr(static_cast<std::size_t>(Col), 5), "#####")
+      << "the frame's bottom";
   Pane->Keys({"Escape"});
   ASSERT_TRUE(Pane->WaitUntilGone("before leaving?"));
   // The path prompt says what Enter does there.
-  for (const auto& [Key, Enter] : {std::pair{"n", "Enter Create  Esc Cancel"}, std::pair{"o", "Enter Open  Esc Cancel"}}) {
+  for (const auto& [Key, Enter] :
+       {std::pair{"n", "Enter Create  Esc Cancel"}, std::pair{"o", "Enter Open  Esc Cancel"}}) {
     Pane->Keys({"M-f"});
     ASSERT_TRUE(Pane->WaitForText("Exit"));
     Pane->Keys({Key});
@@ -819,7 +834,8 @@ TEST_P(FrameTest, FramesAreLineCharactersOrAsciiNeverLetters) {
     EXPECT_NE(Title.find("\u250C\u2500 Warnings \u2500"), std::string::npos) << Title;
     EXPECT_NE(Title.find("[x]\u2500\u2510"), std::string::npos) << Title;
     EXPECT_NE(List.find("\u2502  \u2502[x] Deprecated symbol"), std::string::npos) << List;
-    for (const char* Corner : {"\u2514\u2500", "\u2500\u2518"}) EXPECT_NE(Screen.find(Corner), std::string::npos) << Corner;
+    for (const char* Corner : {"\u2514\u2500", "\u2500\u2518"})
+      EXPECT_NE(Screen.find(Corner), std::string::npos) << Corner;
     EXPECT_NE(Screen.find("\u2500\u2500 Compiler messages \u2500\u2500"), std::string::npos) << Screen;
   } else {
     EXPECT_NE(Title.find("+- Warnings -"), std::string::npos) << Title;
@@ -862,7 +878,8 @@ TEST_P(ColourTest, ColoursAreOffWhenNoColorIsSet) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, ColourTest,
-                         ::testing::Values(TColourCase{"NoColorSet", "1", false}, TColourCase{"NoColorEmpty", "", true}),
+                         ::testing::Values(TColourCase{"NoColorSet", "1", false},
+                                           TColourCase{"NoColorEmpty", "", true}),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
 }  // namespace
@@ -876,8 +893,10 @@ protected:
     if (IsSkipped()) return;
     ASSERT_FALSE(FindInPath("fpc").empty()) << "fpc is not installed (apt-get install fp-compiler)";
     // Library symbol and Platform unit switched off, as the tour leaves them.
-    WriteFile(Temp.Path() / "hello.tof", ReadFile(Temp.Path() / "hello.tof") + "[Warnings]\r\nSymbolLibrary=0\r\nUnitPlatform=0\r\n");
-    WriteFile(Temp.Path() / "hello.cfg", ReadFile(Temp.Path() / "hello.cfg") + "-w-SYMBOL_LIBRARY\r\n-w-UNIT_PLATFORM\r\n");
+    WriteFile(Temp.Path() / "hello.tof",
+              ReadFile(Temp.Path() / "hello.tof") + "[Warnings]\r\nSymbolLibrary=0\r\nUnitPlatform=0\r\n");
+    WriteFile(Temp.Path() / "hello.cfg",
+              ReadFile(Temp.Path() / "hello.cfg") + "-w-SYMBOL_LIBRARY\r\n-w-UNIT_PLATFORM\r\n");
   }
   void Build() {
     Pane->Keys({"M-p"});
@@ -946,7 +965,8 @@ TEST_F(MessagePaneTest, AWarningsKindIsSwitchedOffFromItsMessageByKeyMenuKeyAndR
   ChooseRow("(5044)");
   EXPECT_NE(Status().find("K Hide this kind of warning for the project"), std::string::npos) << Status();
   Pane->Keys({"k"});
-  ASSERT_TRUE(Pane->WaitForText("3 warnings; 3 hidden by the project's settings (Library symbol 1, Platform symbol 1, Platform"));
+  ASSERT_TRUE(Pane->WaitForText(
+      "3 warnings; 3 hidden by the project's settings (Library symbol 1, Platform symbol 1, Platform"));
   EXPECT_EQ(Pane->Screen().find("(5044)"), std::string::npos);
   EXPECT_TRUE(Pane->WaitForText("State:   modified"));
 
@@ -967,11 +987,14 @@ TEST_F(MessagePaneTest, AWarningsKindIsSwitchedOffFromItsMessageByKeyMenuKeyAndR
   Pane->Keys({"S-F10"});
   ASSERT_TRUE(Pane->WaitForText("Show this kind again"));
   Pane->Keys({"Escape"});
-  ASSERT_TRUE(Pane->WaitFor([&](const std::string&) { return Status().find("K Show") != std::string::npos; }, "the menu to close"));
+  ASSERT_TRUE(Pane->WaitFor([&](const std::string&) { return Status().find("K Show") != std::string::npos; },
+                            "the menu to close"));
   Pane->Type("\x1b[29~");  // the menu key
-  ASSERT_TRUE(Pane->WaitFor([&](const std::string&) { return Status().find("Enter Run") != std::string::npos; }, "the menu"));
+  ASSERT_TRUE(
+      Pane->WaitFor([&](const std::string&) { return Status().find("Enter Run") != std::string::npos; }, "the menu"));
   Pane->Keys({"Enter"});
-  ASSERT_TRUE(Pane->WaitForText("3 warnings; 3 hidden by the project's settings (Deprecated symbol 1, Library symbol 1, Platform"));
+  ASSERT_TRUE(Pane->WaitForText(
+      "3 warnings; 3 hidden by the project's settings (Deprecated symbol 1, Library symbol 1, Platform"));
   EXPECT_GE(Where("hello.tpr(13,26) Warning: (5044)").first, 0);
   EXPECT_EQ(Where("[hidden] hello.tpr(13,26)").first, -1);
 
@@ -992,7 +1015,8 @@ TEST_F(MessagePaneTest, AWrappedMessageIsChosenClickedAndScrolledAsOne) {
   StartPlain("hello.tpr");
   Pane->Resize(80, 24);
   Build();
-  const std::string Salute = "hello.tpr(8,3) Warning: (5075) Unit \"Salute\" is deprecated: \"write the greeting in the program\"";
+  const std::string Salute =
+      "hello.tpr(8,3) Warning: (5075) Unit \"Salute\" is deprecated: \"write the greeting in the program\"";
   ASSERT_TRUE(PaneShowsWhole(Salute));
   ASSERT_LT(Where("(5075)").first, Where("greeting in the program").first);
 
@@ -1001,7 +1025,8 @@ TEST_F(MessagePaneTest, AWrappedMessageIsChosenClickedAndScrolledAsOne) {
   ASSERT_TRUE(Pane->WaitFor([&](const std::string&) { return RowIsChosen("(5075)"); }, "(5075) chosen"));
   EXPECT_TRUE(RowIsChosen("greeting in the program"));
   Pane->Keys({"Down"});
-  ASSERT_TRUE(Pane->WaitFor([&](const std::string&) { return RowIsChosen("Compiling audience.pas"); }, "the next message chosen"));
+  ASSERT_TRUE(Pane->WaitFor([&](const std::string&) { return RowIsChosen("Compiling audience.pas"); },
+                            "the next message chosen"));
   EXPECT_FALSE(RowIsChosen("greeting in the program"));
 
   // A right click on a message's second row is a click on that message.
@@ -1011,15 +1036,18 @@ TEST_F(MessagePaneTest, AWrappedMessageIsChosenClickedAndScrolledAsOne) {
   const auto [MenuRow, MenuCol] = Where("Hide this kind of warning for the project");
   EXPECT_GT(MenuRow, Where("   Salutation\"").first) << "the menu opens below the whole message";
   Pane->Click(MenuRow, MenuCol + 2);
-  ASSERT_TRUE(PaneShowsWhole("3 warnings; 3 hidden by the project's settings (Deprecated symbol 1, Library symbol 1, Platform unit 1)"));
+  ASSERT_TRUE(PaneShowsWhole(
+      "3 warnings; 3 hidden by the project's settings (Deprecated symbol 1, Library symbol 1, Platform unit 1)"));
 
   // With the hidden ones shown the messages outgrow the pane; End brings the last one whole.
   Pane->Keys({"h"});
   ASSERT_TRUE(Pane->WaitForText("hidden ones shown"));
   EXPECT_EQ(Where("3 warnings;").first, -1) << Pane->Screen();
   Pane->Keys({"End"});
-  ASSERT_TRUE(PaneShowsWhole("3 warnings; 3 hidden by the project's settings (Deprecated symbol 1, Library symbol 1, Platform unit 1)"));
-  EXPECT_TRUE(PaneShowsWhole("[hidden] hello.tpr(12,32) Warning: (5065) Symbol \"LibraryVersion\" is belongs to a library"));
+  ASSERT_TRUE(PaneShowsWhole(
+      "3 warnings; 3 hidden by the project's settings (Deprecated symbol 1, Library symbol 1, Platform unit 1)"));
+  EXPECT_TRUE(
+      PaneShowsWhole("[hidden] hello.tpr(12,32) Warning: (5065) Symbol \"LibraryVersion\" is belongs to a library"));
   EXPECT_EQ(Where("Free Pascal Compiler").first, -1);
   EXPECT_GE(Where(" of 16 ").first, 0) << Pane->Screen();
   Pane->Keys({"Home"});

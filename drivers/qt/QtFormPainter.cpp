@@ -6,22 +6,24 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "drivers/FormPainter.h"
 #include "drivers/qt/QtDialogFont.h"
 #include "rtl/CheckLst.h"
 #include "rtl/ControlVisitor.h"
 #include "rtl/Forms.h"
 #include "rtl/StdCtrls.h"
-#include "drivers/FormPainter.h"
 
 namespace {
 
-constexpr int ListFrame = 2;     // the check list's frame on each side, as the model counts it
+constexpr int ListFrame = 2;      // the check list's frame on each side, as the model counts it
 constexpr int ButtonPadding = 4;  // the text's distance from a button's sides
 constexpr int CheckGap = 4;       // between an item's check box and its text
 
 QString Q(const std::string& S) { return QString::fromStdString(S); }
 
-QRect BoundsIn(const TControl& C, QPoint Origin) { return QRect(Origin.x() + C.Left(), Origin.y() + C.Top(), C.Width(), C.Height()); }
+QRect BoundsIn(const TControl& C, QPoint Origin) {
+  return QRect(Origin.x() + C.Left(), Origin.y() + C.Top(), C.Width(), C.Height());
+}
 
 int LabelFlags(const TLabel& Label) {
   int Flags = Label.ShowAccelChar() ? Qt::TextShowMnemonic : 0;
@@ -68,7 +70,9 @@ TDrawnText OtherText(const TControl& Control, QRect Box) {
 
 QRect ListInside(QRect Box) { return Box.adjusted(ListFrame, ListFrame, -ListFrame, -ListFrame); }
 
-int ListRows(const TCheckListBox& List, QRect Inside) { return std::max(1, Inside.height() / std::max(1, List.ItemHeight())); }
+int ListRows(const TCheckListBox& List, QRect Inside) {
+  return std::max(1, Inside.height() / std::max(1, List.ItemHeight()));
+}
 
 QRect ItemRow(const TCheckListBox& List, QRect Inside, int Row) {
   return QRect(Inside.x(), Inside.y() + Row * List.ItemHeight(), Inside.width(), List.ItemHeight());
@@ -205,7 +209,8 @@ protected:
       const int Item = Top + Row;
       const QRect Line = ItemRow(List, Inside, Row);
       const bool Selected = Item == List.ItemIndex();
-      if (Selected) FPainter.fillRect(Line, Pal.brush(Focused ? QPalette::Active : QPalette::Inactive, QPalette::Highlight));
+      if (Selected)
+        FPainter.fillRect(Line, Pal.brush(Focused ? QPalette::Active : QPalette::Inactive, QPalette::Highlight));
       QStyleOptionButton Check;
       Check.initFrom(&FWindow);
       Check.rect = CheckBox(List, Line);

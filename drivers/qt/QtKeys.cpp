@@ -10,10 +10,10 @@ struct TKeyPair {
 };
 
 constexpr TKeyPair NamedKeys[] = {
-    {Qt::Key_Backspace, vkBack}, {Qt::Key_Tab, vkTab},       {Qt::Key_Return, vkReturn}, {Qt::Key_Enter, vkReturn},
-    {Qt::Key_Escape, vkEscape},  {Qt::Key_Space, vkSpace},   {Qt::Key_PageUp, vkPrior},  {Qt::Key_PageDown, vkNext},
-    {Qt::Key_End, vkEnd},        {Qt::Key_Home, vkHome},     {Qt::Key_Left, vkLeft},     {Qt::Key_Up, vkUp},
-    {Qt::Key_Right, vkRight},    {Qt::Key_Down, vkDown},     {Qt::Key_Insert, vkInsert}, {Qt::Key_Delete, vkDelete},
+    {Qt::Key_Backspace, vkBack}, {Qt::Key_Tab, vkTab},     {Qt::Key_Return, vkReturn}, {Qt::Key_Enter, vkReturn},
+    {Qt::Key_Escape, vkEscape},  {Qt::Key_Space, vkSpace}, {Qt::Key_PageUp, vkPrior},  {Qt::Key_PageDown, vkNext},
+    {Qt::Key_End, vkEnd},        {Qt::Key_Home, vkHome},   {Qt::Key_Left, vkLeft},     {Qt::Key_Up, vkUp},
+    {Qt::Key_Right, vkRight},    {Qt::Key_Down, vkDown},   {Qt::Key_Insert, vkInsert}, {Qt::Key_Delete, vkDelete},
 };
 
 constexpr int FunctionKeys = 12;

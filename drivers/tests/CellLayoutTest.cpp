@@ -76,7 +76,9 @@ TEST(WrapTextTest, MeasuresWithTheGivenMeasure) {
 
 TEST(CellWidthTest, CountsCharactersNotBytes) {
   EXPECT_EQ(CellWidth("abc"), 3);
-  EXPECT_EQ(CellWidth("\xC3\xA4" "b"), 2);
+  EXPECT_EQ(CellWidth("\xC3\xA4"
+                      "b"),
+            2);
   EXPECT_EQ(CellWidth(""), 0);
 }
 

@@ -27,8 +27,14 @@ TEST(FontMetricsTest, Utf8IsReadByCharacterAndBrokenBytesCountOnce) {
   EXPECT_NEAR(PictureTextWidth("\xC3\xA4", 11, false), A, 1e-9);  // ä has a's advance
   const double Bad = PictureTextWidth("\xC3", 11, false);
   EXPECT_GT(Bad, 0);
-  EXPECT_NEAR(PictureTextWidth("\xC3" "a", 11, false), Bad + A, 1e-9);
-  EXPECT_NEAR(PictureTextWidth("\xFF" "a", 11, false), Bad + A, 1e-9);
+  EXPECT_NEAR(PictureTextWidth("\xC3"
+                               "a",
+                               11, false),
+              Bad + A, 1e-9);
+  EXPECT_NEAR(PictureTextWidth("\xFF"
+                               "a",
+                               11, false),
+              Bad + A, 1e-9);
 }
 
 }  // namespace

@@ -82,7 +82,8 @@ end
            BindLayoutField(FieldName, "List", List, Component) || BindLayoutField(FieldName, "Note", Note, Component) ||
            BindLayoutField(FieldName, "MoreButton", MoreButton, Component) ||
            BindLayoutField(FieldName, "OKButton", OKButton, Component) ||
-           BindLayoutField(FieldName, "CancelButton", CancelButton, Component) || TForm::BindField(FieldName, Component);
+           BindLayoutField(FieldName, "CancelButton", CancelButton, Component) ||
+           TForm::BindField(FieldName, Component);
   }
   TLabel* ListLabel = nullptr;
   TCheckListBox* List = nullptr;
@@ -250,7 +251,8 @@ TEST_F(FormPainterTest, APressLandsOnWhatIsDrawnThere) {
   // The frame, the world outside, a background cell, a disabled button.
   EXPECT_FALSE(FormInputAt(Form, Where, Where.Outer.Row + 3, Where.Outer.Col));
   EXPECT_FALSE(FormInputAt(Form, Where, 0, 0));
-  const std::optional<TInputEvent> Background = FormInputAt(Form, Where, Where.Client.Row + Where.Client.Rows - 1, Where.Client.Col);
+  const std::optional<TInputEvent> Background =
+      FormInputAt(Form, Where, Where.Client.Row + Where.Client.Rows - 1, Where.Client.Col);
   ASSERT_TRUE(Background);
   EXPECT_EQ(Background->Target, "PaintDialog");
   Form.CancelButton->SetEnabled(false);
@@ -283,7 +285,10 @@ TEST(CellCanvasTest, DrawingIsCutAtTheClipAndTheEdges) {
 
 TEST(CellCanvasTest, ControlCharactersShowAsBlanks) {
   TCellGrid Grid(1, 6);
-  Grid.Text(0, 0, "a\tb\x1b" "c", TCellAttr{});
+  Grid.Text(0, 0,
+            "a\tb\x1b"
+            "c",
+            TCellAttr{});
   EXPECT_EQ(Grid.Line(0), "a b c ");
 }
 

@@ -52,9 +52,9 @@ TEST(ScriptWords, EachWordIsOneInput) {
 }
 
 TEST(ScriptWords, UnknownWordsAreErrorsNamingThem) {
-  for (const char* Word : {"Return", "Foo", "Alt+", "Alt+WW", "Alt+#", "Ctrl+Tab", "Click:", "Click:9lives",
-                           "Click:List:x", "Click:List:-1", "Click:List:", "Click:List:1:2", "DblClick:A:1",
-                           "Click:A B", "tab:"}) {
+  for (const char* Word :
+       {"Return", "Foo", "Alt+", "Alt+WW", "Alt+#", "Ctrl+Tab", "Click:", "Click:9lives", "Click:List:x",
+        "Click:List:-1", "Click:List:", "Click:List:1:2", "DblClick:A:1", "Click:A B", "tab:"}) {
     try {
       ParseInputWord(Word);
       ADD_FAILURE() << Word;

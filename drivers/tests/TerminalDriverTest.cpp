@@ -111,9 +111,11 @@ end
 )");
   }
   bool BindField(const std::string& FieldName, TComponent* Component) override {
-    return BindLayoutField(FieldName, "List", List, Component) || BindLayoutField(FieldName, "ListLabel", ListLabel, Component) ||
+    return BindLayoutField(FieldName, "List", List, Component) ||
+           BindLayoutField(FieldName, "ListLabel", ListLabel, Component) ||
            BindLayoutField(FieldName, "OKButton", OKButton, Component) ||
-           BindLayoutField(FieldName, "CancelButton", CancelButton, Component) || TForm::BindField(FieldName, Component);
+           BindLayoutField(FieldName, "CancelButton", CancelButton, Component) ||
+           TForm::BindField(FieldName, Component);
   }
   TLabel* ListLabel = nullptr;
   TCheckListBox* List = nullptr;
@@ -203,10 +205,12 @@ TEST(TerminalKeysTest, DriveTheFormAsTheScriptedWordsDo) {
   const TSessionCase Cases[] = {
       {"tick two and confirm", {Key(KEY_DOWN), Key(KEY_DOWN), Key(' '), Key('\r')}, "Down Down Space Enter"},
       {"tick, then escape", {Key(KEY_DOWN), Key(' '), Key(27)}, "Down Space Esc"},
-      {"to the end and back by tab", {Key(KEY_END), Key(' '), Key('\t'), Key(KEY_BTAB), Key(KEY_HOME), Key(' '), Key('\t'), Key('\r')},
+      {"to the end and back by tab",
+       {Key(KEY_END), Key(' '), Key('\t'), Key(KEY_BTAB), Key(KEY_HOME), Key(' '), Key('\t'), Key('\r')},
        "End Space Tab Shift+Tab Home Space Tab Enter"},
       {"cancel by its letter", {Key(KEY_DOWN), Key(' '), Key('c')}, "Down Space Alt+C"},
-      {"to the list by its label's letter", {Key('\t'), Key(27, 'i'), Key(KEY_DOWN), Key(' '), Key('\r')},
+      {"to the list by its label's letter",
+       {Key('\t'), Key(27, 'i'), Key(KEY_DOWN), Key(' '), Key('\r')},
        "Tab Alt+I Down Space Enter"},
       {"the close box by Ctrl+W", {Key(' '), Key(KEY_DOWN), Key(' '), Key(23)}, "Space Down Space Close"},
   };

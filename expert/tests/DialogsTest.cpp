@@ -29,7 +29,7 @@ struct TExpectedControl {
   const char* Class;
   int Left, Top, Width, Height;
   const char* Caption;  // null: checked on its own
-  int TabOrder;  // -1: takes no focus
+  int TabOrder;         // -1: takes no focus
 };
 
 void ExpectDialogFrame(const TForm& Form, const char* Name, const char* Caption, int ClientWidth) {
@@ -150,9 +150,9 @@ TEST_F(WarningsDialog, EveryControlUsesTheFormsFont) {
 
 TEST_F(WarningsDialog, TheListShowsTheSixWarningsUncheckedAndUnsorted) {
   const TCheckListBox* List = Form->WarningsList;
-  EXPECT_EQ(List->Items().ToVector(), (std::vector<std::string>{"Deprecated symbol", "Library symbol",
-                                                                "Platform symbol", "Library unit", "Platform unit",
-                                                                "Depecated unit"}));
+  EXPECT_EQ(List->Items().ToVector(),
+            (std::vector<std::string>{"Deprecated symbol", "Library symbol", "Platform symbol", "Library unit",
+                                      "Platform unit", "Depecated unit"}));
   EXPECT_EQ(List->Items()[5], "Depecated unit");
   for (int I = 0; I < List->Items().Count(); ++I) EXPECT_FALSE(List->Checked(I)) << I;
   EXPECT_EQ(List->ItemHeight(), 13);
@@ -163,8 +163,8 @@ TEST_F(WarningsDialog, TheListShowsTheSixWarningsUncheckedAndUnsorted) {
 }
 
 TEST_F(WarningsDialog, FocusWalksListAboutOkCancelAndStartsInTheList) {
-  EXPECT_EQ(Form->FocusOrder(), (std::vector<TWinControl*>{Form->WarningsList, Form->AboutButton, Form->OKButton,
-                                                           Form->CancelButton}));
+  EXPECT_EQ(Form->FocusOrder(),
+            (std::vector<TWinControl*>{Form->WarningsList, Form->AboutButton, Form->OKButton, Form->CancelButton}));
   EXPECT_EQ(Run("Tab Tab Tab Tab Shift+Tab Esc"), mrCancel);
   EXPECT_EQ(Driver.Focus, (std::vector<std::string>{"WarningsList", "AboutButton", "OKButton", "CancelButton",
                                                     "WarningsList", "CancelButton"}));
@@ -176,13 +176,13 @@ TEST_F(WarningsDialog, ResultsOfEachWayOut) {
     int Result;
   };
   const TCase Cases[] = {
-      {"Enter", mrOk},                      // focus in the list: the default button
+      {"Enter", mrOk},  // focus in the list: the default button
       {"Esc", mrCancel},
       {"Close", mrCancel},
       {"Click:OKButton", mrOk},
       {"Click:CancelButton", mrCancel},
-      {"Tab Tab Enter", mrOk},              // the focused OK button
-      {"Tab Tab Tab Enter", mrCancel},      // the focused Cancel button
+      {"Tab Tab Enter", mrOk},          // the focused OK button
+      {"Tab Tab Tab Enter", mrCancel},  // the focused Cancel button
       {"Tab Tab Tab Space", mrCancel},
       {"Tab Tab Space", mrOk},
   };
@@ -223,9 +223,9 @@ TEST_F(WarningsDialog, AboutLeavesTheChecksAndTheFocusOrderAsTheyWere) {
   Form->WarningsList->SetChecked(1, true);
   Form->WarningsList->SetChecked(4, true);
   EXPECT_EQ(Run("Down Down Alt+A Enter Shift+Tab Shift+Tab Click:AboutButton Esc Tab Tab Tab Esc"), mrCancel);
-  EXPECT_EQ(Driver.Focus, (std::vector<std::string>{"WarningsList", "WarningsList", "WarningsList", "WarningsList",
-                                                    "CancelButton", "OKButton", "AboutButton", "OKButton",
-                                                    "CancelButton", "WarningsList"}));
+  EXPECT_EQ(Driver.Focus,
+            (std::vector<std::string>{"WarningsList", "WarningsList", "WarningsList", "WarningsList", "CancelButton",
+                                      "OKButton", "AboutButton", "OKButton", "CancelButton", "WarningsList"}));
   EXPECT_EQ(Form->WarningsList->ItemIndex(), 2);
   for (int I = 0; I < 6; ++I) EXPECT_EQ(Form->WarningsList->Checked(I), I == 1 || I == 4) << I;
 }
@@ -234,8 +234,8 @@ TEST_F(WarningsDialog, AboutThreeTimesMakesThreeDialogsFreedWithTheWarningsDialo
   EXPECT_EQ(Run("Click:AboutButton Enter Alt+A Esc Click:AboutButton Click:Button1 Click:OKButton"), mrOk);
   const std::vector<TAboutWarnDlg*> Abouts = AboutDialogs(*Form);
   ASSERT_EQ(Abouts.size(), 3u);
-  EXPECT_EQ(Driver.ShownForms(), (std::vector<std::string>{"WarnngForm", "AboutWarnDlg", "AboutWarnDlg_1",
-                                                           "AboutWarnDlg_2"}));
+  EXPECT_EQ(Driver.ShownForms(),
+            (std::vector<std::string>{"WarnngForm", "AboutWarnDlg", "AboutWarnDlg_1", "AboutWarnDlg_2"}));
   TFreeWatch Watcher;
   for (TAboutWarnDlg* About : Abouts) {
     EXPECT_EQ(About->Owner(), Form.get());
@@ -298,7 +298,8 @@ TEST_F(WarningsDialog, FaultsInTheLayoutNameItsLine) {
       {"Caption = 'Cancel'", "Captoin = 'Cancel'", "unknown property \"Captoin\" of TButton"},
       {"object AboutButton: TButton", "object AbootButton: TButton", "unknown field \"AbootButton\" of TWarnngForm"},
       {"OnClick = FormDblClick", "OnClick = FormDoubleClick", "unknown method \"FormDoubleClick\" of TWarnngForm"},
-      {"FocusControl = WarningsList", "FocusControl = WarningList", "unknown component \"WarningList\" in FocusControl"},
+      {"FocusControl = WarningsList", "FocusControl = WarningList",
+       "unknown component \"WarningList\" in FocusControl"},
   };
   for (const TCase& C : Cases) {
     const std::size_t At = Text.find(C.From);

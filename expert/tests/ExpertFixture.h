@@ -15,7 +15,6 @@
 #include "testsupport/ComponentTestSupport.h"
 #include "testsupport/TestSupport.h"
 
-
 class TExpertTest : public ::testing::Test {
 protected:
   inline static const std::string DefaultHexPrefix = "$";

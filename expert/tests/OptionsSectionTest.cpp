@@ -21,7 +21,7 @@ void SetBits0To5(TProject* P, std::uint8_t Bits) {
 TWarningSet HostPattern() {
   TWarningSet S;
   for (size_t I = 0; I < S.Bytes.size(); ++I) S.Bytes[I] = static_cast<std::uint8_t>(0x5A ^ (I * 37));
-  S.Bytes[12] |= 0x80;  // element 103
+  S.Bytes[12] |= 0x80;                                                         // element 103
   S.Bytes[0] = static_cast<std::uint8_t>((S.Bytes[0] & ~PackageBits) | 0x40);  // element 6
   return S;
 }
@@ -63,12 +63,18 @@ TEST_F(TOptionsSectionTest, OpeningReadsEachKeyWithTrueAsTheDefault) {
       {"an empty options file", "", 0x3F},
       {"no Warnings section", "[Compiler]\r\nOptimization=2\r\n", 0x3F},
       {"the keys in another section", "[Other]\r\nSymbolLibrary=0\r\nUnitPlatform=0\r\n", 0x3F},
-      {"the worked example", "[Warnings]\r\nSymbolDeprecated=1\r\nSymbolLibrary=0\r\nSymbolPlatform=1\r\n"
-                             "UnitLibrary=1\r\nUnitPlatform=0\r\nUnitDeprecated=1\r\n", 0x2D},
-      {"all six off", "[Warnings]\r\nSymbolDeprecated=0\r\nSymbolLibrary=0\r\nSymbolPlatform=0\r\n"
-                      "UnitLibrary=0\r\nUnitPlatform=0\r\nUnitDeprecated=0\r\n", 0x00},
-      {"one key missing among zeros", "[Warnings]\r\nSymbolDeprecated=0\r\nSymbolLibrary=0\r\nSymbolPlatform=0\r\n"
-                                      "UnitLibrary=0\r\nUnitDeprecated=0\r\n", 0x10},
+      {"the worked example",
+       "[Warnings]\r\nSymbolDeprecated=1\r\nSymbolLibrary=0\r\nSymbolPlatform=1\r\n"
+       "UnitLibrary=1\r\nUnitPlatform=0\r\nUnitDeprecated=1\r\n",
+       0x2D},
+      {"all six off",
+       "[Warnings]\r\nSymbolDeprecated=0\r\nSymbolLibrary=0\r\nSymbolPlatform=0\r\n"
+       "UnitLibrary=0\r\nUnitPlatform=0\r\nUnitDeprecated=0\r\n",
+       0x00},
+      {"one key missing among zeros",
+       "[Warnings]\r\nSymbolDeprecated=0\r\nSymbolLibrary=0\r\nSymbolPlatform=0\r\n"
+       "UnitLibrary=0\r\nUnitDeprecated=0\r\n",
+       0x10},
       {"the last key is the sixth element", "[Warnings]\nUnitDeprecated=0\n", 0x1F},
       {"names in other case", "[wARNINGS]\nsymbollibrary=0\nUNITPLATFORM=0\n", 0x2D},
       {"the section between others", "[A]\nX=1\n[Warnings]\nSymbolPlatform=0\n[B]\nSymbolLibrary=0\n", 0x3B},
@@ -88,9 +94,8 @@ TEST_F(TOptionsSectionTest, StoredValuesThatReadAsFalseOrTrue) {
   const struct {
     const char* Value;
     bool Reported;
-  } Cases[] = {{"0", false}, {"00", false}, {" 0 ", false}, {"-0", false}, {"1", true},   {"2", true},
-               {"-1", true}, {"", true},    {"yes", true},   {"no", true},  {"false", true}, {"0.0", true},
-               {"0 0", true}};
+  } Cases[] = {{"0", false}, {"00", false}, {" 0 ", false}, {"-0", false},   {"1", true},   {"2", true},  {"-1", true},
+               {"", true},   {"yes", true}, {"no", true},   {"false", true}, {"0.0", true}, {"0 0", true}};
   for (const auto& C : Cases) {
     SCOPED_TRACE(std::string("\"") + C.Value + "\"");
     TProject* P = OpenWith(("[Warnings]\r\nSymbolLibrary=" + std::string(C.Value) + "\r\n").c_str());
@@ -102,8 +107,8 @@ TEST_F(TOptionsSectionTest, StoredValuesThatReadAsFalseOrTrue) {
 TEST_F(TOptionsSectionTest, ReaderNeverRemovesAndLeavesHostElementsAlone) {
   TProject* P = OpenWith(nullptr);
   WriteFile(Folder / "hello.tof",
-             "[Warnings]\r\nSymbolDeprecated=0\r\nSymbolLibrary=0\r\nSymbolPlatform=0\r\nUnitLibrary=0\r\n"
-             "UnitPlatform=1\r\nUnitDeprecated=0\r\n");
+            "[Warnings]\r\nSymbolDeprecated=0\r\nSymbolLibrary=0\r\nSymbolPlatform=0\r\nUnitLibrary=0\r\n"
+            "UnitPlatform=1\r\nUnitDeprecated=0\r\n");
   const struct {
     const char* Name;
     std::uint8_t Before, After;
@@ -155,7 +160,8 @@ TEST_F(TOptionsSectionTest, UnreadableOptionsFileIsAnErrorNotDefaults) {
     const char* Name;
     TFileStep Step;  // injected; fsOpen with Code 0 means a folder in the file's place
     int Code;
-  } Cases[] = {{"a folder named hello.tof", fsOpen, 0}, {"no permission to open", fsOpen, EACCES},
+  } Cases[] = {{"a folder named hello.tof", fsOpen, 0},
+               {"no permission to open", fsOpen, EACCES},
                {"an I/O error while reading", fsRead, EIO}};
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -194,7 +200,8 @@ TEST_F(TOptionsSectionTest, NullProjectDoesNothingAndTouchesNoFile) {
     return 0;
   });
   EXPECT_NO_THROW(ProductStartup->ProjectCreatedHandler(Ide.get(), nullptr));
-  RaiseReporting(EvProjectCreated, "EvProjectCreated", static_cast<TObject*>(Ide.get()), static_cast<IProject*>(nullptr));
+  RaiseReporting(EvProjectCreated, "EvProjectCreated", static_cast<TObject*>(Ide.get()),
+                 static_cast<IProject*>(nullptr));
   EXPECT_TRUE(Reports.Titles.empty());
   EXPECT_EQ(Steps, 0);
   EXPECT_EQ(Bits0To5(P), 0x00);

@@ -51,10 +51,10 @@ TEST_F(TPackageLoadingTest, RepeatedLoadAndUnloadInEveryState) {
     bool WithOptionsItem;
     bool Announce;
   } States[] = {
-      {"$", true, false},   // waiting: the main window was never announced
-      {"0x", true, true},   // idle
-      {"$", true, true},    // active
-      {"$", false, true},   // hooks only: the placement failed
+      {"$", true, false},  // waiting: the main window was never announced
+      {"0x", true, true},  // idle
+      {"$", true, true},   // active
+      {"$", false, true},  // hooks only: the placement failed
   };
   for (int Round = 0; Round < 2; ++Round) {
     for (const auto& S : States) {

@@ -83,9 +83,11 @@ TEST_F(TSaveHookTest, AppendsOneLinePerSwitchedOffWarningInCatalogueOrder) {
       {"only the fourth off", {{0x37}}, "-w-UNIT_LIBRARY\r\n"},
       {"only the last off", {{0x1F}}, "-w-UNIT_DEPRECATED\r\n"},
       {"host elements all present, the six too",
-       {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}}, ""},
+       {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+       ""},
       {"host elements all present, the six absent",
-       {{0xC0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}}, AllSixLines},
+       {{0xC0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+       AllSixLines},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -150,8 +152,8 @@ TEST_F(TSaveHookTest, RepeatedSavesAppendAgainAndRemoveNothing) {
   SetBits0To5(P, 0x2D);
   Save();
   Save();
-  const std::string Twice = std::string(HostCfg) + "-w-SYMBOL_LIBRARY\r\n-w-UNIT_PLATFORM\r\n" +
-                            "-w-SYMBOL_LIBRARY\r\n-w-UNIT_PLATFORM\r\n";
+  const std::string Twice =
+      std::string(HostCfg) + "-w-SYMBOL_LIBRARY\r\n-w-UNIT_PLATFORM\r\n" + "-w-SYMBOL_LIBRARY\r\n-w-UNIT_PLATFORM\r\n";
   EXPECT_EQ(ReadFile(Cfg), Twice);
   SetBits0To5(P, 0x3F);  // both back on
   Save();
@@ -196,11 +198,11 @@ TEST_F(TSaveHookTest, ConfigurationFileFaultsAreErrorsAndLeaveTheOldLength) {
     const char* Name;
     const char* CfgAtSave;  // what the file holds when the hook runs; null: as the IDE wrote it
     TFileStep Step;
-    int ShortenFirstTo;     // bytes the first call takes; -1 leaves it whole
-    int FailAtCall;         // the call that fails, counted from 1; 0 for none
+    int ShortenFirstTo;  // bytes the first call takes; -1 leaves it whole
+    int FailAtCall;      // the call that fails, counted from 1; 0 for none
     int Code;
-    const char* Error;      // the start of the message, before the file
-    const char* Reason;     // null: the OS's words for Code
+    const char* Error;   // the start of the message, before the file
+    const char* Reason;  // null: the OS's words for Code
   } Cases[] = {
       {"the disk fills up inside the first line", nullptr, fsWrite, 3, 2, ENOSPC, "Cannot write file", nullptr},
       {"the disk is full at once", nullptr, fsWrite, -1, 1, ENOSPC, "Cannot write file", nullptr},

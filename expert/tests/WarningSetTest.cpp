@@ -14,7 +14,8 @@ TWarningSet With(std::initializer_list<int> Elements) {
 TEST(WarningCatalogue, OrderCaptionsKeysAndDirectives) {
   const char* Captions[] = {"Deprecated symbol", "Library symbol", "Platform symbol",
                             "Library unit",      "Platform unit",  "Depecated unit"};
-  const char* Keys[] = {"SymbolDeprecated", "SymbolLibrary", "SymbolPlatform", "UnitLibrary", "UnitPlatform", "UnitDeprecated"};
+  const char* Keys[] = {"SymbolDeprecated", "SymbolLibrary", "SymbolPlatform",
+                        "UnitLibrary",      "UnitPlatform",  "UnitDeprecated"};
   const char* Directives[] = {"SYMBOL_DEPRECATED", "SYMBOL_LIBRARY", "SYMBOL_PLATFORM",
                               "UNIT_LIBRARY",      "UNIT_PLATFORM",  "UNIT_DEPRECATED"};
   for (int K = 0; K < WarningKindCount; ++K) {

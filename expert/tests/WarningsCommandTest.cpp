@@ -130,20 +130,25 @@ TEST_F(TWarningsCommandTest, DialogShowsTheSetAndOkAloneWritesItBack) {
       {"row i is element i", SetOf({0, 2, 7}), "Esc", "101000", SetOf({0, 2, 7}), false},
       {"OK without a change still marks the project", SetOf({1, 4}), "Enter", "010010", SetOf({1, 4}), true},
       {"OK by click", SetOf({1, 4}), "Click:OKButton", "010010", SetOf({1, 4}), true},
-      {"Cancel after toggling", SetOf({1, 4}), "Space Click:WarningsList:4 Click:CancelButton", "010010",
-       SetOf({1, 4}), false},
+      {"Cancel after toggling", SetOf({1, 4}), "Space Click:WarningsList:4 Click:CancelButton", "010010", SetOf({1, 4}),
+       false},
       {"Esc after toggling", SetOf({1, 4}), "Click:WarningsList:2 Esc", "010010", SetOf({1, 4}), false},
       {"the close box after toggling", SetOf({1, 4}), "Space Close", "010010", SetOf({1, 4}), false},
-      {"host elements 6 and 103 survive OK", SetOf({1, 4, 6, 103}), "Space Click:WarningsList:4 Enter",
-       "010010", SetOf({0, 1, 6, 103}), true},
+      {"host elements 6 and 103 survive OK", SetOf({1, 4, 6, 103}), "Space Click:WarningsList:4 Enter", "010010",
+       SetOf({0, 1, 6, 103}), true},
       {"unchecking all six removes 0 to 5 only", AllElements(),
        "Click:WarningsList:0 Click:WarningsList:1 Click:WarningsList:2 Click:WarningsList:3 Click:WarningsList:4 "
        "Click:WarningsList:5 Enter",
-       "111111", WarningSetExclude(WarningSetExclude(WarningSetExclude(WarningSetExclude(WarningSetExclude(
-                                       WarningSetExclude(AllElements(), 0), 1), 2), 3), 4), 5),
+       "111111",
+       WarningSetExclude(
+           WarningSetExclude(
+               WarningSetExclude(WarningSetExclude(WarningSetExclude(WarningSetExclude(AllElements(), 0), 1), 2), 3),
+               4),
+           5),
        true},
-      {"checking all six adds all six", SetOf({}), "Home Space Down Space Down Space Down Space Down Space End Space Enter",
-       "000000", SetOf({0, 1, 2, 3, 4, 5}), true},
+      {"checking all six adds all six", SetOf({}),
+       "Home Space Down Space Down Space Down Space Down Space End Space Enter", "000000", SetOf({0, 1, 2, 3, 4, 5}),
+       true},
       {"the last row is the sixth element", SetOf({}), "End Space Enter", "000000", SetOf({5}), true},
   };
   TProject* P = OpenHello();

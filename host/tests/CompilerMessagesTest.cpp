@@ -160,8 +160,7 @@ TEST_P(FilteredLikeTheCompiler, ShowsWhatTheCompilerShowsWithThoseWarningsHidden
   ASSERT_FALSE(FindOnPath("fpc").empty()) << "fpc is not installed (apt-get install fp-compiler)";
   TTempFolder Temp;
   const std::string Name = GetParam();
-  const std::string Main =
-      Name == std::string("hello") ? CopySample(Temp) : CopyFixture(Name, Temp.Path());
+  const std::string Main = Name == std::string("hello") ? CopySample(Temp) : CopyFixture(Name, Temp.Path());
   const TSwitches Cases[] = {
       AllOn,
       {true, false, true, true, false, true},
@@ -221,9 +220,8 @@ TEST_P(FilteredLikeTheCompiler, ShowsWhatTheCompilerShowsWithThoseWarningsHidden
     } else {
       EXPECT_EQ(*CountAt, Ours.size() - 1);
     }
-    const auto TheirWarnings = std::count_if(Theirs.begin(), Theirs.end(), [](const std::string& L) {
-      return L.find(" Warning: (") != std::string::npos;
-    });
+    const auto TheirWarnings = std::count_if(
+        Theirs.begin(), Theirs.end(), [](const std::string& L) { return L.find(" Warning: (") != std::string::npos; });
     EXPECT_EQ(Log.ShownWarnings(), TheirWarnings);
     if (TheirCountAt != Theirs.size()) {
       EXPECT_EQ(Log.ShownWarnings(), CompilersOwnCount(Theirs));

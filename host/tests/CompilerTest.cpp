@@ -41,7 +41,9 @@ private:
 
 constexpr bool Executable = true;
 
-class EStopCompile : public Exception { using Exception::Exception; };
+class EStopCompile : public Exception {
+  using Exception::Exception;
+};
 
 // A stand-in `fpc` in its own folder: Script is the body of a POSIX shell script.
 fs::path MakeFakeCompiler(const fs::path& Dir, const std::string& Script) {
@@ -70,7 +72,8 @@ std::multiset<int> WarningNumbers(const std::vector<std::string>& Messages) {
   const std::string Mark = "Warning: (";
   std::multiset<int> Numbers;
   for (const std::string& Line : Messages)
-    if (const size_t At = Line.find(Mark); At != std::string::npos) Numbers.insert(std::atoi(Line.c_str() + At + Mark.size()));
+    if (const size_t At = Line.find(Mark); At != std::string::npos)
+      Numbers.insert(std::atoi(Line.c_str() + At + Mark.size()));
   return Numbers;
 }
 
@@ -95,8 +98,9 @@ TEST(CompilerWarnings, DirectiveNamesAndMessageNumbersInCatalogueOrder) {
     const char* Name;
     std::vector<int> Numbers;
   } Expected[] = {
-      {"SYMBOL_DEPRECATED", {5043, 5066}}, {"SYMBOL_LIBRARY", {5065}}, {"SYMBOL_PLATFORM", {5044}},
-      {"UNIT_LIBRARY", {5077}},            {"UNIT_PLATFORM", {5076}},  {"UNIT_DEPRECATED", {5074, 5075}},
+      {"SYMBOL_DEPRECATED", {5043, 5066}}, {"SYMBOL_LIBRARY", {5065}},
+      {"SYMBOL_PLATFORM", {5044}},         {"UNIT_LIBRARY", {5077}},
+      {"UNIT_PLATFORM", {5076}},           {"UNIT_DEPRECATED", {5074, 5075}},
   };
   for (std::size_t I = 0; I < 6; ++I) {
     SCOPED_TRACE(I);
@@ -133,7 +137,8 @@ TEST(CompilerArgumentsTest, SwitchedOffWarningsAreLeftForTheLogToHide) {
   Request.MainFile = "/p/hello.tpr";
   Request.WarningSwitches = {false, false, false, false, false, false};
   Request.ExtraSwitches = {"-Se5", "-Sen"};
-  EXPECT_EQ(CompilerArguments(Request), (std::vector<std::string>{"-vwq", "-FE/p/out", "-Se5", "-Sen", "/p/hello.tpr"}));
+  EXPECT_EQ(CompilerArguments(Request),
+            (std::vector<std::string>{"-vwq", "-FE/p/out", "-Se5", "-Sen", "/p/hello.tpr"}));
 }
 
 TEST(CompilerArgumentsTest, WhereWarningsAreErrorsTheCompilerHidesThemInCatalogueOrder) {
@@ -165,7 +170,8 @@ TEST(CompilerArgumentsTest, WhereWarningsAreErrorsTheCompilerHidesThemInCatalogu
     } else {
       ASSERT_NE(Vm, Args.end());
       EXPECT_EQ(*Vm, Case.Hidden);
-      EXPECT_EQ(std::count_if(Args.begin(), Args.end(), [](const std::string& A) { return A.rfind("-vm", 0) == 0; }), 1);
+      EXPECT_EQ(std::count_if(Args.begin(), Args.end(), [](const std::string& A) { return A.rfind("-vm", 0) == 0; }),
+                1);
     }
     EXPECT_EQ(Args.back(), "/p/hello.tpr");
   }
@@ -176,8 +182,14 @@ TEST(CompilerArgumentsTest, WhichSwitchesMakeWarningsErrors) {
     std::vector<std::string> Switches;
     bool Errors;
   } Cases[] = {
-      {{}, false},           {{"-Sew"}, true},         {{"-Se5wn"}, true},      {{"-Se5"}, false},
-      {{"-Sen", "-Seh"}, false}, {{"-O1", "-Sewh"}, true}, {{"-vw", "-Mobjfpc"}, false}, {{"-dSew"}, false},
+      {{}, false},
+      {{"-Sew"}, true},
+      {{"-Se5wn"}, true},
+      {{"-Se5"}, false},
+      {{"-Sen", "-Seh"}, false},
+      {{"-O1", "-Sewh"}, true},
+      {{"-vw", "-Mobjfpc"}, false},
+      {{"-dSew"}, false},
   };
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Joined(Case.Switches));
@@ -192,8 +204,8 @@ TEST(CompilerArgumentsTest, BuildAddsRebuildAllAndExtraSwitchesStayWholeAndInOrd
   Request.ExtraSwitches = {"-Mobjfpc", "-Fu/a folder/with spaces", "-dDEBUG"};
   Request.OutputDir = "/elsewhere/bin";
   EXPECT_EQ(CompilerArguments(Request),
-            (std::vector<std::string>{"-vwq", "-FE/elsewhere/bin", "-Mobjfpc", "-Fu/a folder/with spaces", "-dDEBUG", "-B",
-                                      "/p/hello.tpr"}));
+            (std::vector<std::string>{"-vwq", "-FE/elsewhere/bin", "-Mobjfpc", "-Fu/a folder/with spaces", "-dDEBUG",
+                                      "-B", "/p/hello.tpr"}));
 }
 
 TEST(CompilerArgumentsTest, RelativeMainFileThatLooksLikeASwitchIsPassedAbsolute) {
@@ -206,17 +218,15 @@ TEST(CompilerArgumentsTest, RelativeMainFileThatLooksLikeASwitchIsPassedAbsolute
   EXPECT_EQ(std::count(Args.begin(), Args.end(), "-B"), 0);
 }
 
-TEST(CompilerArgumentsTest, NoMainFileIsAnError) {
-  EXPECT_THROW(CompilerArguments(TCompileRequest{}), ECompilerError);
-}
+TEST(CompilerArgumentsTest, NoMainFileIsAnError) { EXPECT_THROW(CompilerArguments(TCompileRequest{}), ECompilerError); }
 
 // ---- Finding the compiler -----------------------------------------------------------------
 
 TEST(FindOnPathTest, TakesTheFirstRunnableMatchInPathOrder) {
   TTempFolder Temp{"tavrin-cc"};
   const fs::path A = Temp.Path() / "a", B = Temp.Path() / "b", C = Temp.Path() / "c";
-  WriteFile(A / "tool", "not runnable");                // no execute permission
-  fs::create_directories(B / "tool");                   // a folder of that name
+  WriteFile(A / "tool", "not runnable");  // no execute permission
+  fs::create_directories(B / "tool");     // a folder of that name
   WriteFile(C / "tool", "#!/bin/sh\n", Executable);
   TPathGuard Path(A.string() + ":" + B.string() + ":" + C.string());
   EXPECT_EQ(FindOnPath("tool"), (C / "tool").string());
@@ -248,8 +258,9 @@ TEST(RunCompilerTest, NoCompilerOnThePathSaysHowToInstallIt) {
       RunCompiler(Request, nullptr);
       ADD_FAILURE() << "no error with PATH=\"" << Path << '"';
     } catch (const ECompilerNotFound& E) {
-      EXPECT_EQ(E.Message(),
-                "The Free Pascal compiler \"fpc\" is not on the PATH. Install it with \"apt-get install fp-compiler\".");
+      EXPECT_EQ(
+          E.Message(),
+          "The Free Pascal compiler \"fpc\" is not on the PATH. Install it with \"apt-get install fp-compiler\".");
     }
   }
   EXPECT_FALSE(fs::exists(Temp.Path() / "project" / "out"));
@@ -309,7 +320,8 @@ TEST_F(FakeCompilerTest, LinesArriveWhileTheCompilerStillRuns) {
   const fs::path Answer = Temp.Path() / "answer";
   UseCompiler("echo first\ni=0\nwhile [ ! -e '" + Answer.string() +
               "' ] && [ $i -lt 200 ]; do sleep 0.1; i=$((i+1)); done\n"
-              "if [ -e '" + Answer.string() + "' ]; then echo answered; else echo 'no answer'; fi\n");
+              "if [ -e '" +
+              Answer.string() + "' ]; then echo answered; else echo 'no answer'; fi\n");
   const TCompileResult Result = Run({}, [&](const std::string& Line) {
     if (Line == "first") WriteFile(Answer, "");
   });
@@ -345,7 +357,10 @@ TEST_F(FakeCompilerTest, HandlerErrorStopsTheCompilerAndPassesOn) {
 TEST_F(FakeCompilerTest, CompilerThatCannotBeStartedIsReported) {
   // Executable, but not a program the system can start.
   Path.emplace(MakeFakeCompiler(Temp.Path() / "bin", "").string());
-  WriteFile(Temp.Path() / "bin" / "fpc", "\x7f" "ELF garbage", Executable);
+  WriteFile(Temp.Path() / "bin" / "fpc",
+            "\x7f"
+            "ELF garbage",
+            Executable);
   try {
     Run({});
     FAIL() << "no error";
@@ -405,7 +420,9 @@ protected:
     BuildResult = RunCompiler(Request, [](const std::string& Line) { Live.push_back(Line); });
   }
   static void TearDownTestSuite() { Temp.reset(); }
-  void SetUp() override { ASSERT_FALSE(RealCompilerDir().empty()) << "fpc is not installed (apt-get install fp-compiler)"; }
+  void SetUp() override {
+    ASSERT_FALSE(RealCompilerDir().empty()) << "fpc is not installed (apt-get install fp-compiler)";
+  }
 
   static TCompileResult Make(const std::array<bool, 6>& Switches) {
     TCompileRequest Request;

@@ -137,7 +137,8 @@ TEST(MessageCommands, RunningOneFiltersTheKeptMessagesAnewWithoutCompiling) {
   L.SwitchesToStore = {true, false, true, true, false, true};
   MessageCommands.Add({"Hide", {5076}, {}, Bind(&L, &TMessageListener::Execute)});
   const std::vector<TCompilerMessage>& Kept = Ide.MessageLog().Messages();
-  const auto Platform = std::find_if(Kept.begin(), Kept.end(), [](const TCompilerMessage& M) { return M.Number == 5076; });
+  const auto Platform =
+      std::find_if(Kept.begin(), Kept.end(), [](const TCompilerMessage& M) { return M.Number == 5076; });
   ASSERT_NE(Platform, Kept.end());
   const std::size_t Index = static_cast<std::size_t>(Platform - Kept.begin());
   const std::vector<TMessageCommand> Offered = Ide.MessageCommandsOn(Index);

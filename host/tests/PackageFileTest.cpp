@@ -69,7 +69,8 @@ TEST(PackageFile, CutShortOrForeignFilesAreRefusedNamingTheFile) {
     TPackage P(Fifo);
     ADD_FAILURE() << "loaded a FIFO";
   } catch (const EPackageError& E) {
-    EXPECT_NE(E.Message().find("\"" + Fifo + "\". It is a named pipe (FIFO), not a regular file."), std::string::npos) << E.Message();
+    EXPECT_NE(E.Message().find("\"" + Fifo + "\". It is a named pipe (FIFO), not a regular file."), std::string::npos)
+        << E.Message();
   }
   // The whole file still loads.
   WriteFile(Folder / "whole.so", Good);

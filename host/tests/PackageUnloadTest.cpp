@@ -33,10 +33,11 @@ TEST(PackageUnload, WhatACarelessPackageLeftIsRemovedAndReportedThenItLoadsAgain
       Ide.UnloadPackages();
       ADD_FAILURE() << "the unload was reported clean";
     } catch (const EPackageError& E) {
-      EXPECT_EQ(E.Message(), "The package \"" + Careless +
-                                 "\" did not take back everything when it was unloaded. The IDE removed a handler of "
-                                 "MainFormCreated, a handler of EvProjectSaved, the menu item \"Project/Careless\", the "
-                                 "menu item \"Project/Careless class\" and the action \"CarelessCmd\".");
+      EXPECT_EQ(E.Message(),
+                "The package \"" + Careless +
+                    "\" did not take back everything when it was unloaded. The IDE removed a handler of "
+                    "MainFormCreated, a handler of EvProjectSaved, the menu item \"Project/Careless\", the "
+                    "menu item \"Project/Careless class\" and the action \"CarelessCmd\".");
     }
     EXPECT_EQ(HandlerCount(), 0u);
     EXPECT_EQ(W->FindMenuItem("Project/Careless"), nullptr);

@@ -14,7 +14,8 @@ namespace {
 TEST(Project, OpenStartsThePackageElementsClearAndKeepsTheHostsFromTheOptionsFile) {
   TTempFolder F;
   WriteFile(F / "p.tpr", "program p; begin end.\n");
-  WriteFile(F / "p.tof", "[Compiler]\r\nOptimization=2\r\nRangeChecks=1\r\nHostWarnings=FF0000000000000000000000C0\r\n");
+  WriteFile(F / "p.tof",
+            "[Compiler]\r\nOptimization=2\r\nRangeChecks=1\r\nHostWarnings=FF0000000000000000000000C0\r\n");
   auto P = TProject::Open(F / "p.tpr");
   const TWarningSet& S = P->Values().WarningSet;
   EXPECT_EQ(S.Bytes[0], 0xC0);  // 0 to 5 clear, the stored host bits 6 and 7 kept
@@ -64,8 +65,8 @@ TEST(Project, BadProjectsAreClearErrorsAndChangeNothing) {
       {F / "dir.tpr", "\"" + F / "dir.tpr" + "\" is a folder, not a project file"},
       {F / "hello", "\"" + F / "hello" + "\" is a folder, not a project file: open \"" + F / "hello/hello.tpr" + "\""},
       {F / "hello/", "is a folder, not a project file: open \"" + F / "hello/hello.tpr" + "\""},
-      {F / "nofolder/p.tpr", "Cannot open the folder \"" + F / "nofolder/" + "\" of project \"" + F / "nofolder/p.tpr" + "\". " +
-                                 SysErrorMessage(ENOENT)},
+      {F / "nofolder/p.tpr", "Cannot open the folder \"" + F / "nofolder/" + "\" of project \"" + F / "nofolder/p.tpr" +
+                                 "\". " + SysErrorMessage(ENOENT)},
       {F / "bad.tpr", "Invalid value \"9\" for Optimization"},
       {F / "hex.tpr", "Invalid value \"zz\" for HostWarnings"},
       {F / "p.tof", "cannot be a project's main file: a project keeps its options in \"p.tof\""},

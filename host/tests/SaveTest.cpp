@@ -150,9 +150,9 @@ TEST_F(TSaveTest, TheNextSaveRemovesTemporariesAKilledSaveLeftAndNothingElse) {
     WriteFile(Folder / Name, "left\n");
   Ide.OpenProject(Main);
   Ide.SaveProject();
-  EXPECT_EQ(Folder.Names(), (std::vector<std::string>{".hello.tof.Ab-123", ".hello.tof.AbC12", ".hello.tof.AbC1234",
-                                                       ".other.tof.AbC123", "hello.cfg", "hello.tof",
-                                                       "hello.tof.AbC123", "hello.tpr"}));
+  EXPECT_EQ(Folder.Names(),
+            (std::vector<std::string>{".hello.tof.Ab-123", ".hello.tof.AbC12", ".hello.tof.AbC1234",
+                                      ".other.tof.AbC123", "hello.cfg", "hello.tof", "hello.tof.AbC123", "hello.tpr"}));
 }
 
 TEST_F(TSaveTest, OpenSaysWhenTheCfgDisagreesWithTheTofAndMarksTheProjectModified) {

@@ -289,8 +289,8 @@ TEST(ActionList, OwnerFreesListAndActionsInAnyOrder) {
     for (TComponent* C : std::initializer_list<TComponent*>{List, A, B}) C->FreeNotification(&Watch);
     delete Module;
     // The owner frees the last made first; each goes once, and none is reached after it went.
-    EXPECT_EQ(Watch.Freed, ListFirst ? (std::vector<std::string>{"B", "A", "List"})
-                                     : (std::vector<std::string>{"List", "B", "A"}));
+    EXPECT_EQ(Watch.Freed,
+              ListFirst ? (std::vector<std::string>{"B", "A", "List"}) : (std::vector<std::string>{"List", "B", "A"}));
   }
 }
 
@@ -389,9 +389,8 @@ TEST(ActionList, IdleReportsAFailingUpdateAndGoesOn) {
   Failing.SetActionList(&List);
   Later.SetActionList(&List);
   std::vector<std::string> Reports;
-  Application->SetReporter([&](const std::string& Title, const std::string& Message) {
-    Reports.push_back(Title + " | " + Message);
-  });
+  Application->SetReporter(
+      [&](const std::string& Title, const std::string& Message) { Reports.push_back(Title + " | " + Message); });
   Application->Idle();
   Application->SetReporter(nullptr);
   EXPECT_EQ(Reports, std::vector<std::string>{"CompileCmd | update failed"});

@@ -79,8 +79,8 @@ protected:
     const bool Creating = C.Step == fsCreateTemp && !Existed;
     EXPECT_EQ(E.ClassName(), Creating ? "EFCreateError" : "EWriteError");
     EXPECT_EQ(E.ErrorCode(), C.Error);
-    EXPECT_EQ(E.Message(), (Creating ? "Cannot create file \"" : "Cannot write file \"") + File + "\". " +
-                               SysErrorMessage(C.Error));
+    EXPECT_EQ(E.Message(),
+              (Creating ? "Cannot create file \"" : "Cannot write file \"") + File + "\". " + SysErrorMessage(C.Error));
   }
 };
 
@@ -171,11 +171,13 @@ TEST(AtomicFile, ShortWritesAndInterruptionsAreCarriedThrough) {
     const char* Name;
     TFileFaultHook Hook;
   } Cases[] = {
-      {"OneByteAtATime", [](TFileStep S, const std::string&, int64_t& Count) {
+      {"OneByteAtATime",
+       [](TFileStep S, const std::string&, int64_t& Count) {
          if (S == fsWrite) Count = 1;
          return 0;
        }},
-      {"EveryOtherWriteInterrupted", [Odd = false](TFileStep S, const std::string&, int64_t& Count) mutable {
+      {"EveryOtherWriteInterrupted",
+       [Odd = false](TFileStep S, const std::string&, int64_t& Count) mutable {
          if (S != fsWrite) return 0;
          Odd = !Odd;
          if (Odd) return EINTR;
@@ -200,8 +202,8 @@ TEST(AtomicFile, PiecesSmallAndLargeArriveInOrder) {
     TAtomicFile Out(File);
     EXPECT_EQ(Out.FileName(), File);
     for (int I = 0; I < 5000; ++I) {
-      const std::string Piece = I % 1000 == 999 ? std::string(100000, static_cast<char>('a' + I % 26))
-                                                : std::to_string(I) + ";";
+      const std::string Piece =
+          I % 1000 == 999 ? std::string(100000, static_cast<char>('a' + I % 26)) : std::to_string(I) + ";";
       Out.Write(Piece);
       Expected += Piece;
     }

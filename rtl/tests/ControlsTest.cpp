@@ -120,7 +120,7 @@ TEST(Colors, NamesNumbersAndScreenValues) {
   EXPECT_FALSE(IdentToColor("clPlaid", C));
   EXPECT_EQ(ColorToString(clWindowText), "clWindowText");
   EXPECT_EQ(ColorToString(0x00102030), "$00102030");
-  EXPECT_EQ(ColorToRGB(clRed), 0xFF0000u);     // $00BBGGRR becomes $00RRGGBB
+  EXPECT_EQ(ColorToRGB(clRed), 0xFF0000u);  // $00BBGGRR becomes $00RRGGBB
   EXPECT_EQ(ColorToRGB(0x00102030), 0x302010u);
   EXPECT_EQ(ColorToRGB(clBtnFace), 0xC0C0C0u);
   EXPECT_EQ(ColorToRGB(clWindowText), 0x000000u);
@@ -250,7 +250,7 @@ TEST_F(CheckList, AnUnsortedListKeepsItsOrder) {
 }
 
 TEST_F(CheckList, DeletingAndInsertingMoveChecksAndSelectionWithTheirItems) {
-  List.SetItemIndex(2);  // Charlie
+  List.SetItemIndex(2);    // Charlie
   List.Items().Delete(1);  // alpha
   EXPECT_EQ(List.ItemIndex(), 1);
   EXPECT_EQ(Checks(), (std::vector<bool>{true, true, false}));
@@ -315,10 +315,10 @@ TEST_F(CheckList, UserActionsRaiseClickOnSelectionAndClickCheckOnToggle) {
   TListEvents Events(nullptr);
   List.OnClick = Bind(&Events, &TListEvents::Click);
   List.OnClickCheck = Bind(&Events, &TListEvents::Check);
-  List.ClickCheck(1);      // selects, then toggles
-  List.ClickCheck(1);      // already selected: toggles only
-  List.KeyDown(vkUp, 0);   // selects 0
-  List.KeyDown(vkUp, 0);   // stays at 0: nothing
+  List.ClickCheck(1);     // selects, then toggles
+  List.ClickCheck(1);     // already selected: toggles only
+  List.KeyDown(vkUp, 0);  // selects 0
+  List.KeyDown(vkUp, 0);  // stays at 0: nothing
   List.KeyDown(vkSpace, 0);
   List.SetChecked(3, true);  // by program: no event
   List.SetItemIndex(2);

@@ -48,13 +48,15 @@ TEST(RegularFiles, FifosAndDevicesAreRefusedWithoutWaiting) {
     std::function<void()> Action;
     std::string Says;
   } Cases[] = {
-      {"reading a FIFO", Fifo, [&] { ReadFileContent(Fifo); }, "Cannot open file " + Fifo1 + ". It is a named pipe (FIFO), not a regular file"},
+      {"reading a FIFO", Fifo, [&] { ReadFileContent(Fifo); },
+       "Cannot open file " + Fifo1 + ". It is a named pipe (FIFO), not a regular file"},
       {"an INI file on a FIFO", Fifo, [&] { TIniFile(Fifo).ReadString("S", "K", ""); }, "It is a named pipe (FIFO)"},
       {"a stream reading", Fifo, [&] { TFileStream(Fifo, fmOpenRead); }, "It is a named pipe (FIFO)"},
       {"a stream writing", Fifo, [&] { TFileStream(Fifo, fmOpenWrite); }, "It is a named pipe (FIFO)"},
       {"a stream creating", Fifo, [&] { TFileStream(Fifo, fmCreate); }, "It is a named pipe (FIFO)"},
       {"replacing a FIFO", Fifo, [&] { AtomicWriteFile(Fifo, "x"); },
-       "Cannot write file " + Fifo1 + ". It is a named pipe (FIFO), not a regular file; only regular files are replaced"},
+       "Cannot write file " + Fifo1 +
+           ". It is a named pipe (FIFO), not a regular file; only regular files are replaced"},
       {"replacing through a link", Linked, [&] { AtomicWriteFile(Linked, "x"); },
        "It leads to " + Fifo1 + ", which is a named pipe (FIFO), not a regular file"},
       {"an INI save through a link", Linked,
@@ -90,7 +92,8 @@ TEST(RegularFiles, ADeviceNodeIsNeverReplaced) {
     Ini.WriteBool("Warnings", "SymbolLibrary", false);
     Ini.UpdateFile();
   });
-  EXPECT_NE(Message.find("\"" + Tof + "\". It is a character device, not a regular file"), std::string::npos) << Message;
+  EXPECT_NE(Message.find("\"" + Tof + "\". It is a character device, not a regular file"), std::string::npos)
+      << Message;
   EXPECT_EQ(ErrorOf([&] { AtomicWriteFile(Tof, "x"); }),
             "Cannot write file \"" + Tof + "\". It leads to \"" + Device +
                 "\", which is a character device, not a regular file; only regular files are replaced");

@@ -140,7 +140,9 @@ TEST(FileStream, WriteReportsWhatWasStoredAndRaisesNothing) {
        },
        7},
       {"InterruptedOnce",
-       [Calls = 0](TFileStep S, const std::string&, int64_t&) mutable { return S == fsWrite && Calls++ == 0 ? EINTR : 0; },
+       [Calls = 0](TFileStep S, const std::string&, int64_t&) mutable {
+         return S == fsWrite && Calls++ == 0 ? EINTR : 0;
+       },
        19},
       {"OneByteAtATime",
        [](TFileStep S, const std::string&, int64_t& Count) {
@@ -218,10 +220,8 @@ TEST(FileStream, OpenErrorsNameTheFileAndTheReason) {
     int Injected;  // 0: the real error
     int Error;
   } Cases[] = {
-      {Temp / "d", fmOpenRead, 0, EISDIR},
-      {Temp / "d", fmOpenWrite, 0, EISDIR},
-      {Temp / "f/x", fmOpenRead, 0, ENOTDIR},
-      {Temp / "f", fmOpenWrite, EACCES, EACCES},
+      {Temp / "d", fmOpenRead, 0, EISDIR},      {Temp / "d", fmOpenWrite, 0, EISDIR},
+      {Temp / "f/x", fmOpenRead, 0, ENOTDIR},   {Temp / "f", fmOpenWrite, EACCES, EACCES},
       {Temp / "f", fmOpenRead, EMFILE, EMFILE},
   };
   for (const auto& C : Cases) {

@@ -102,8 +102,8 @@ TEST_F(ModalDialog, OpensWithTheFirstControlInTabOrderFocused) {
 
 TEST_F(ModalDialog, TabAndShiftTabWalkTheTabOrderRound) {
   Run("Tab Tab Tab Tab Shift+Tab Shift+Tab Esc");
-  EXPECT_EQ(Driver.Focus, (std::vector<std::string>{"List", "MoreButton", "YesButton", "NoButton", "List", "NoButton",
-                                                    "YesButton"}));
+  EXPECT_EQ(Driver.Focus,
+            (std::vector<std::string>{"List", "MoreButton", "YesButton", "NoButton", "List", "NoButton", "YesButton"}));
 }
 
 TEST_F(ModalDialog, TabSkipsControlsThatCannotTakeTheFocus) {
@@ -118,15 +118,15 @@ TEST_F(ModalDialog, TabSkipsControlsThatCannotTakeTheFocus) {
 TEST_F(ModalDialog, ArrowsOnAButtonWalkAllControlsEvenWithoutTabStop) {
   Dialog->YesButton->SetTabStop(false);
   Run("Tab Down Right Up Left Esc");
-  EXPECT_EQ(Driver.Focus, (std::vector<std::string>{"List", "MoreButton", "YesButton", "NoButton", "YesButton",
-                                                    "MoreButton"}));
+  EXPECT_EQ(Driver.Focus,
+            (std::vector<std::string>{"List", "MoreButton", "YesButton", "NoButton", "YesButton", "MoreButton"}));
 }
 
 TEST_F(ModalDialog, EnterPressesTheFocusedButtonElseTheDefault) {
   EXPECT_EQ(Run("Enter"), 6);              // from the list: the default button
   EXPECT_EQ(Run("Tab Tab Tab Enter"), 7);  // the focused No button
   Dialog->List->SetFocus();
-  EXPECT_EQ(Run("Tab Enter Esc"), 7);      // More has no result: the dialog stays
+  EXPECT_EQ(Run("Tab Enter Esc"), 7);  // More has no result: the dialog stays
   EXPECT_EQ(Dialog->MoreClicks, 1);
 }
 
@@ -154,9 +154,7 @@ TEST_F(ModalDialog, EscWithoutACancelButtonCancels) {
   EXPECT_EQ(Run("Esc"), mrCancel);
 }
 
-TEST_F(ModalDialog, CloseBoxCancelsWhateverTheCancelButtonSays) {
-  EXPECT_EQ(Run("Close"), mrCancel);
-}
+TEST_F(ModalDialog, CloseBoxCancelsWhateverTheCancelButtonSays) { EXPECT_EQ(Run("Close"), mrCancel); }
 
 TEST_F(ModalDialog, AFormWithoutCloseBoxRefusesClose) {
   Dialog->SetBorderIcons({});
@@ -221,8 +219,7 @@ TEST_F(ModalDialog, AListTakingTheFocusKeepsItsCurrentRowOrMakesTheFirstOneCurre
 
 TEST_F(ModalDialog, ClicksFocusAndPressAndToggleChecks) {
   EXPECT_EQ(Run("Click:MoreButton Click:List:2 Click:List:2 Click:List:1 Click:YesButton"), 6);
-  EXPECT_EQ(Driver.Focus,
-            (std::vector<std::string>{"List", "MoreButton", "List", "List", "List"}));
+  EXPECT_EQ(Driver.Focus, (std::vector<std::string>{"List", "MoreButton", "List", "List", "List"}));
   EXPECT_EQ(Dialog->List->ItemIndex(), 1);
   EXPECT_TRUE(Dialog->List->Checked(1));
   EXPECT_FALSE(Dialog->List->Checked(2));
@@ -240,7 +237,8 @@ TEST_F(ModalDialog, UnusableClickTargetsAreErrorsThatEndTheRun) {
       {"Click:MoreButton", "Cannot click \"MoreButton\" in dialog \"Choose\" (Dialog): it is disabled"},
       {"DblClick:NoButton", "Cannot double-click \"NoButton\" in dialog \"Choose\" (Dialog): it is invisible"},
       {"Click:List:3", "Cannot click item 3 of \"List\" in dialog \"Choose\" (Dialog): it has 3 items"},
-      {"Click:YesButton:0", "Cannot click item 0 of \"YesButton\" in dialog \"Choose\" (Dialog): it is not a check list"},
+      {"Click:YesButton:0",
+       "Cannot click item 0 of \"YesButton\" in dialog \"Choose\" (Dialog): it is not a check list"},
   };
   for (const TCase& C : Cases) {
     Driver.Clear();
@@ -423,9 +421,9 @@ TEST(FormFrame, SizesFollowTheBorderStyle) {
     bool CloseBox, MinBox, Resizable;
   };
   const TCase Cases[] = {
-      {bsNone, 100, 50, false, false, false},       {bsSingle, 106, 75, true, true, false},
-      {bsSizeable, 108, 77, true, true, true},      {bsDialog, 106, 75, true, false, false},
-      {bsToolWindow, 106, 71, true, false, false},  {bsSizeToolWin, 108, 73, true, false, true},
+      {bsNone, 100, 50, false, false, false},      {bsSingle, 106, 75, true, true, false},
+      {bsSizeable, 108, 77, true, true, true},     {bsDialog, 106, 75, true, false, false},
+      {bsToolWindow, 106, 71, true, false, false}, {bsSizeToolWin, 108, 73, true, false, true},
   };
   for (const TCase& C : Cases) {
     TForm Form(nullptr);

@@ -11,10 +11,14 @@ TEST(Hotkey, StripAndLetter) {
     char Letter;
   };
   const TCase Cases[] = {
-      {"&File", "File", 'F'},        {"E&xit", "Exit", 'X'},
-      {"Save && Close", "Save & Close", 0}, {"&&&Both", "&Both", 'B'},
-      {"Warnings...", "Warnings...", 0}, {"", "", 0},
-      {"Trailing&", "Trailing", 0},   {"&a&b", "ab", 'A'},
+      {"&File", "File", 'F'},
+      {"E&xit", "Exit", 'X'},
+      {"Save && Close", "Save & Close", 0},
+      {"&&&Both", "&Both", 'B'},
+      {"Warnings...", "Warnings...", 0},
+      {"", "", 0},
+      {"Trailing&", "Trailing", 0},
+      {"&a&b", "ab", 'A'},
       {"&1 Recent", "1 Recent", '1'},
   };
   for (const TCase& C : Cases) {
@@ -29,8 +33,8 @@ TEST(HotkeyIndexTest, PointsAtTheMarkedLetterOfTheShownText) {
     const char* Caption;
     int Index;
   } Cases[] = {
-      {"&About...", 0}, {"Compiler &Warnings:", 9}, {"Save && Close", -1}, {"A&&B &C", 4},
-      {"trailing &", -1}, {"", -1}, {"no mark", -1},
+      {"&About...", 0}, {"Compiler &Warnings:", 9}, {"Save && Close", -1}, {"A&&B &C", 4}, {"trailing &", -1}, {"", -1},
+      {"no mark", -1},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Caption);

@@ -42,7 +42,9 @@ struct TEditCase {
 const std::vector<TEditCase>& EditCases() {
   static const std::vector<TEditCase> Cases = {
       {"MissingFileGetsTheSectionWithCrLf", std::nullopt,
-       [](TIniFile& I) { WriteSixWarnings(I, {true, false, true, true, false, true}); },
+       [](TIniFile& I) {
+         WriteSixWarnings(I, {true, false, true, true, false, true});
+       },
        "[Warnings]\r\nSymbolDeprecated=1\r\nSymbolLibrary=0\r\nSymbolPlatform=1\r\n"
        "UnitLibrary=1\r\nUnitPlatform=0\r\nUnitDeprecated=1\r\n"},
       {"EmptyFileGetsNoLeadingBreak", ""s, [](TIniFile& I) { I.WriteBool("Warnings", "UnitLibrary", false); },
@@ -90,12 +92,11 @@ const std::vector<TEditCase>& EditCases() {
       {"FirstOfDuplicateKeysCounts", "[W]\nA=0\na=0\n"s, [](TIniFile& I) { I.WriteBool("W", "A", true); },
        "[W]\nA=1\na=0\n"},
       {"NewKeyAfterTrailingCommentBeforeBlank", "[W]\r\nA=1\r\n\r\n; about X\r\n\r\n[X]\r\nB=2\r\n"s,
-       [](TIniFile& I) { I.WriteBool("W", "B", false); },
-       "[W]\r\nA=1\r\n\r\n; about X\r\nB=0\r\n\r\n[X]\r\nB=2\r\n"},
-      {"NewKeyAfterCommentOfKeylessSection", "[W]\n; note\n\n[X]\n"s,
-       [](TIniFile& I) { I.WriteBool("W", "K", true); }, "[W]\n; note\nK=1\n\n[X]\n"},
-      {"NewKeyUnderHeaderOfSectionOfBlankLines", "[W]\n\n \t\n[X]\n"s,
-       [](TIniFile& I) { I.WriteBool("W", "K", true); }, "[W]\nK=1\n\n \t\n[X]\n"},
+       [](TIniFile& I) { I.WriteBool("W", "B", false); }, "[W]\r\nA=1\r\n\r\n; about X\r\nB=0\r\n\r\n[X]\r\nB=2\r\n"},
+      {"NewKeyAfterCommentOfKeylessSection", "[W]\n; note\n\n[X]\n"s, [](TIniFile& I) { I.WriteBool("W", "K", true); },
+       "[W]\n; note\nK=1\n\n[X]\n"},
+      {"NewKeyUnderHeaderOfSectionOfBlankLines", "[W]\n\n \t\n[X]\n"s, [](TIniFile& I) { I.WriteBool("W", "K", true); },
+       "[W]\nK=1\n\n \t\n[X]\n"},
       {"NewKeysInOrderOfWriting", "[W]\nA=1\n"s,
        [](TIniFile& I) {
          I.WriteString("W", "C", "3");
@@ -120,11 +121,16 @@ const std::vector<TEditCase>& EditCases() {
          I.WriteBool("W", "B", false);
        },
        "[W]\nA =1\nB=0\n"},
-      {"BytesAbove127AndNulKept", "[Gr\xC3\xB6\xC3\x9F" "e]\n\xE9t\xE9=\xFF\x00\x01\n[W]\nA=0\n"s,
+      {"BytesAbove127AndNulKept",
+       "[Gr\xC3\xB6\xC3\x9F"
+       "e]\n\xE9t\xE9=\xFF\x00\x01\n[W]\nA=0\n"s,
        [](TIniFile& I) { I.WriteBool("W", "A", true); },
-       "[Gr\xC3\xB6\xC3\x9F" "e]\n\xE9t\xE9=\xFF\x00\x01\n[W]\nA=1\n"s},
+       "[Gr\xC3\xB6\xC3\x9F"
+       "e]\n\xE9t\xE9=\xFF\x00\x01\n[W]\nA=1\n"s},
       {"UnknownKeysAndOtherSectionsKept", "[Host]\nPath=/p\n[Warnings]\nOwn=7\nSymbolLibrary=1\n[Tail]\nZ=1\n"s,
-       [](TIniFile& I) { WriteSixWarnings(I, {true, false, true, true, true, true}); },
+       [](TIniFile& I) {
+         WriteSixWarnings(I, {true, false, true, true, true, true});
+       },
        "[Host]\nPath=/p\n[Warnings]\nOwn=7\nSymbolLibrary=0\nSymbolDeprecated=1\nSymbolPlatform=1\n"
        "UnitLibrary=1\nUnitPlatform=1\nUnitDeprecated=1\n[Tail]\nZ=1\n"},
       {"EditsInSeveralSectionsAtOnce", "[A]\nx=0\n\n[B]\ny=0\n[C]\nz=0"s,
@@ -306,19 +312,36 @@ TEST(IniFile, OutOfMemoryIsAnErrorNamingTheFile) {
 
 TEST(IniFile, ReadBoolTakesIntegersAndOtherwiseTheDefault) {
   struct {
-    const char* Stored;  // the line under [Warnings]; null for none
+    const char* Stored;         // the line under [Warnings]; null for none
     std::optional<bool> Value;  // no value: not an integer, the default counts
   } Cases[] = {
-      {"UnitLibrary=0", false},       {"UnitLibrary=1", true},         {"UnitLibrary=2", true},
-      {"UnitLibrary=-1", true},       {"UnitLibrary= 0 ", false},      {"unitlibrary=0", false},
-      {"UnitLibrary=$0", false},      {"UnitLibrary=0x10", true},      {"UnitLibrary=-0", false},
-      {"UnitLibrary=", std::nullopt}, {"UnitLibrary=yes", std::nullopt}, {"UnitLibrary=false", std::nullopt},
-      {"UnitLibrary=true", std::nullopt}, {"UnitLibrary=1 2", std::nullopt}, {"UnitLibrary=0;off", std::nullopt},
-      {"UnitLibrary=99999999999", std::nullopt}, {"UnitLibrary", std::nullopt}, {";UnitLibrary=0", std::nullopt},
-      {"UnitLibrary=\"0\"", false},   {"UnitLibrary='0'", false},    {"UnitLibrary= \"1\" ", true},
-      {"UnitLibrary=\"0'", std::nullopt}, {"UnitLibrary=\"\"0\"\"", std::nullopt}, {"UnitLibrary=\"", std::nullopt},
+      {"UnitLibrary=0", false},
+      {"UnitLibrary=1", true},
+      {"UnitLibrary=2", true},
+      {"UnitLibrary=-1", true},
+      {"UnitLibrary= 0 ", false},
+      {"unitlibrary=0", false},
+      {"UnitLibrary=$0", false},
+      {"UnitLibrary=0x10", true},
+      {"UnitLibrary=-0", false},
+      {"UnitLibrary=", std::nullopt},
+      {"UnitLibrary=yes", std::nullopt},
+      {"UnitLibrary=false", std::nullopt},
+      {"UnitLibrary=true", std::nullopt},
+      {"UnitLibrary=1 2", std::nullopt},
+      {"UnitLibrary=0;off", std::nullopt},
+      {"UnitLibrary=99999999999", std::nullopt},
+      {"UnitLibrary", std::nullopt},
+      {";UnitLibrary=0", std::nullopt},
+      {"UnitLibrary=\"0\"", false},
+      {"UnitLibrary='0'", false},
+      {"UnitLibrary= \"1\" ", true},
+      {"UnitLibrary=\"0'", std::nullopt},
+      {"UnitLibrary=\"\"0\"\"", std::nullopt},
+      {"UnitLibrary=\"", std::nullopt},
       {"UnitLibrary=\"0", std::nullopt},
-      {"UnitPlatform=0", std::nullopt}, {nullptr, std::nullopt},
+      {"UnitPlatform=0", std::nullopt},
+      {nullptr, std::nullopt},
   };
   TTempFolder Temp;
   const std::string File = Temp / "p.tof";
@@ -338,8 +361,8 @@ TEST(IniFile, ValueReadsTheSameFromTheObjectAndFromTheFile) {
     const char* Written;
     const char* Read;
   } Cases[] = {
-      {"  v  ", "v"},       {"\tv w\t", "v w"}, {"\"v\"", "v"},    {"'v'", "v"},       {" \" v \" ", " v "},
-      {"\"v'", "\"v'"},     {"\"", "\""},        {"''", ""},         {"\"\"v\"\"", "\"v\""}, {"x\"v\"", "x\"v\""},
+      {"  v  ", "v"},   {"\tv w\t", "v w"}, {"\"v\"", "v"}, {"'v'", "v"},           {" \" v \" ", " v "},
+      {"\"v'", "\"v'"}, {"\"", "\""},       {"''", ""},     {"\"\"v\"\"", "\"v\""}, {"x\"v\"", "x\"v\""},
   };
   TTempFolder Temp;
   const std::string File = Temp / "p.tof";
@@ -378,8 +401,10 @@ TEST(IniFile, MissingFileReadsAsEmptyAndIsNotCreated) {
 TEST(IniFile, ReadsValuesTrimmedAndFirstOccurrenceOnly) {
   TTempFolder Temp;
   const std::string File = Temp / "p.tof";
-  WriteFile(File, "top=1\n[ Host ]\n Path = /a b/c \nN=$1F\nEmpty=\nN=5\n[W]\nA=0\n[host]\nExtra=1\nPath=/x\n"
-                   "[Gr\xC3\xB6\xC3\x9F" "e]\nK=v\n");
+  WriteFile(File,
+            "top=1\n[ Host ]\n Path = /a b/c \nN=$1F\nEmpty=\nN=5\n[W]\nA=0\n[host]\nExtra=1\nPath=/x\n"
+            "[Gr\xC3\xB6\xC3\x9F"
+            "e]\nK=v\n");
   TIniFile Ini(File);
   EXPECT_EQ(Ini.ReadString("Host", "Path", ""), "/a b/c");
   EXPECT_EQ(Ini.ReadInteger("HOST", "n", 0), 31);
@@ -391,8 +416,12 @@ TEST(IniFile, ReadsValuesTrimmedAndFirstOccurrenceOnly) {
   EXPECT_TRUE(Ini.SectionExists("w"));
   EXPECT_FALSE(Ini.SectionExists("X"));
   // Case is ASCII only: other bytes must match exactly.
-  EXPECT_TRUE(Ini.SectionExists("gR\xC3\xB6\xC3\x9F" "E"));
-  EXPECT_FALSE(Ini.SectionExists("GR\xC3\x96\xC3\x9F" "E"));
+  EXPECT_TRUE(
+      Ini.SectionExists("gR\xC3\xB6\xC3\x9F"
+                        "E"));
+  EXPECT_FALSE(
+      Ini.SectionExists("GR\xC3\x96\xC3\x9F"
+                        "E"));
 
   std::vector<std::string> Names{"stale"};
   Ini.ReadSection("host", Names);
@@ -400,7 +429,9 @@ TEST(IniFile, ReadsValuesTrimmedAndFirstOccurrenceOnly) {
   Ini.ReadSection("missing", Names);
   EXPECT_TRUE(Names.empty());
   Ini.ReadSections(Names);
-  EXPECT_EQ(Names, (std::vector<std::string>{"Host", "W", "Gr\xC3\xB6\xC3\x9F" "e"}));
+  EXPECT_EQ(Names, (std::vector<std::string>{"Host", "W",
+                                             "Gr\xC3\xB6\xC3\x9F"
+                                             "e"}));
 
   // Pending writes read back before UpdateFile, new sections included.
   Ini.WriteString("W", "A", "9");
@@ -430,7 +461,8 @@ TEST(IniFile, SectionsLookedUpInAnyOrder) {
       Ini.WriteString(L.Section, "n", UpperCase(L.Section));
     }
     Ini.UpdateFile();
-    EXPECT_EQ(ReadFile(File), "[A]\nx=1\nn=A\n[B]\ny=2\n; B ends here\nn=B\n[C]\nz=3\nn=C\n[b]\ny=9\n[Missing]\nn=MISSING\n");
+    EXPECT_EQ(ReadFile(File),
+              "[A]\nx=1\nn=A\n[B]\ny=2\n; B ends here\nn=B\n[C]\nz=3\nn=C\n[b]\ny=9\n[Missing]\nn=MISSING\n");
     WriteFile(File, "[A]\nx=1\n[B]\ny=2\n; B ends here\n[C]\nz=3\n[b]\ny=9");
   } while (std::next_permutation(Order.begin(), Order.end(), Before));
 }
@@ -491,7 +523,10 @@ TEST(IniFile, DestructorWritesNothing) {
     Ini.WriteBool("New", "B", true);
   }
   EXPECT_EQ(ReadFile(File), "[W]\nA=0\n");
-  { TIniFile Ini(Temp / "never.tof"); Ini.WriteBool("W", "A", true); }
+  {
+    TIniFile Ini(Temp / "never.tof");
+    Ini.WriteBool("W", "A", true);
+  }
   EXPECT_EQ(Temp.Names(), std::vector<std::string>{"p.tof"});
 }
 

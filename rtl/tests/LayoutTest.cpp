@@ -157,12 +157,12 @@ TEST(Layout, FaultsNameLayoutAndLine) {
     const char* Message;
   };
   const TCase Cases[] = {
-      {"object F: TSampleForm\n  object OKButton: TButtn\n  end\nend",
-       "Bad.layout(2): unknown class \"TButtn\""},
+      {"object F: TSampleForm\n  object OKButton: TButtn\n  end\nend", "Bad.layout(2): unknown class \"TButtn\""},
       {"object F: TSampleForm\n  object OKButton: TButton\n    Left = 1\n    Captoin = 'OK'\n  end\nend",
        "Bad.layout(4): unknown property \"Captoin\" of TButton"},
       {"object F: TSampleForm\n  Colour = clRed\nend", "Bad.layout(2): unknown property \"Colour\" of TSampleForm"},
-      {"object F: TSampleForm\n  Font.Weight = 3\nend", "Bad.layout(2): unknown property \"Font.Weight\" of TSampleForm"},
+      {"object F: TSampleForm\n  Font.Weight = 3\nend",
+       "Bad.layout(2): unknown property \"Font.Weight\" of TSampleForm"},
       {"object F: TSampleForm\n\n  object Cancel: TButton\n  end\nend",
        "Bad.layout(3): unknown field \"Cancel\" of TSampleForm"},
       {"object F: TSampleForm\n  object OKButton: TButton\n    OnClick = ButtonClik\n  end\nend",
@@ -195,7 +195,8 @@ TEST(Layout, FaultsNameLayoutAndLine) {
       {"object F: TSampleForm\n  Font.Style = [fsBold fsItalic]\nend",
        "Bad.layout(2): expected \",\" between the members of Font.Style, found \"f\""},
       {"object F: TSampleForm\n  Left = 12px\nend", "Bad.layout(2): expected a number, found \"p\" inside it"},
-      {"object F: TSampleForm\n  Caption = #\nend", "Bad.layout(2): expected a character code after \"#\", found character #10"},
+      {"object F: TSampleForm\n  Caption = #\nend",
+       "Bad.layout(2): expected a character code after \"#\", found character #10"},
       {"object F: TSampleForm\n  Caption = #55296\nend", "Bad.layout(2): character code 55296 is not a character"},
       {"object F: TSampleForm\n  object List: TCheckListBox\n    Items.Strings = ('a' 3)\n  end\nend",
        "Bad.layout(3): expected a string or \")\" in the list of Items.Strings, found \"3\""},
@@ -214,8 +215,9 @@ TEST(Layout, FaultsNameLayoutAndLine) {
 
 TEST(Layout, SyntaxFaultCreatesNothing) {
   TSampleForm Form(nullptr);
-  EXPECT_THROW(ReadLayout(&Form, "Bad.layout", "object F: TSampleForm\n  object OKButton: TButton\n  end\n  Left = \nend"),
-               ELayoutError);
+  EXPECT_THROW(
+      ReadLayout(&Form, "Bad.layout", "object F: TSampleForm\n  object OKButton: TButton\n  end\n  Left = \nend"),
+      ELayoutError);
   EXPECT_EQ(Form.ComponentCount(), 0);
 }
 
@@ -293,7 +295,8 @@ TEST(Layout, RegisteredClassesAreCreatedByNameIgnoringCase) {
   RegisterComponentClass("TCustomThing", &CreateComponentOf<TCustomThing>);
   EXPECT_NE(FindComponentClass("tcustomthing"), nullptr);
   TThingModule Module(nullptr);
-  ReadLayout(&Module, "Thing.layout", "object M: TThingModule\n  Left = 5\n  object Thing: tcustomthing\n    Text = 'x'\n  end\nend");
+  ReadLayout(&Module, "Thing.layout",
+             "object M: TThingModule\n  Left = 5\n  object Thing: tcustomthing\n    Text = 'x'\n  end\nend");
   ASSERT_NE(Module.Thing, nullptr);
   EXPECT_EQ(Module.Thing->Text, "x");
   EXPECT_EQ(Module.DesignLeft(), 5);
@@ -302,8 +305,8 @@ TEST(Layout, RegisteredClassesAreCreatedByNameIgnoringCase) {
 }
 
 TEST(Layout, RuntimeClassesAreRegistered) {
-  for (const char* Name : {"TLabel", "TButton", "TCheckListBox", "TAction", "TActionList", "TMenuItem", "TPopupMenu",
-                           "TMainMenu"}) {
+  for (const char* Name :
+       {"TLabel", "TButton", "TCheckListBox", "TAction", "TActionList", "TMenuItem", "TPopupMenu", "TMainMenu"}) {
     const TComponentFactory Factory = FindComponentClass(Name);
     ASSERT_NE(Factory, nullptr) << Name;
     TComponent Owner(nullptr);

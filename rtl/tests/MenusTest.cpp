@@ -82,8 +82,7 @@ TEST_F(MenuTree, InsertAtEachPlace) {
     int Index;
     std::vector<std::string> Expected;
   };
-  const TCase Cases[] = {
-      {0, {"N", "A", "B", "C"}}, {1, {"A", "N", "B", "C"}}, {3, {"A", "B", "C", "N"}}};
+  const TCase Cases[] = {{0, {"N", "A", "B", "C"}}, {1, {"A", "N", "B", "C"}}, {3, {"A", "B", "C", "N"}}};
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Index);
     auto* N = NewItem(&Owner, "N", "New");
@@ -209,8 +208,8 @@ TEST(MenuMove, ItemMovedFromPopupToAnotherMenuAfterTarget) {
     std::vector<std::string> Expected;
   };
   const TCase Cases[] = {
-      {"Options", {"Compile", "Options", "Warnings"}},             // target last
-      {"Compile", {"Compile", "Warnings", "Options"}},             // target in the middle
+      {"Options", {"Compile", "Options", "Warnings"}},  // target last
+      {"Compile", {"Compile", "Warnings", "Options"}},  // target in the middle
   };
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.TargetName);
@@ -233,7 +232,8 @@ TEST(MenuMove, ItemMovedFromPopupToAnotherMenuAfterTarget) {
     Popup->Items()->Add(Item);
 
     auto* Target = As<TMenuItem>(Host->FindComponent(Case.TargetName));
-    TMenuItem* Successor = Target->MenuIndex() + 1 < Project->Count() ? Project->Items(Target->MenuIndex() + 1) : nullptr;
+    TMenuItem* Successor =
+        Target->MenuIndex() + 1 < Project->Count() ? Project->Items(Target->MenuIndex() + 1) : nullptr;
     Item->Parent()->Delete(Item->MenuIndex());
     Module->RemoveComponent(Item);
     Host->InsertComponent(Item);
@@ -507,8 +507,9 @@ struct TCmdModule : TComponent {
   void RunCmdUpdate(TObject*) { RunCmd->SetEnabled(ProjectOpen); }
 
   bool BindField(const std::string& FieldName, TComponent* C) override {
-    return BindLayoutField(FieldName, "ActionList1", ActionList1, C) || BindLayoutField(FieldName, "RunCmd", RunCmd, C) ||
-           BindLayoutField(FieldName, "PopupMenu1", PopupMenu1, C) || BindLayoutField(FieldName, "RunItem", RunItem, C);
+    return BindLayoutField(FieldName, "ActionList1", ActionList1, C) ||
+           BindLayoutField(FieldName, "RunCmd", RunCmd, C) || BindLayoutField(FieldName, "PopupMenu1", PopupMenu1, C) ||
+           BindLayoutField(FieldName, "RunItem", RunItem, C);
   }
   TNotifyEvent FindMethod(const std::string& Name) override {
     if (SameText(Name, "RunCmdExecute")) return Bind(this, &TCmdModule::RunCmdExecute);

@@ -152,7 +152,8 @@ TEST(Event, RemoveWhereAndDispatchToChooseHandlers) {
   E.Add(Bind(&A, &TListener::Handle));
   E.Add(Bind(&B, &TListener::Handle));
   E.Add(Bind(&B, &TListener::Other));
-  E.DispatchTo(OfB, [](std::exception_ptr) {}, nullptr, 1);
+  E.DispatchTo(
+      OfB, [](std::exception_ptr) {}, nullptr, 1);
   EXPECT_EQ(Log, (std::vector<std::string>{"b1", "bo1"}));
 
   // Removed from inside a raise, before their turn: skipped at once.

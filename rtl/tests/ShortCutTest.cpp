@@ -41,8 +41,8 @@ TEST(ShortCut, TextIsReadLoosely) {
 }
 
 TEST(ShortCut, TextThatNamesNoShortCutGivesNone) {
-  for (const char* Text : {"", "Ctrl+", "Ctrl", "Hyper+S", "Ctrl+Ctrl+S", "F0", "F13", "F01", "F1x", "SS",
-                           "Ctrl++", "+", "Ctrl+S+T"}) {
+  for (const char* Text :
+       {"", "Ctrl+", "Ctrl", "Hyper+S", "Ctrl+Ctrl+S", "F0", "F13", "F01", "F1x", "SS", "Ctrl++", "+", "Ctrl+S+T"}) {
     SCOPED_TRACE(Text);
     EXPECT_EQ(TextToShortCut(Text), 0);
   }

@@ -19,8 +19,12 @@ TEST(IntToHex, PadsToTheDigitsAskedForAndNeverCuts) {
     int Digits;
     const char* Text;
   } Cases[] = {
-      {0, 1, "0"},       {0, 0, "0"},          {255, 1, "FF"},
-      {10, 2, "0A"},     {0x80000005, 8, "80000005"}, {0x1234, 2, "1234"},
+      {0, 1, "0"},
+      {0, 0, "0"},
+      {255, 1, "FF"},
+      {10, 2, "0A"},
+      {0x80000005, 8, "80000005"},
+      {0x1234, 2, "1234"},
       {~0ULL, 1, "FFFFFFFFFFFFFFFF"},
   };
   for (const auto& C : Cases) EXPECT_EQ(IntToHex(C.Value, C.Digits), C.Text) << C.Value << " in " << C.Digits;
@@ -76,11 +80,25 @@ TEST(TryStrToInt, IntegersAsTheIniReaderTakesThem) {
     bool Ok;
     int Value;
   } Cases[] = {
-      {"0", true, 0},        {"1", true, 1},     {"2", true, 2},         {"-1", true, -1},
-      {"+7", true, 7},       {" 12", true, 12},  {"$1F", true, 31},      {"0x10", true, 16},
-      {"$FFFFFFFF", true, -1}, {"2147483647", true, 2147483647}, {"-2147483648", true, -2147483647 - 1},
-      {"2147483648", false, 0}, {"", false, 0},  {"yes", false, 0},      {"false", false, 0},
-      {"1 ", false, 0},      {"1a", false, 0},   {"-", false, 0},        {"$", false, 0},
+      {"0", true, 0},
+      {"1", true, 1},
+      {"2", true, 2},
+      {"-1", true, -1},
+      {"+7", true, 7},
+      {" 12", true, 12},
+      {"$1F", true, 31},
+      {"0x10", true, 16},
+      {"$FFFFFFFF", true, -1},
+      {"2147483647", true, 2147483647},
+      {"-2147483648", true, -2147483647 - 1},
+      {"2147483648", false, 0},
+      {"", false, 0},
+      {"yes", false, 0},
+      {"false", false, 0},
+      {"1 ", false, 0},
+      {"1a", false, 0},
+      {"-", false, 0},
+      {"$", false, 0},
       {"99999999999999999999", false, 0},
   };
   for (const auto& C : Cases) {

@@ -8,9 +8,9 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QTextBlock>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBlock>
 #include <filesystem>
 
 #include "app/tavrin/tests/GuiSession.h"
@@ -52,62 +52,81 @@ TEST_F(TGuiTest, KeyboardSessionOpensUnticksTwoBuildsWithFourWarningsSavesAndExi
   TTempFolder Folder;
   const std::string Main = CopySample(Folder);
   TGuiSteps Steps;
-  Steps.Add("File > Open", [] { return true; }, [&] { ChooseByKeys('F', "&Open..."); });
-  Steps.Add("the file dialog", [] { return qobject_cast<QFileDialog*>(TopModal()) != nullptr; }, [&] {
-    auto* Files = qobject_cast<QFileDialog*>(TopModal());
-    Files->selectFile(QString::fromStdString(Main));
-    QMetaObject::invokeMethod(Files, "accept");
-  });
-  Steps.Add("the project open", [&] { return Ide->ActiveProject() != nullptr && !TopModal(); },
-            [&] { ChooseByKeys('P', "Warnings..."); });
-  Steps.Add("the Warnings dialog", [] { return Dialog("WarnngForm") != nullptr; }, [&] {
-    EXPECT_EQ(LastHint, "Compiler Warning Options") << "the current entry's hint on the status bar";
-    QWidget* D = Dialog("WarnngForm");
-    EXPECT_EQ(D->parentWidget(), Window.get()) << "modal over the main window";
-    EXPECT_EQ(D->windowModality(), Qt::ApplicationModal);
-    EXPECT_EQ(D->size(), QSize(257, 214)) << "the layout's client pixels";
-    for (int I = 0; I < 6; ++I) EXPECT_TRUE(ListOf(D).Checked(I)) << I;
-    for (const Qt::Key K : {Qt::Key_Down, Qt::Key_Space, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Space})
-      Key(D, K);
-  });
-  Steps.Add("rows 1 and 4 unticked", [] {
-    QWidget* D = Dialog("WarnngForm");
-    return D && !ListOf(D).Checked(1) && !ListOf(D).Checked(4);
-  }, [&] {
-    for (const int I : {0, 2, 3, 5}) EXPECT_TRUE(ListOf(Dialog("WarnngForm")).Checked(I)) << I;
-    Key(Dialog("WarnngForm"), Qt::Key_A, Qt::AltModifier);
-  });
-  Steps.Add("the About dialog over it", [] { return Dialog("AboutWarnDlg") != nullptr; }, [&] {
-    QWidget* About = Dialog("AboutWarnDlg");
-    EXPECT_EQ(About->parentWidget(), Window->Driver().WindowOf(*Screen->Forms(0))) << "modal over the Warnings dialog";
-    Key(About, Qt::Key_Return);
-  });
+  Steps.Add(
+      "File > Open", [] { return true; }, [&] { ChooseByKeys('F', "&Open..."); });
+  Steps.Add(
+      "the file dialog", [] { return qobject_cast<QFileDialog*>(TopModal()) != nullptr; },
+      [&] {
+        auto* Files = qobject_cast<QFileDialog*>(TopModal());
+        Files->selectFile(QString::fromStdString(Main));
+        QMetaObject::invokeMethod(Files, "accept");
+      });
+  Steps.Add(
+      "the project open", [&] { return Ide->ActiveProject() != nullptr && !TopModal(); },
+      [&] { ChooseByKeys('P', "Warnings..."); });
+  Steps.Add(
+      "the Warnings dialog", [] { return Dialog("WarnngForm") != nullptr; },
+      [&] {
+        EXPECT_EQ(LastHint, "Compiler Warning Options") << "the current entry's hint on the status bar";
+        QWidget* D = Dialog("WarnngForm");
+        EXPECT_EQ(D->parentWidget(), Window.get()) << "modal over the main window";
+        EXPECT_EQ(D->windowModality(), Qt::ApplicationModal);
+        EXPECT_EQ(D->size(), QSize(257, 214)) << "the layout's client pixels";
+        for (int I = 0; I < 6; ++I) EXPECT_TRUE(ListOf(D).Checked(I)) << I;
+        for (const Qt::Key K : {Qt::Key_Down, Qt::Key_Space, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Space})
+          Key(D, K);
+      });
+  Steps.Add(
+      "rows 1 and 4 unticked",
+      [] {
+        QWidget* D = Dialog("WarnngForm");
+        return D && !ListOf(D).Checked(1) && !ListOf(D).Checked(4);
+      },
+      [&] {
+        for (const int I : {0, 2, 3, 5}) EXPECT_TRUE(ListOf(Dialog("WarnngForm")).Checked(I)) << I;
+        Key(Dialog("WarnngForm"), Qt::Key_A, Qt::AltModifier);
+      });
+  Steps.Add(
+      "the About dialog over it", [] { return Dialog("AboutWarnDlg") != nullptr; },
+      [&] {
+        QWidget* About = Dialog("AboutWarnDlg");
+        EXPECT_EQ(About->parentWidget(), Window->Driver().WindowOf(*Screen->Forms(0)))
+            << "modal over the Warnings dialog";
+        Key(About, Qt::Key_Return);
+      });
   // Alt+A pressed About... without taking the focus from the list: Enter is OK.
-  Steps.Add("back in the Warnings dialog", [] { return Dialog("WarnngForm") != nullptr; }, [&] {
-    EXPECT_EQ(Screen->ActiveForm()->ActiveControl()->Name(), "WarningsList");
-    Key(Dialog("WarnngForm"), Qt::Key_Return);
-  });
-  Steps.Add("the dialog closed", [] { return !TopModal(); }, [&] {
-    EXPECT_NE(Window->ProjectText().indexOf("modified"), -1) << Window->ProjectText().toStdString();
-    ChooseByKeys('P', "&Build");
-  });
-  Steps.Add("the build done", [&] { return !Ide->CompilerMessages().empty() && !TopModal(); }, [&] {
-    const std::string Shown = Window->MessagesText().toStdString();
-    EXPECT_EQ(CountWarnings(ReportedWarnings(Shown)), 4) << Shown;
-    EXPECT_EQ(ReportedWarnings(Shown), (std::array<bool, 6>{true, false, true, true, false, true}));
-    EXPECT_NE(Shown.find("4 warnings shown, 2 hidden by the project's settings"), std::string::npos) << Shown;
-    // The peek shows the two hidden ones where they stand, marked; off again, they go.
-    auto* Peek = Window->findChild<QCheckBox*>("ShowHidden");
-    ASSERT_NE(Peek, nullptr);
-    Peek->click();
-    const std::string Peeked = Window->MessagesText().toStdString();
-    EXPECT_EQ(CountWarnings(ReportedWarnings(Peeked)), 6) << Peeked;
-    EXPECT_NE(Peeked.find("[hidden] "), std::string::npos) << Peeked;
-    Peek->click();
-    EXPECT_EQ(CountWarnings(ReportedWarnings(Window->MessagesText().toStdString())), 4);
-    ChooseByKeys('F', "&Save");
-  });
-  Steps.Add("saved", [&] { return !Ide->ActiveProject()->State().Modified; }, [&] { ChooseByKeys('F', "E&xit"); });
+  Steps.Add(
+      "back in the Warnings dialog", [] { return Dialog("WarnngForm") != nullptr; },
+      [&] {
+        EXPECT_EQ(Screen->ActiveForm()->ActiveControl()->Name(), "WarningsList");
+        Key(Dialog("WarnngForm"), Qt::Key_Return);
+      });
+  Steps.Add(
+      "the dialog closed", [] { return !TopModal(); },
+      [&] {
+        EXPECT_NE(Window->ProjectText().indexOf("modified"), -1) << Window->ProjectText().toStdString();
+        ChooseByKeys('P', "&Build");
+      });
+  Steps.Add(
+      "the build done", [&] { return !Ide->CompilerMessages().empty() && !TopModal(); },
+      [&] {
+        const std::string Shown = Window->MessagesText().toStdString();
+        EXPECT_EQ(CountWarnings(ReportedWarnings(Shown)), 4) << Shown;
+        EXPECT_EQ(ReportedWarnings(Shown), (std::array<bool, 6>{true, false, true, true, false, true}));
+        EXPECT_NE(Shown.find("4 warnings shown, 2 hidden by the project's settings"), std::string::npos) << Shown;
+        // The peek shows the two hidden ones where they stand, marked; off again, they go.
+        auto* Peek = Window->findChild<QCheckBox*>("ShowHidden");
+        ASSERT_NE(Peek, nullptr);
+        Peek->click();
+        const std::string Peeked = Window->MessagesText().toStdString();
+        EXPECT_EQ(CountWarnings(ReportedWarnings(Peeked)), 6) << Peeked;
+        EXPECT_NE(Peeked.find("[hidden] "), std::string::npos) << Peeked;
+        Peek->click();
+        EXPECT_EQ(CountWarnings(ReportedWarnings(Window->MessagesText().toStdString())), 4);
+        ChooseByKeys('F', "&Save");
+      });
+  Steps.Add(
+      "saved", [&] { return !Ide->ActiveProject()->State().Modified; }, [&] { ChooseByKeys('F', "E&xit"); });
   ASSERT_TRUE(Steps.Run());
   EXPECT_FALSE(Window->isVisible()) << "File > Exit closes the window of a saved project without asking";
   const fs::path Dir = fs::path(Main).parent_path();
@@ -126,23 +145,33 @@ TEST_F(TGuiTest, MouseTicksAChecksOpensAboutAndTheCloseBoxCancels) {
   Window->OpenAtStart(Main);
   const std::string TofBefore = ReadFile(fs::path(Main).replace_extension(".tof"));
   TGuiSteps Steps;
-  Steps.Add("Project > Warnings...", [] { return true; }, [&] { ChooseByKeys('P', "Warnings..."); });
-  Steps.Add("the Warnings dialog", [] { return Dialog("WarnngForm") != nullptr; }, [&] {
-    QWidget* D = Dialog("WarnngForm");
-    // The list's second row: the list at (8, 32), its frame 2 pixels, rows 13 pixels high.
-    QTest::mouseClick(D, Qt::LeftButton, {}, QPoint(30, 32 + 2 + 13 + 6));
-  });
-  Steps.Add("a click on a row toggles its check", [] {
-    QWidget* D = Dialog("WarnngForm");
-    return D && !ListOf(D).Checked(1) && ListOf(D).ItemIndex() == 1;
-  }, [&] { QTest::mouseClick(Dialog("WarnngForm"), Qt::LeftButton, {}, QPoint(16 + 37, 180 + 12)); });  // About...
-  Steps.Add("the About dialog", [] { return Dialog("AboutWarnDlg") != nullptr; },
-            [&] { QTest::mouseClick(Dialog("AboutWarnDlg"), Qt::LeftButton, {}, QPoint(137 + 37, 185 + 12)); });
-  Steps.Add("back in the Warnings dialog", [] { return Dialog("WarnngForm") != nullptr; }, [&] {
-    EXPECT_FALSE(ListOf(Dialog("WarnngForm")).Checked(1)) << "the About dialog keeps the Warnings dialog as it was";
-    Dialog("WarnngForm")->close();  // the close box
-  });
-  Steps.Add("the dialog gone", [] { return !TopModal(); }, [] {});
+  Steps.Add(
+      "Project > Warnings...", [] { return true; }, [&] { ChooseByKeys('P', "Warnings..."); });
+  Steps.Add(
+      "the Warnings dialog", [] { return Dialog("WarnngForm") != nullptr; },
+      [&] {
+        QWidget* D = Dialog("WarnngForm");
+        // The list's second row: the list at (8, 32), its frame 2 pixels, rows 13 pixels high.
+        QTest::mouseClick(D, Qt::LeftButton, {}, QPoint(30, 32 + 2 + 13 + 6));
+      });
+  Steps.Add(
+      "a click on a row toggles its check",
+      [] {
+        QWidget* D = Dialog("WarnngForm");
+        return D && !ListOf(D).Checked(1) && ListOf(D).ItemIndex() == 1;
+      },
+      [&] { QTest::mouseClick(Dialog("WarnngForm"), Qt::LeftButton, {}, QPoint(16 + 37, 180 + 12)); });  // About...
+  Steps.Add(
+      "the About dialog", [] { return Dialog("AboutWarnDlg") != nullptr; },
+      [&] { QTest::mouseClick(Dialog("AboutWarnDlg"), Qt::LeftButton, {}, QPoint(137 + 37, 185 + 12)); });
+  Steps.Add(
+      "back in the Warnings dialog", [] { return Dialog("WarnngForm") != nullptr; },
+      [&] {
+        EXPECT_FALSE(ListOf(Dialog("WarnngForm")).Checked(1)) << "the About dialog keeps the Warnings dialog as it was";
+        Dialog("WarnngForm")->close();  // the close box
+      });
+  Steps.Add(
+      "the dialog gone", [] { return !TopModal(); }, [] {});
   ASSERT_TRUE(Steps.Run());
   EXPECT_FALSE(Ide->ActiveProject()->State().Modified) << "the close box is Cancel";
   EXPECT_EQ(ReadFile(fs::path(Main).replace_extension(".tof")), TofBefore);
@@ -156,17 +185,23 @@ TEST_F(TGuiTest, AFailedOpenShowsAnErrorBoxAndTheIdeCarriesOn) {
   fs::create_directory(Folder / "broken.tof");
   TGuiSteps Steps;
   QString Shown;
-  Steps.Add("File > Open", [] { return true; }, [&] { ChooseByKeys('F', "&Open..."); });
-  Steps.Add("the file dialog", [] { return qobject_cast<QFileDialog*>(TopModal()) != nullptr; }, [&] {
-    auto* Files = qobject_cast<QFileDialog*>(TopModal());
-    Files->selectFile(QString::fromStdString(Broken));
-    QMetaObject::invokeMethod(Files, "accept");
-  });
-  Steps.Add("the error box", [] { return MessageBox() != nullptr; }, [&] {
-    Shown = MessageBox()->text();
-    MessageBox()->button(QMessageBox::Ok)->click();
-  });
-  Steps.Add("the box gone", [] { return !TopModal(); }, [] {});
+  Steps.Add(
+      "File > Open", [] { return true; }, [&] { ChooseByKeys('F', "&Open..."); });
+  Steps.Add(
+      "the file dialog", [] { return qobject_cast<QFileDialog*>(TopModal()) != nullptr; },
+      [&] {
+        auto* Files = qobject_cast<QFileDialog*>(TopModal());
+        Files->selectFile(QString::fromStdString(Broken));
+        QMetaObject::invokeMethod(Files, "accept");
+      });
+  Steps.Add(
+      "the error box", [] { return MessageBox() != nullptr; },
+      [&] {
+        Shown = MessageBox()->text();
+        MessageBox()->button(QMessageBox::Ok)->click();
+      });
+  Steps.Add(
+      "the box gone", [] { return !TopModal(); }, [] {});
   ASSERT_TRUE(Steps.Run());
   EXPECT_TRUE(Shown.contains("broken.tof")) << Shown.toStdString();
   EXPECT_TRUE(Window->isVisible());
@@ -187,11 +222,14 @@ TEST_F(TGuiTest, ExitWithUnsavedChangesAsksAndCancelKeepsTheWindow) {
     SCOPED_TRACE(C.Closed ? "Yes" : "Cancel");
     QString Question;
     TGuiSteps Steps;
-    Steps.Add("File > Exit", [] { return true; }, [&] { ChooseByKeys('F', "E&xit"); });
-    Steps.Add("the question", [] { return MessageBox() != nullptr; }, [&] {
-      Question = MessageBox()->text();
-      MessageBox()->button(C.Answer)->click();
-    });
+    Steps.Add(
+        "File > Exit", [] { return true; }, [&] { ChooseByKeys('F', "E&xit"); });
+    Steps.Add(
+        "the question", [] { return MessageBox() != nullptr; },
+        [&] {
+          Question = MessageBox()->text();
+          MessageBox()->button(C.Answer)->click();
+        });
     ASSERT_TRUE(Steps.Run());
     EXPECT_EQ(Question, "Save the changes to hello.tpr before leaving?");
     EXPECT_EQ(!Window->isVisible(), C.Closed);
@@ -234,7 +272,8 @@ TEST(GuiLayers, OnlyTheProgramLoadsQt) {
     return Ldd.Out;
   };
   const std::string Lib = TAVRIN_LIB_DIR;
-  for (const std::string& File : {Lib + "/librtl.so", Lib + "/libhost.so", Lib + "/libdrivers.so", Lib + "/tavrinwarnexpert.so"})
+  for (const std::string& File :
+       {Lib + "/librtl.so", Lib + "/libhost.so", Lib + "/libdrivers.so", Lib + "/tavrinwarnexpert.so"})
     EXPECT_EQ(Links(File).find("libQt6"), std::string::npos) << File;
   EXPECT_NE(Links(BuiltProgram("tavrin")).find("libQt6Widgets"), std::string::npos);
 }
@@ -263,24 +302,30 @@ TEST_F(TGuiTest, AMessagesContextMenuOffersThePackagesCommandsOnAWarning) {
   auto* Pane = Window->findChild<QPlainTextEdit*>("Messages");
   ASSERT_NE(Pane, nullptr);
   TGuiSteps Steps;
-  Steps.Add("Project > Build", [] { return true; }, [&] { ChooseByKeys('P', "&Build"); });
-  Steps.Add("six warnings", [&] { return CountWarnings(ReportedWarnings(Window->MessagesText().toStdString())) == 6; }, [&] {
-    // The line of the library symbol's warning.
-    const QStringList Lines = Pane->toPlainText().split('\n');
-    int Line = 0;
-    while (Line < Lines.size() && !Lines[Line].contains("(5065)")) ++Line;
-    ASSERT_LT(Line, Lines.size());
-    QTextCursor At(Pane->document()->findBlockByNumber(Line));
-    emit Pane->customContextMenuRequested(Pane->cursorRect(At).center());
-  });
-  Steps.Add("the context menu", [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }, [&] {
-    auto* Menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    ASSERT_EQ(Menu->actions().size(), 1);
-    EXPECT_EQ(Menu->actions()[0]->text(), "Hide this kind of warning for the project");
-    QTest::keyClick(Menu, Qt::Key_Down);
-    QTest::keyClick(Menu, Qt::Key_Return);
-  });
-  Steps.Add("the menu gone", [] { return QApplication::activePopupWidget() == nullptr; }, [] {});
+  Steps.Add(
+      "Project > Build", [] { return true; }, [&] { ChooseByKeys('P', "&Build"); });
+  Steps.Add(
+      "six warnings", [&] { return CountWarnings(ReportedWarnings(Window->MessagesText().toStdString())) == 6; },
+      [&] {
+        // The line of the library symbol's warning.
+        const QStringList Lines = Pane->toPlainText().split('\n');
+        int Line = 0;
+        while (Line < Lines.size() && !Lines[Line].contains("(5065)")) ++Line;
+        ASSERT_LT(Line, Lines.size());
+        QTextCursor At(Pane->document()->findBlockByNumber(Line));
+        emit Pane->customContextMenuRequested(Pane->cursorRect(At).center());
+      });
+  Steps.Add(
+      "the context menu", [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; },
+      [&] {
+        auto* Menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_EQ(Menu->actions().size(), 1);
+        EXPECT_EQ(Menu->actions()[0]->text(), "Hide this kind of warning for the project");
+        QTest::keyClick(Menu, Qt::Key_Down);
+        QTest::keyClick(Menu, Qt::Key_Return);
+      });
+  Steps.Add(
+      "the menu gone", [] { return QApplication::activePopupWidget() == nullptr; }, [] {});
   ASSERT_TRUE(Steps.Run());
   const std::string Shown = Window->MessagesText().toStdString();
   EXPECT_EQ(ReportedWarnings(Shown), (std::array<bool, 6>{true, false, true, true, true, true})) << Shown;
@@ -293,14 +338,18 @@ TEST_F(TGuiTest, FileNewAsksForThePathWithAFileDialogAndCancelChangesNothing) {
   for (const bool Accept : {false, true}) {
     SCOPED_TRACE(Accept ? "accepted" : "cancelled");
     TGuiSteps Steps;
-    Steps.Add("File > New", [] { return true; }, [&] { ChooseByKeys('F', "&New..."); });
-    Steps.Add("the file dialog", [] { return qobject_cast<QFileDialog*>(TopModal()) != nullptr; }, [&] {
-      auto* Files = qobject_cast<QFileDialog*>(TopModal());
-      EXPECT_EQ(Files->acceptMode(), QFileDialog::AcceptSave);
-      Files->selectFile(QString::fromStdString(Fresh));
-      QMetaObject::invokeMethod(Files, Accept ? "accept" : "reject");
-    });
-    Steps.Add("the dialog gone", [] { return !TopModal(); }, [] {});
+    Steps.Add(
+        "File > New", [] { return true; }, [&] { ChooseByKeys('F', "&New..."); });
+    Steps.Add(
+        "the file dialog", [] { return qobject_cast<QFileDialog*>(TopModal()) != nullptr; },
+        [&] {
+          auto* Files = qobject_cast<QFileDialog*>(TopModal());
+          EXPECT_EQ(Files->acceptMode(), QFileDialog::AcceptSave);
+          Files->selectFile(QString::fromStdString(Fresh));
+          QMetaObject::invokeMethod(Files, Accept ? "accept" : "reject");
+        });
+    Steps.Add(
+        "the dialog gone", [] { return !TopModal(); }, [] {});
     ASSERT_TRUE(Steps.Run());
     EXPECT_EQ(Ide->ActiveProject() != nullptr, Accept);
   }

@@ -26,7 +26,8 @@ TDifference Compare(const QImage& A, const QImage& B) {
     for (int X = 0; X < A.width(); ++X) {
       const QColor P = A.pixelColor(X, Y);
       const QColor Q = B.pixelColor(X, Y);
-      const int Most = std::max({std::abs(P.red() - Q.red()), std::abs(P.green() - Q.green()), std::abs(P.blue() - Q.blue())});
+      const int Most =
+          std::max({std::abs(P.red() - Q.red()), std::abs(P.green() - Q.green()), std::abs(P.blue() - Q.blue())});
       if (Most > Tolerance && D.Pixels++ == 0) D.First = QPoint(X, Y);
     }
   return D;
@@ -68,8 +69,9 @@ TEST(Screenshots, AFolderThatIsNotThereIsNamedAsTheReason) {
   const std::string Project = (Temp.Path() / "hello/hello.tpr").string();
   const TRun Run = RunProgram(BuiltProgram("tavrin"), {"--screenshots", Missing, Project});
   EXPECT_EQ(Run.ExitCode, 1);
-  EXPECT_NE(Run.Err.find("tavrin: Cannot write the picture \"" + Missing + "/MainWindow.png\". Its folder does not exist."),
-            std::string::npos)
+  EXPECT_NE(
+      Run.Err.find("tavrin: Cannot write the picture \"" + Missing + "/MainWindow.png\". Its folder does not exist."),
+      std::string::npos)
       << Run.Err;
   EXPECT_FALSE(std::filesystem::exists(Missing));
 }

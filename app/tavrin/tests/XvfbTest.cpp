@@ -119,10 +119,11 @@ TEST(GuiOnXServer, RealKeysAndAClickSwitchTwoWarningsOffBuildAndSave) {
     if (fs::exists("/tmp/.X" + Name + "-lock") || fs::exists("/tmp/.X11-unix/X" + Name)) continue;
     int Pipe[2];
     ASSERT_EQ(pipe(Pipe), 0);
-    Server = std::make_unique<TChild>(Xvfb,
-                                      std::vector<std::string>{":" + Name, "-displayfd", std::to_string(Pipe[1]), "-screen",
-                                                               "0", "1024x768x24", "-nolisten", "tcp", "-noreset"},
-                                      std::vector<std::string>{}, fs::path{}, Pipe[1]);
+    Server =
+        std::make_unique<TChild>(Xvfb,
+                                 std::vector<std::string>{":" + Name, "-displayfd", std::to_string(Pipe[1]), "-screen",
+                                                          "0", "1024x768x24", "-nolisten", "tcp", "-noreset"},
+                                 std::vector<std::string>{}, fs::path{}, Pipe[1]);
     close(Pipe[1]);
     for (char C; read(Pipe[0], &C, 1) == 1 && C != '\n';) Number += C;
     close(Pipe[0]);
@@ -134,7 +135,8 @@ TEST(GuiOnXServer, RealKeysAndAClickSwitchTwoWarningsOffBuildAndSave) {
   X.Env = {{"DISPLAY", Display}};
   const auto Xdo = [&](const std::vector<std::string>& Args) { return RunProgram(Xdotool, Args, X); };
   // The number comes as the server starts; on a busy machine it answers a moment later.
-  ASSERT_TRUE(WaitFor([&] { return Xdo({"getdisplaygeometry"}).ExitCode == 0; })) << "Xvfb on " << Display << " does not answer";
+  ASSERT_TRUE(WaitFor([&] { return Xdo({"getdisplaygeometry"}).ExitCode == 0; }))
+      << "Xvfb on " << Display << " does not answer";
 
   TTempFolder Folder;
   const std::string Main = CopySample(Folder);
@@ -156,18 +158,19 @@ TEST(GuiOnXServer, RealKeysAndAClickSwitchTwoWarningsOffBuildAndSave) {
   std::string Main_;
   std::vector<int> EarlyExits;
   for (int Attempt = 0; Attempt < 3 && Main_.empty(); ++Attempt) {
-    Ide = std::make_unique<TChild>(BuiltProgram("tavrin"), std::vector<std::string>{"--gui", "hello.tpr"},
-                                   std::vector<std::string>{"DISPLAY=" + Display, "QT_QPA_PLATFORM=",
-                                                            "LSAN_OPTIONS=suppressions=" TAVRIN_SOURCE_DIR
-                                                            "/app/tavrin/tests/desktop-leaks.supp"},
-                                   fs::path(Main).parent_path());
+    Ide = std::make_unique<TChild>(
+        BuiltProgram("tavrin"), std::vector<std::string>{"--gui", "hello.tpr"},
+        std::vector<std::string>{"DISPLAY=" + Display, "QT_QPA_PLATFORM=",
+                                 "LSAN_OPTIONS=suppressions=" TAVRIN_SOURCE_DIR "/app/tavrin/tests/desktop-leaks.supp"},
+        fs::path(Main).parent_path());
     std::optional<int> Ended;
     WaitFor([&] { return !(Main_ = Window("^Tavrin 6 - hello.tpr$")).empty() || (Ended = Ide->Wait(0ms)); });
     if (Ended) EarlyExits.push_back(*Ended);
     if (!Ended && Main_.empty()) break;
   }
   ASSERT_FALSE(Main_.empty()) << "no main window; the IDE ended early " << EarlyExits.size() << " times";
-  if (!EarlyExits.empty()) std::cerr << "note: the IDE could not reach the new display " << EarlyExits.size() << " time(s)\n";
+  if (!EarlyExits.empty())
+    std::cerr << "note: the IDE could not reach the new display " << EarlyExits.size() << " time(s)\n";
   // Project > Warnings...: the menu opens on its first entry, Options...; Warnings... follows.
   Keys(Main_, {"alt+p", "Down", "Return"});
   std::string Dialog;

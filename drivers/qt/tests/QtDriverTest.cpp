@@ -60,7 +60,8 @@ TEST(QtKeys, EachKeyMeansToADialogWhatItMeansOnTheTerminal) {
     Terminal.Key = C.Key;
     Terminal.Shift = C.Shift;
     EXPECT_EQ(Word(DialogKeyInput(C.QtKey, C.Mods)), C.Expected);
-    EXPECT_EQ(Word(DialogKeyInput(C.QtKey, C.Mods)), Word(TTerminalDriver::DialogInput(Terminal, Form, TFormPlacement{})));
+    EXPECT_EQ(Word(DialogKeyInput(C.QtKey, C.Mods)),
+              Word(TTerminalDriver::DialogInput(Terminal, Form, TFormPlacement{})));
   }
   // Shift+A is no accelerator on either.
   EXPECT_EQ(DialogKeyInput(Qt::Key_A, Qt::ShiftModifier)->Shift, scShift);
@@ -99,15 +100,15 @@ TEST_F(TClickForm, ClicksLandOnTheControlUnderThem) {
   const TCase Cases[] = {
       {{20, 12}, "Click:Label1"},
       {{40, 50}, "Click:OKButton"},
-      {{120, 50}, "(nothing)"},               // disabled
+      {{120, 50}, "(nothing)"},                 // disabled
       {{40, 82 + 13 * 2 + 5}, "Click:List:2"},  // the third row, its frame 2 pixels
       {{40, 82 + 13 * 3 + 5}, "Click:List"},    // below the last item
-      {{10, 80}, "Click:List"},               // the frame
-      {{130, 85}, "(nothing)"},               // a control without a name
-      {{180, 90}, "Click:Inner"},             // inside the group
+      {{10, 80}, "Click:List"},                 // the frame
+      {{130, 85}, "(nothing)"},                 // a control without a name
+      {{180, 90}, "Click:Inner"},               // inside the group
       {{240, 130}, "Click:Group"},
-      {{280, 20}, "Click:Box"},               // the form's background
-      {{300, 20}, "(nothing)"},               // outside
+      {{280, 20}, "Click:Box"},  // the form's background
+      {{300, 20}, "(nothing)"},  // outside
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Expected);
