@@ -52,15 +52,7 @@ TEST_F(TGuiTest, KeyboardSessionOpensUnticksTwoBuildsWithFourWarningsSavesAndExi
   TTempFolder Folder;
   const std::string Main = CopySample(Folder);
   TGuiSteps Steps;
-  Steps.Add(
-      "File > Open", [] { return true; }, [&] { ChooseByKeys('F', "&Open..."); });
-  Steps.Add(
-      "the file dialog", [] { return qobject_cast<QFileDialog*>(TopModal()) != nullptr; },
-      [&] {
-        auto* Files = qobject_cast<QFileDialog*>(TopModal());
-        Files->selectFile(QString::fromStdString(Main));
-        QMetaObject::invokeMethod(Files, "accept");
-      });
+  AddFileDialogSteps(Steps, "&Open...", Main);
   Steps.Add(
       "the project open", [&] { return Ide->ActiveProject() != nullptr && !TopModal(); },
       [&] { ChooseByKeys('P', "Warnings..."); });
@@ -185,15 +177,7 @@ TEST_F(TGuiTest, AFailedOpenShowsAnErrorBoxAndTheIdeCarriesOn) {
   fs::create_directory(Folder / "broken.tof");
   TGuiSteps Steps;
   QString Shown;
-  Steps.Add(
-      "File > Open", [] { return true; }, [&] { ChooseByKeys('F', "&Open..."); });
-  Steps.Add(
-      "the file dialog", [] { return qobject_cast<QFileDialog*>(TopModal()) != nullptr; },
-      [&] {
-        auto* Files = qobject_cast<QFileDialog*>(TopModal());
-        Files->selectFile(QString::fromStdString(Broken));
-        QMetaObject::invokeMethod(Files, "accept");
-      });
+  AddFileDialogSteps(Steps, "&Open...", Broken);
   Steps.Add(
       "the error box", [] { return MessageBox() != nullptr; },
       [&] {
@@ -338,16 +322,7 @@ TEST_F(TGuiTest, FileNewAsksForThePathWithAFileDialogAndCancelChangesNothing) {
   for (const bool Accept : {false, true}) {
     SCOPED_TRACE(Accept ? "accepted" : "cancelled");
     TGuiSteps Steps;
-    Steps.Add(
-        "File > New", [] { return true; }, [&] { ChooseByKeys('F', "&New..."); });
-    Steps.Add(
-        "the file dialog", [] { return qobject_cast<QFileDialog*>(TopModal()) != nullptr; },
-        [&] {
-          auto* Files = qobject_cast<QFileDialog*>(TopModal());
-          EXPECT_EQ(Files->acceptMode(), QFileDialog::AcceptSave);
-          Files->selectFile(QString::fromStdString(Fresh));
-          QMetaObject::invokeMethod(Files, Accept ? "accept" : "reject");
-        });
+    AddFileDialogSteps(Steps, "&New...", Fresh, Accept, /*Saving=*/true);
     Steps.Add(
         "the dialog gone", [] { return !TopModal(); }, [] {});
     ASSERT_TRUE(Steps.Run());

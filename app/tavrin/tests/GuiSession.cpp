@@ -1,5 +1,6 @@
 #include "app/tavrin/tests/GuiSession.h"
 
+#include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -107,4 +108,18 @@ void TGuiTest::ChooseByKeys(char MenuLetter, const QString& Entry) {
   ASSERT_TRUE(Menu->activeAction() && Menu->activeAction()->text() == Entry) << "no entry " << Entry.toStdString();
   LastHint = Window->statusBar()->currentMessage();
   QTest::keyClick(Menu, Qt::Key_Return);
+}
+
+void TGuiTest::AddFileDialogSteps(TGuiSteps& Steps, const QString& Entry, const std::string& Path, bool Accept,
+                                  bool Saving) {
+  Steps.Add(
+      "File > " + Entry.toStdString(), [] { return true; }, [this, Entry] { ChooseByKeys('F', Entry); });
+  Steps.Add(
+      "the file dialog", [] { return qobject_cast<QFileDialog*>(TopModal()) != nullptr; },
+      [Path, Accept, Saving] {
+        auto* Files = qobject_cast<QFileDialog*>(TopModal());
+        EXPECT_EQ(Files->acceptMode(), Saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        Files->selectFile(QString::fromStdString(Path));
+        QMetaObject::invokeMethod(Files, Accept ? "accept" : "reject");
+      });
 }

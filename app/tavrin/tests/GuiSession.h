@@ -52,6 +52,10 @@ protected:
   // Opens a menu of the bar with its accelerator and chooses the entry of that caption with
   // the arrow keys and Enter.
   void ChooseByKeys(char MenuLetter, const QString& Entry);
+  // Steps that choose File > Entry and answer its file dialog with Path, accepting or cancelling;
+  // the dialog must be one that opens (or, with Saving, saves) a file.
+  void AddFileDialogSteps(TGuiSteps& Steps, const QString& Entry, const std::string& Path, bool Accept = true,
+                          bool Saving = false);
 
   // What the status bar showed while the last entry chosen was current: its hint.
   QString LastHint;
