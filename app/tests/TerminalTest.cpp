@@ -187,6 +187,13 @@ public:
   bool WaitForText(const std::string& Text) {
     return WaitFor([&](const std::string& S) { return S.find(Text) != std::string::npos; }, "\"" + Text + "\"");
   }
+  // Opens a menu by its key, waits until Item shows, then presses Then: a menu command by keys.
+  bool Choose(const std::string& MenuKey, const std::string& Item, const std::vector<std::string>& Then) {
+    Keys({MenuKey});
+    if (!WaitForText(Item)) return false;
+    Keys(Then);
+    return true;
+  }
   bool WaitUntilGone(const std::string& Text) {
     return WaitFor([&](const std::string& S) { return S.find(Text) == std::string::npos; }, "\"" + Text + "\" to go");
   }
@@ -254,9 +261,7 @@ protected:
     ASSERT_TRUE(Pane->WaitForText("F10 Menu"));
   }
   void OpenWarningsDialog() {
-    Pane->Keys({"M-p"});
-    ASSERT_TRUE(Pane->WaitForText("Warnings..."));
-    Pane->Keys({"Down", "Enter"});
+    ASSERT_TRUE(Pane->Choose("M-p", "Warnings...", {"Down", "Enter"}));
     ASSERT_TRUE(Pane->WaitForText("Compiler Warnings:"));
   }
   // The row and column where Text shows; -1, -1 when it does not.
@@ -301,9 +306,7 @@ protected:
         "the whole message \"" + Message + "\"");
   }
   void Exit() {
-    Pane->Keys({"M-f"});
-    ASSERT_TRUE(Pane->WaitForText("Exit"));
-    Pane->Keys({"x"});
+    ASSERT_TRUE(Pane->Choose("M-f", "Exit", {"x"}));
     ASSERT_TRUE(Pane->WaitForPrompt());
   }
 
@@ -438,9 +441,7 @@ TEST_F(TerminalIdeTest, WithoutAProjectWarningsIsGreyedAndDoesNothing) {
   ASSERT_TRUE(Pane->WaitForText("Compiler Warning Options (not available now)"));
   Pane->Keys({"Enter"});
   // What comes after is handled after it: once Help > About has answered, Enter was dealt with.
-  Pane->Keys({"M-h"});
-  ASSERT_TRUE(Pane->WaitForText("About..."));
-  Pane->Keys({"Enter"});
+  ASSERT_TRUE(Pane->Choose("M-h", "About...", {"Enter"}));
   ASSERT_TRUE(Pane->WaitForText("Tavrin 6 IDE, a host"));
   const std::string Screen = Pane->Screen();
   EXPECT_EQ(Screen.find("Compiler Warnings:"), std::string::npos) << Screen;
@@ -456,9 +457,7 @@ TEST_F(TerminalIdeTest, WithoutAProjectWarningsIsGreyedAndDoesNothing) {
 TEST_F(TerminalIdeTest, AFailedCommandIsShownInAMessageBoxAndTheIdeCarriesOn) {
   Start("");
   ASSERT_TRUE(Pane->WaitForText("No project open"));
-  Pane->Keys({"M-f"});
-  ASSERT_TRUE(Pane->WaitForText("Open..."));
-  Pane->Keys({"o"});
+  ASSERT_TRUE(Pane->Choose("M-f", "Open...", {"o"}));
   ASSERT_TRUE(Pane->WaitForText("project file:"));
   Pane->Line("nowhere/none.tpr");
   ASSERT_TRUE(Pane->WaitForText(" Error "));
@@ -469,9 +468,7 @@ TEST_F(TerminalIdeTest, AFailedCommandIsShownInAMessageBoxAndTheIdeCarriesOn) {
   Pane->Keys({"Enter"});
   ASSERT_TRUE(Pane->WaitUntilGone(" Error "));
   // Still running: the next command works.
-  Pane->Keys({"M-f"});
-  ASSERT_TRUE(Pane->WaitForText("Open..."));
-  Pane->Keys({"o"});
+  ASSERT_TRUE(Pane->Choose("M-f", "Open...", {"o"}));
   ASSERT_TRUE(Pane->WaitForText("project file:"));
   Pane->Line("hello.tpr");
   ASSERT_TRUE(Pane->WaitForText("Project: hello.tpr"));
@@ -484,24 +481,18 @@ TEST_F(TerminalIdeTest, AFailedSaveLeavesTheProjectModifiedAndCloseAsks) {
   std::filesystem::create_directory(Temp.Path() / "hello.cfg");  // the save cannot write it
   Start("hello.tpr");
   ASSERT_TRUE(Pane->WaitForText("State:   saved"));
-  Pane->Keys({"M-f"});
-  ASSERT_TRUE(Pane->WaitForText("Save"));
-  Pane->Keys({"s"});
+  ASSERT_TRUE(Pane->Choose("M-f", "Save", {"s"}));
   ASSERT_TRUE(Pane->WaitForText(" Error "));
   EXPECT_NE(Pane->Screen().find("hello.cfg"), std::string::npos) << Pane->Screen();
   Pane->Keys({"Enter"});
   ASSERT_TRUE(Pane->WaitUntilGone(" Error "));
   EXPECT_NE(Pane->Screen().find("State:   modified"), std::string::npos) << Pane->Screen();
-  Pane->Keys({"M-f"});
-  ASSERT_TRUE(Pane->WaitForText("Close"));
-  Pane->Keys({"c"});
+  ASSERT_TRUE(Pane->Choose("M-f", "Close", {"c"}));
   ASSERT_TRUE(Pane->WaitForText("Save the changes to hello.tpr before leaving?"));
   Pane->Keys({"Escape"});
   ASSERT_TRUE(Pane->WaitUntilGone("before leaving?"));
   EXPECT_NE(Pane->Screen().find("Project: hello.tpr"), std::string::npos) << Pane->Screen();
-  Pane->Keys({"M-f"});
-  ASSERT_TRUE(Pane->WaitForText("Exit"));
-  Pane->Keys({"x"});
+  ASSERT_TRUE(Pane->Choose("M-f", "Exit", {"x"}));
   ASSERT_TRUE(Pane->WaitForText("Save the changes to hello.tpr before leaving?"));
   Pane->Keys({"n"});
   ASSERT_TRUE(Pane->WaitForPrompt());
@@ -523,9 +514,7 @@ TEST_P(ExitTest, ExitAsksFirstWhenTheProjectHasUnsavedChanges) {
   OpenWarningsDialog();
   Pane->Keys({"Space", "Enter"});
   ASSERT_TRUE(Pane->WaitForText("State:   modified"));
-  Pane->Keys({"M-f"});
-  ASSERT_TRUE(Pane->WaitForText("Exit"));
-  Pane->Keys({"x"});
+  ASSERT_TRUE(Pane->Choose("M-f", "Exit", {"x"}));
   ASSERT_TRUE(Pane->WaitForText("Save the changes to hello.tpr before leaving?"));
   Pane->Keys({C.Answer});
   if (C.Leaves) {
@@ -658,9 +647,7 @@ TEST_F(TerminalIdeTest, EveryKeyOfTheDialogsWorks) {
   EXPECT_TRUE(Pane->WaitForText("[ ] Deprecated symbol"));
   Pane->Keys({"Escape"});
   ASSERT_TRUE(Pane->WaitUntilGone("Compiler Warnings:"));
-  Pane->Keys({"M-f"});
-  ASSERT_TRUE(Pane->WaitForText("Exit"));
-  Pane->Keys({"x"});
+  ASSERT_TRUE(Pane->Choose("M-f", "Exit", {"x"}));
   ASSERT_TRUE(Pane->WaitForText("before leaving?"));
   Pane->Keys({"n"});
   ASSERT_TRUE(Pane->WaitForPrompt());
@@ -694,9 +681,7 @@ TEST_F(TerminalIdeTest, TheStatusLineTellsTheKeysOfWhatIsInFront) {
   ASSERT_TRUE(Pane->WaitForText("State:   modified"));
   ASSERT_TRUE(StatusIs(" F10 Menu  Alt+F File  Alt+P Project  Alt+H Help  Up/Down Messages"));
 
-  Pane->Keys({"M-f"});
-  ASSERT_TRUE(Pane->WaitForText("Exit"));
-  Pane->Keys({"x"});
+  ASSERT_TRUE(Pane->Choose("M-f", "Exit", {"x"}));
   ASSERT_TRUE(Pane->WaitForText("before leaving?"));
   ASSERT_TRUE(StatusIs(" Tab Next  Enter Yes  Esc Cancel  Alt+Y Yes  Alt+N No"));
   // The question's box: a blank row above its buttons and one below them, as the dialogs have.
@@ -713,9 +698,7 @@ TEST_F(TerminalIdeTest, TheStatusLineTellsTheKeysOfWhatIsInFront) {
   // The path prompt says what Enter does there.
   for (const auto& [Key, Enter] :
        {std::pair{"n", "Enter Create  Esc Cancel"}, std::pair{"o", "Enter Open  Esc Cancel"}}) {
-    Pane->Keys({"M-f"});
-    ASSERT_TRUE(Pane->WaitForText("Exit"));
-    Pane->Keys({Key});
+    ASSERT_TRUE(Pane->Choose("M-f", "Exit", {Key}));
     ASSERT_TRUE(Pane->WaitForText("project file:"));
     EXPECT_TRUE(StatusLine(Pane->Screen()).ends_with(Enter)) << StatusLine(Pane->Screen());
     Pane->Keys({"Escape"});
@@ -737,9 +720,7 @@ TEST_F(TerminalIdeTest, AltAEnterEnterClosesTheWarningsDialogWithOk) {
   EXPECT_FALSE(AttributesAt(ScreenRowWith("Library symbol", true), "Library symbol").count(7));
   Pane->Keys({"Space"});
   ASSERT_TRUE(Pane->WaitForText("[ ] Deprecated symbol"));
-  Pane->Keys({"M-a"});
-  ASSERT_TRUE(Pane->WaitForText("Tavrin 6 Warning Expert"));
-  Pane->Keys({"Enter"});
+  ASSERT_TRUE(Pane->Choose("M-a", "Tavrin 6 Warning Expert", {"Enter"}));
   ASSERT_TRUE(Pane->WaitUntilGone("Tavrin 6 Warning Expert"));
   Pane->Keys({"Enter"});
   ASSERT_TRUE(Pane->WaitUntilGone("Compiler Warnings:"));
@@ -899,9 +880,7 @@ protected:
               ReadFile(Temp.Path() / "hello.cfg") + "-w-SYMBOL_LIBRARY\r\n-w-UNIT_PLATFORM\r\n");
   }
   void Build() {
-    Pane->Keys({"M-p"});
-    ASSERT_TRUE(Pane->WaitForText("Build"));
-    Pane->Keys({"b"});
+    ASSERT_TRUE(Pane->Choose("M-p", "Build", {"b"}));
     ASSERT_TRUE(Pane->WaitForText("Compiled successfully"));
   }
   // Chooses the message row holding Text: Home chooses the first, then Down to it.
@@ -999,9 +978,7 @@ TEST_F(MessagePaneTest, AWarningsKindIsSwitchedOffFromItsMessageByKeyMenuKeyAndR
   EXPECT_EQ(Where("[hidden] hello.tpr(13,26)").first, -1);
 
   // Saved as the dialog's change would be.
-  Pane->Keys({"M-f"});
-  ASSERT_TRUE(Pane->WaitForText("Save"));
-  Pane->Keys({"s"});
+  ASSERT_TRUE(Pane->Choose("M-f", "Save", {"s"}));
   ASSERT_TRUE(Pane->WaitForText("State:   saved"));
   Exit();
   std::vector<std::string> Off;
