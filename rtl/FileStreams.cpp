@@ -276,9 +276,14 @@ bool TFileWindow::Open() {
   FHandle = Handle;
   FOpened = Info;
   FSize = Info.st_size > 0 ? static_cast<uint64_t>(Info.st_size) : 0;
-  FCapacity = FSize <= WholeFileLimit
-                  ? static_cast<size_t>(FSize)
-                  : std::clamp<size_t>(static_cast<size_t>(FSize / 16), WholeFileLimit, LargestWindow);
+  // A large file is scanned where it lies in memory; the buffer then serves only the few places a
+  // scan found, and stays small. Where the system will not map it, the buffer serves everything.
+  if (FSize > WholeFileLimit && FMapped.Map(Handle, FSize))
+    FCapacity = WholeFileLimit;
+  else
+    FCapacity = FSize <= WholeFileLimit
+                    ? static_cast<size_t>(FSize)
+                    : std::clamp<size_t>(static_cast<size_t>(FSize / 16), WholeFileLimit, LargestWindow);
   return true;
 }
 
@@ -297,19 +302,25 @@ void TFileWindow::CheckUnchanged() {
 }
 
 void TFileWindow::Fill(uint64_t Start) {
-  // The kept bytes, the one after them, and room for the LF that stands for the end.
-  if (!FBuffer) FBuffer = std::make_unique_for_overwrite<char[]>(FCapacity + 2);
+  // The byte before the kept ones, the kept bytes, the one after them, and room for the LF that
+  // stands for the end.
+  if (!FBuffer) FBuffer = std::make_unique_for_overwrite<char[]>(FCapacity + 3);
   // Every read after the first checks the file first: the pieces must come from one content.
   if (FFilled) CheckUnchanged();
   FAvail = 0;
   FStart = Start;
   // One byte more than is kept, so that the byte after the last kept one is at hand. At the end of
   // the file one byte more than it has: a read that brings fewer than asked at its old size is its
-  // end, one that brings more shows that it grew.
+  // end, one that brings more shows that it grew. The byte before comes along (LF at the start).
   const uint64_t Left = FSize - Start;
   const size_t Want = static_cast<size_t>(std::min<uint64_t>(Left, FCapacity + 1));
   const bool ToTheEnd = Want == Left;
-  const size_t Ask = Want + (ToTheEnd ? 1 : 0);
+  const size_t Lead = Start > 0 ? 1 : 0;
+  FBuffer[0] = '\n';
+  char* const Into = FBuffer.get() + 1 - Lead;
+  const uint64_t ReadFrom = Start - Lead;
+  const size_t Need = Lead + Want;
+  const size_t Ask = Need + (ToTheEnd ? 1 : 0);
   size_t Got = 0;
   while (Got < Ask) {
     const size_t Room = Ask - Got;
@@ -320,18 +331,18 @@ void TFileWindow::Fill(uint64_t Start) {
       if (Fault == EINTR) continue;
       if (Fault) RaiseRead(FFileName, Fault);
       const size_t Size = Piece < 0 ? 0 : std::min(static_cast<size_t>(Piece), Room);
-      N = pread(FHandle, FBuffer.get() + Got, Size, static_cast<off_t>(Start + Got));
+      N = pread(FHandle, Into + Got, Size, static_cast<off_t>(ReadFrom + Got));
       if (N >= 0 || errno != EINTR) break;
     }
     if (N < 0) RaiseRead(FFileName, errno);
-    if (N == 0 && Got < Want) RaiseChanged();  // shorter than when it was opened
+    if (N == 0 && Got < Need) RaiseChanged();  // shorter than when it was opened
     Got += static_cast<size_t>(N);
-    if (Got > Want && ToTheEnd) RaiseChanged();  // longer
-    if (N == 0 || (ToTheEnd && Got == Want && static_cast<size_t>(N) < Room)) break;
+    if (Got > Need && ToTheEnd) RaiseChanged();  // longer
+    if (N == 0 || (ToTheEnd && Got == Need && static_cast<size_t>(N) < Room)) break;
   }
   FFilled = true;
   if (ToTheEnd) {
-    FBuffer[Want] = '\n';
+    Kept()[Want] = '\n';
     FAvail = Want;
   } else {
     FAvail = Want - 1;
@@ -342,18 +353,47 @@ char TFileWindow::Reload(uint64_t Pos) {
   if (Pos >= FSize) return '\n';
   // Half a buffer on either side: lines are looked at forwards and, at a section's end, backwards.
   Fill(FSize <= FCapacity || Pos < FCapacity / 2 ? 0 : Pos - FCapacity / 2);
-  return FBuffer[Pos - FStart];
+  return Kept()[Pos - FStart];
 }
 
 const char* TFileWindow::Map(uint64_t Pos, size_t& Avail) {
   if (Pos >= FSize) {
-    static const char End[] = "\n";
+    static const char End[] = "\n\n";
     Avail = 0;
-    return End;
+    return End + 1;
   }
   if (Pos - FStart >= FAvail) Fill(Pos);
   Avail = FAvail - static_cast<size_t>(Pos - FStart);
-  return FBuffer.get() + (Pos - FStart);
+  return Kept() + (Pos - FStart);
+}
+
+uint64_t TFileWindow::Find(uint64_t From, TMappedFile::TScanner Scanner, const void* Context) {
+  while (From < FSize) {
+    // Past the bytes at hand a mapped file is scanned where it lies, up to its last byte, which
+    // comes through the buffer so that the byte after it is at hand.
+    if (FMapped.IsMapped() && From - FStart >= FAvail && From > 0 && From + 1 < FSize) {
+      int64_t Piece = static_cast<int64_t>(FSize - 1 - From);
+      int Fault;
+      while ((Fault = FileFault(fsRead, FFileName, Piece)) == EINTR) {
+      }
+      if (Fault) RaiseRead(FFileName, Fault);
+      const uint64_t To =
+          From + std::clamp<uint64_t>(Piece < 1 ? 1 : static_cast<uint64_t>(Piece), 1, FSize - 1 - From);
+      // The mapping shows the file as it is now: it must be the one opened.
+      CheckUnchanged();
+      uint64_t Hit = To;
+      if (!FMapped.Scan(From, To, Scanner, Context, Hit)) RaiseChanged();  // cut short under the scan
+      if (Hit < To) return Hit;
+      From = To;
+      continue;
+    }
+    size_t Avail = 0;
+    const char* Window = Map(From, Avail);
+    const size_t At = Scanner(Window, Avail, Context);
+    if (At < Avail) return From + At;
+    From += Avail;
+  }
+  return FSize;
 }
 
 std::string TFileWindow::Bytes(uint64_t Pos, uint64_t Count) {

@@ -73,9 +73,18 @@ size_t KeySlot(TByteAt ByteAt, size_t Slots) {
   return Hash % Slots;
 }
 
-// The slots of the table of where a section's keys begin: many for a large file, few for a small one.
+// The searches through the file, as TFileWindow::Find runs them.
+size_t ScanLineStarts(const char* Data, size_t Size, const void* Filter) noexcept {
+  return FindLineStart(Data, Size, Data[-1], *static_cast<const TLineFilter*>(Filter));
+}
+size_t ScanBrackets(const char* Data, size_t Size, const void* Next) noexcept {
+  return FindBracketBefore(Data, Size, *static_cast<const std::string_view*>(Next));
+}
+
+// The slots of the table of where a section's keys begin, for a large file; a small one is searched
+// from its section's start each time.
 constexpr uint64_t LargeFile = 64 * 1024;
-constexpr size_t LargeTable = 1024, SmallTable = 64;
+constexpr size_t LargeTable = 1024;
 
 }  // namespace
 
@@ -92,16 +101,7 @@ bool TIniFile::Load() {
 }
 
 uint64_t TIniFile::NextLine(uint64_t From, const TLineFilter& Filter) {
-  const uint64_t Size = FFile.Size();
-  while (From < Size) {
-    const char Prev = From == 0 ? '\n' : FFile.At(From - 1);
-    size_t Avail = 0;
-    const char* Window = FFile.Map(From, Avail);
-    const size_t At = FindLineStart(Window, Avail, Prev, Filter);
-    if (At < Avail) return From + At;
-    From += Avail;
-  }
-  return Size;
+  return FFile.Find(From, ScanLineStarts, &Filter);
 }
 
 uint64_t TIniFile::LineEnd(uint64_t From) {
@@ -154,14 +154,8 @@ uint64_t TIniFile::FindHeader(std::string_view Name, uint64_t& BodyStart) {
   const std::string_view Next(First, Name.empty() ? 3 : 2);
   const uint64_t Size = FFile.Size();
   for (uint64_t From = 0; From < Size;) {
-    size_t Avail = 0;
-    const char* Window = FFile.Map(From, Avail);
-    const size_t At = FindBracketBefore(Window, Avail, Next);
-    if (At == Avail) {
-      From += Avail;
-      continue;
-    }
-    const uint64_t Open = From + At;
+    const uint64_t Open = FFile.Find(From, ScanBrackets, &Next);
+    if (Open >= Size) break;
     From = Open + 1;
     // A header's "[" has only blanks before it on its line.
     uint64_t Line = Open;
@@ -207,64 +201,38 @@ uint64_t TIniFile::BodyEnd(TSection& S) {
 bool TIniFile::FindKeyLine(TSection& S, std::string_view Ident, TKeyLine& Key) {
   if (!S.InFile || !CanBeKey(Ident)) return false;
   const uint64_t Size = FFile.Size();
-  if (!S.Starts) {
-    S.Starts = std::make_unique<TKeyStarts>();
-    S.Starts->Frontier = S.BodyStart;
-    S.Starts->First.assign(Size > LargeFile ? LargeTable : SmallTable, Unset);
+  // Only lines that start as the key does, or with a blank, or with "[" (the section's end) are
+  // looked at; the others are passed in bulk.
+  const char First = Ident.empty() ? '=' : Ident[0];
+  const TLineFilter Filter = TLineFilter::KeyLines(First);
+  uint64_t From = S.BodyStart;
+  // In a large file, where the search for keys starting with these bytes may start (see TKeyStarts).
+  uint64_t* Frontier = nullptr;
+  uint64_t* Earliest = nullptr;
+  if (Size > LargeFile) {
+    if (!S.Starts) {
+      S.Starts = std::make_unique<TKeyStarts>();
+      S.Starts->First.assign(LargeTable, Unset);
+      S.Starts->Frontier.fill(S.BodyStart);
+    }
+    Frontier = &S.Starts->Frontier[static_cast<unsigned char>(Folded(First))];
+    Earliest = &S.Starts->First[KeySlot([&](size_t K) { return K < Ident.size() ? Ident[K] : '='; }, LargeTable)];
+    From = std::min(*Earliest, *Frontier);
   }
-  TKeyStarts& Starts = *S.Starts;
-  const size_t Slots = Starts.First.size();
-  const size_t Wanted = KeySlot([&](size_t K) { return K < Ident.size() ? Ident[K] : '='; }, Slots);
-  // No line before the frontier starts as this key does unless the table names one.
-  const uint64_t From = Starts.First[Wanted] != Unset ? Starts.First[Wanted] : Starts.Frontier;
   const uint64_t End = S.BodyEnd != Unset ? S.BodyEnd : Size;
-  auto Record = [&](uint64_t Line, size_t Slot) {
-    if (Line < Starts.Frontier) return;
-    if (Starts.First[Slot] == Unset) Starts.First[Slot] = Line;
-    Starts.Frontier = Line + 1;
-  };
-  const char First = Ident.empty() ? '=' : Folded(Ident[0]);
-  uint64_t Line = NextLine(From, TLineFilter::AnyLine());
-  while (Line < End) {
-    // Lines whose first bytes stand in the window are passed over here, a few bytes looked at each;
-    // a line that may be the key, or needs more than that, is looked at in full below.
-    size_t Avail = 0;
-    const char* Window = FFile.Map(Line, Avail);
-    const uint64_t Base = Line;
-    const size_t Limit = static_cast<size_t>(std::min<uint64_t>(Avail, End - Base));
-    TLineStarts Lines(Window, Limit);
-    size_t I = 0;
-    // Kept in locals while passing: stores through the table could otherwise alias the window's bytes.
-    uint64_t* Table = Starts.First.data();
-    uint64_t Frontier = Starts.Frontier;
-    for (;;) {
-      if (I + 4 > Avail) break;
-      const char* L = Window + I;
-      const char C = L[0];
-      if (IsBlank(C) || C == '[') break;
-      const size_t Slot = KeySlot([&](size_t K) { return L[K]; }, Slots);
-      if (Base + I >= Frontier) {
-        if (Table[Slot] == Unset) Table[Slot] = Base + I;
-        Frontier = Base + I + 1;
-      }
-      if (C != ';' && Folded(C) == First && Slot == Wanted) break;
-      I = Lines.Next();
-      if (I >= Limit) break;
-    }
-    Starts.Frontier = Frontier;
-    Line = Base + I;
-    if (I >= Limit) {
-      Line = NextLine(Line, TLineFilter::AnyLine());
-      continue;
-    }
+  for (uint64_t Line = NextLine(From, Filter); Line < End; Line = NextLine(Line + 1, Filter)) {
     const uint64_t Name = SkipBlanks(Line);
     const char C = FFile.At(Name);
     if (C == '[') {
       S.BodyEnd = Line;
-      Starts.Frontier = Line;
+      if (Frontier) *Frontier = Line;
       return false;
     }
-    Record(Line, KeySlot([&](size_t K) { return FFile.At(Name + K); }, Slots));
+    if (Frontier && Line >= *Frontier) {
+      uint64_t& Slot = S.Starts->First[KeySlot([&](size_t K) { return FFile.At(Name + K); }, LargeTable)];
+      Slot = std::min(Slot, Line);
+      *Frontier = Line + 1;
+    }
     uint64_t Pos = Name;
     if (C != ';' && MatchesAt(Pos, Ident)) {
       Pos = SkipBlanks(Pos);
@@ -275,10 +243,9 @@ bool TIniFile::FindKeyLine(TSection& S, std::string_view Ident, TKeyLine& Key) {
         return true;
       }
     }
-    Line = NextLine(Line + 1, TLineFilter::AnyLine());
   }
   if (S.BodyEnd == Unset && End == Size) S.BodyEnd = Size;
-  Starts.Frontier = std::max(Starts.Frontier, End);
+  if (Frontier) *Frontier = std::max(*Frontier, End);
   return false;
 }
 

@@ -1,6 +1,7 @@
 // INI files that keep every byte they do not change.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -84,12 +85,14 @@ private:
     uint64_t ValueStart = Unset;  // where the old value stands in the file; Unset for a new key
     uint64_t ValueEnd = Unset;
   };
-  // Where the lines of a section begin, by the first bytes of their key, for the lines up to
-  // Frontier: asking for key after key then scans the section about once, with no record per line.
-  // A small file gets a small table.
+  // Where the search for a key in a section of a large file may start, so that asking for key after
+  // key passes the section's lines about once for each first byte of the keys asked for, with no
+  // record per line. Lines before Frontier[B] that start with B (ASCII case ignored), or with a blank,
+  // have been looked at; the first of them whose key starts with given first bytes is in First, by
+  // KeySlot (the earliest line of any that share the slot).
   struct TKeyStarts {
-    uint64_t Frontier = 0;
     std::vector<uint64_t> First;
+    std::array<uint64_t, 256> Frontier;
   };
   // A section looked up: found in the file, found missing, or added by a write.
   struct TSection {

@@ -4,90 +4,152 @@
 #include <bit>
 #include <cstdint>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define TAVRIN_VECTORS 1
 #endif
 
-size_t FindLineStart(const char* Data, size_t Size, char Prev, const TLineFilter& Filter) noexcept {
-  if (Size == 0) return 0;
-  if (Filter.Passes(Prev, Data[0])) return 0;
-  size_t I = 1;
-#if defined(__SSE2__)
-  // Sixteen positions at a time: the byte before each and the byte itself.
-  const __m128i LF = _mm_set1_epi8('\n'), CR = _mm_set1_epi8('\r');
-  const __m128i Space = _mm_set1_epi8(' '), Tab = _mm_set1_epi8('\t'), Open = _mm_set1_epi8('[');
-  for (; I + 16 <= Size; I += 16) {
-    const __m128i P = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Data + I - 1));
-    const __m128i PrevLF = _mm_cmpeq_epi8(P, LF), PrevCR = _mm_cmpeq_epi8(P, CR);
-    // Most blocks of a long line hold no line end at all.
-    if (_mm_movemask_epi8(_mm_or_si128(PrevLF, PrevCR)) == 0) continue;
-    const __m128i C = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Data + I));
-    __m128i Hit = _mm_or_si128(PrevLF, _mm_andnot_si128(_mm_cmpeq_epi8(C, LF), PrevCR));
-    if (!Filter.Any())
-      Hit = _mm_and_si128(
-          Hit, _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(C, Space), _mm_cmpeq_epi8(C, Tab)), _mm_cmpeq_epi8(C, Open)));
-    if (const int Mask = _mm_movemask_epi8(Hit))
-      return I + static_cast<size_t>(std::countr_zero(static_cast<unsigned>(Mask)));
+namespace {
+
+// The bytes after "[" that FindBracketBefore looks for: the blanks, then up to four of Next.
+struct TBracketSet {
+  char Bytes[6];
+  explicit TBracketSet(std::string_view Next) noexcept : Bytes{' ', '\t', ' ', ' ', ' ', ' '} {
+    for (size_t K = 0; K < Next.size() && K < 4; ++K) Bytes[2 + K] = Next[K];
   }
-#endif
+  bool Has(char C) const noexcept { return std::find(std::begin(Bytes), std::end(Bytes), C) != std::end(Bytes); }
+};
+
+size_t LineStartFrom(const char* Data, size_t I, size_t Size, const TLineFilter& Filter) noexcept {
   for (; I < Size; ++I)
     if (Filter.Passes(Data[I - 1], Data[I])) return I;
   return Size;
 }
 
-void TLineStarts::Load() noexcept {
-  FBase = FBlock;
-  unsigned Mask = 0;
-#if defined(__SSE2__)
-  if (FBlock + 16 <= FSize) {
-    const __m128i P = _mm_loadu_si128(reinterpret_cast<const __m128i*>(FData + FBlock - 1));
-    const __m128i C = _mm_loadu_si128(reinterpret_cast<const __m128i*>(FData + FBlock));
-    const __m128i LF = _mm_set1_epi8('\n');
-    const __m128i Start = _mm_or_si128(_mm_cmpeq_epi8(P, LF),
-                                       _mm_andnot_si128(_mm_cmpeq_epi8(C, LF), _mm_cmpeq_epi8(P, _mm_set1_epi8('\r'))));
-    FMask = static_cast<unsigned>(_mm_movemask_epi8(Start));
-    FBlock += 16;
-    return;
+size_t BracketFrom(const char* Data, size_t I, size_t Size, const TBracketSet& Set) noexcept {
+  for (; I < Size; ++I)
+    if (Data[I] == '[' && Set.Has(Data[I + 1])) return I;
+  return Size;
+}
+
+#if defined(TAVRIN_VECTORS)
+
+// Thirty-two positions at a time where the processor has the wide registers, sixteen otherwise.
+__attribute__((target("avx2"))) size_t LineStartWide(const char* Data, size_t Size,
+                                                     const TLineFilter& Filter) noexcept {
+  const __m256i LF = _mm256_set1_epi8('\n'), CR = _mm256_set1_epi8('\r');
+  const __m256i Space = _mm256_set1_epi8(' '), Tab = _mm256_set1_epi8('\t'), Open = _mm256_set1_epi8('[');
+  const __m256i Lower = _mm256_set1_epi8(Filter.Lower()), Upper = _mm256_set1_epi8(Filter.Upper());
+  const bool Any = Filter.Any();
+  size_t I = 1;
+  for (; I + 32 <= Size; I += 32) {
+    const __m256i P = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Data + I - 1));
+    const __m256i PrevLF = _mm256_cmpeq_epi8(P, LF), PrevCR = _mm256_cmpeq_epi8(P, CR);
+    // Most blocks of a long line hold no line end at all.
+    if (_mm256_testz_si256(_mm256_or_si256(PrevLF, PrevCR), _mm256_or_si256(PrevLF, PrevCR))) continue;
+    const __m256i C = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Data + I));
+    __m256i Hit = _mm256_or_si256(PrevLF, _mm256_andnot_si256(_mm256_cmpeq_epi8(C, LF), PrevCR));
+    if (!Any) {
+      const __m256i Blank = _mm256_or_si256(_mm256_cmpeq_epi8(C, Space), _mm256_cmpeq_epi8(C, Tab));
+      const __m256i Wanted = _mm256_or_si256(_mm256_cmpeq_epi8(C, Open),
+                                             _mm256_or_si256(_mm256_cmpeq_epi8(C, Lower), _mm256_cmpeq_epi8(C, Upper)));
+      Hit = _mm256_and_si256(Hit, _mm256_or_si256(Blank, Wanted));
+    }
+    if (const unsigned Mask = static_cast<unsigned>(_mm256_movemask_epi8(Hit)))
+      return I + static_cast<size_t>(std::countr_zero(Mask));
   }
+  return LineStartFrom(Data, I, Size, Filter);
+}
+
+size_t LineStartNarrow(const char* Data, size_t Size, const TLineFilter& Filter) noexcept {
+  const __m128i LF = _mm_set1_epi8('\n'), CR = _mm_set1_epi8('\r');
+  const __m128i Space = _mm_set1_epi8(' '), Tab = _mm_set1_epi8('\t'), Open = _mm_set1_epi8('[');
+  const __m128i Lower = _mm_set1_epi8(Filter.Lower()), Upper = _mm_set1_epi8(Filter.Upper());
+  size_t I = 1;
+  for (; I + 16 <= Size; I += 16) {
+    const __m128i P = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Data + I - 1));
+    const __m128i PrevLF = _mm_cmpeq_epi8(P, LF), PrevCR = _mm_cmpeq_epi8(P, CR);
+    if (_mm_movemask_epi8(_mm_or_si128(PrevLF, PrevCR)) == 0) continue;
+    const __m128i C = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Data + I));
+    __m128i Hit = _mm_or_si128(PrevLF, _mm_andnot_si128(_mm_cmpeq_epi8(C, LF), PrevCR));
+    if (!Filter.Any()) {
+      const __m128i Blank = _mm_or_si128(_mm_cmpeq_epi8(C, Space), _mm_cmpeq_epi8(C, Tab));
+      const __m128i Wanted =
+          _mm_or_si128(_mm_cmpeq_epi8(C, Open), _mm_or_si128(_mm_cmpeq_epi8(C, Lower), _mm_cmpeq_epi8(C, Upper)));
+      Hit = _mm_and_si128(Hit, _mm_or_si128(Blank, Wanted));
+    }
+    if (const int Mask = _mm_movemask_epi8(Hit))
+      return I + static_cast<size_t>(std::countr_zero(static_cast<unsigned>(Mask)));
+  }
+  return LineStartFrom(Data, I, Size, Filter);
+}
+
+__attribute__((target("avx2"))) size_t BracketWide(const char* Data, size_t Size, const TBracketSet& Set) noexcept {
+  const __m256i Open = _mm256_set1_epi8('[');
+  __m256i After[6];
+  for (int K = 0; K < 6; ++K) After[K] = _mm256_set1_epi8(Set.Bytes[K]);
+  auto Hits = [&](size_t At) __attribute__((target("avx2"))) {
+    const __m256i N = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Data + At + 1));
+    __m256i Match = _mm256_cmpeq_epi8(N, After[0]);
+    for (int K = 1; K < 6; ++K) Match = _mm256_or_si256(Match, _mm256_cmpeq_epi8(N, After[K]));
+    return static_cast<uint32_t>(_mm256_movemask_epi8(Match));
+  };
+  size_t I = 0;
+  // Sixty-four bytes at a time; only a block holding "[" is looked at more closely.
+  for (; I + 64 <= Size; I += 64) {
+    const __m256i C0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Data + I));
+    const __m256i C1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Data + I + 32));
+    const __m256i O0 = _mm256_cmpeq_epi8(C0, Open), O1 = _mm256_cmpeq_epi8(C1, Open);
+    if (_mm256_testz_si256(_mm256_or_si256(O0, O1), _mm256_or_si256(O0, O1))) continue;
+    const uint64_t Brackets = static_cast<uint32_t>(_mm256_movemask_epi8(O0)) |
+                              (uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(O1))} << 32);
+    const uint64_t Mask = Brackets & (Hits(I) | (uint64_t{Hits(I + 32)} << 32));
+    if (Mask) return I + static_cast<size_t>(std::countr_zero(Mask));
+  }
+  return BracketFrom(Data, I, Size, Set);
+}
+
+size_t BracketNarrow(const char* Data, size_t Size, const TBracketSet& Set) noexcept {
+  const __m128i Open = _mm_set1_epi8('[');
+  __m128i After[6];
+  for (int K = 0; K < 6; ++K) After[K] = _mm_set1_epi8(Set.Bytes[K]);
+  size_t I = 0;
+  for (; I + 16 <= Size; I += 16) {
+    const __m128i O = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Data + I)), Open);
+    if (_mm_movemask_epi8(O) == 0) continue;
+    const __m128i N = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Data + I + 1));
+    __m128i Match = _mm_cmpeq_epi8(N, After[0]);
+    for (int K = 1; K < 6; ++K) Match = _mm_or_si128(Match, _mm_cmpeq_epi8(N, After[K]));
+    if (const int Mask = _mm_movemask_epi8(_mm_and_si128(O, Match)))
+      return I + static_cast<size_t>(std::countr_zero(static_cast<unsigned>(Mask)));
+  }
+  return BracketFrom(Data, I, Size, Set);
+}
+
+const bool GWide = [] {
+  __builtin_cpu_init();  // static initialisation may come before the compiler's own
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+
 #endif
-  const size_t End = std::min(FBlock + 16, FSize);
-  for (size_t I = FBlock; I < End; ++I) {
-    const char Prev = FData[I - 1];
-    if (Prev == '\n' || (Prev == '\r' && FData[I] != '\n')) Mask |= 1u << (I - FBlock);
-  }
-  FMask = Mask;
-  FBlock = End;
+
+}  // namespace
+
+size_t FindLineStart(const char* Data, size_t Size, char Prev, const TLineFilter& Filter) noexcept {
+  if (Size == 0) return 0;
+  if (Filter.Passes(Prev, Data[0])) return 0;
+#if defined(TAVRIN_VECTORS)
+  return GWide ? LineStartWide(Data, Size, Filter) : LineStartNarrow(Data, Size, Filter);
+#else
+  return LineStartFrom(Data, 1, Size, Filter);
+#endif
 }
 
 size_t FindBracketBefore(const char* Data, size_t Size, std::string_view Next) noexcept {
-  char Set[6] = {' ', '\t', ' ', ' ', ' ', ' '};
-  for (size_t K = 0; K < Next.size() && K < 4; ++K) Set[2 + K] = Next[K];
-  size_t I = 0;
-#if defined(__SSE2__)
-  const __m128i Open = _mm_set1_epi8('[');
-  __m128i After[6];
-  for (int K = 0; K < 6; ++K) After[K] = _mm_set1_epi8(Set[K]);
-  auto Hits = [&](size_t At) {
-    const __m128i C = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Data + At));
-    const __m128i N = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Data + At + 1));
-    __m128i Match = _mm_cmpeq_epi8(N, After[0]);
-    for (int K = 1; K < 6; ++K) Match = _mm_or_si128(Match, _mm_cmpeq_epi8(N, After[K]));
-    return _mm_and_si128(_mm_cmpeq_epi8(C, Open), Match);
-  };
-  // Sixty-four bytes at a time while there is nothing to look at, which is nearly always.
-  for (; I + 64 <= Size; I += 64) {
-    const __m128i H0 = Hits(I), H1 = Hits(I + 16), H2 = Hits(I + 32), H3 = Hits(I + 48);
-    if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(H0, H1), _mm_or_si128(H2, H3))) == 0) continue;
-    const unsigned M0 = static_cast<unsigned>(_mm_movemask_epi8(H0)), M1 = static_cast<unsigned>(_mm_movemask_epi8(H1));
-    const unsigned M2 = static_cast<unsigned>(_mm_movemask_epi8(H2)), M3 = static_cast<unsigned>(_mm_movemask_epi8(H3));
-    const uint64_t Mask = M0 | (uint64_t{M1} << 16) | (uint64_t{M2} << 32) | (uint64_t{M3} << 48);
-    return I + static_cast<size_t>(std::countr_zero(Mask));
-  }
-  for (; I + 16 <= Size; I += 16)
-    if (const int Mask = _mm_movemask_epi8(Hits(I)))
-      return I + static_cast<size_t>(std::countr_zero(static_cast<unsigned>(Mask)));
+  const TBracketSet Set(Next);
+#if defined(TAVRIN_VECTORS)
+  return GWide ? BracketWide(Data, Size, Set) : BracketNarrow(Data, Size, Set);
+#else
+  return BracketFrom(Data, 0, Size, Set);
 #endif
-  for (; I < Size; ++I)
-    if (Data[I] == '[' && std::find(std::begin(Set), std::end(Set), Data[I + 1]) != std::end(Set)) return I;
-  return Size;
 }
