@@ -13,7 +13,7 @@ enum TFileStep {
   fsOpen,        // opening an existing file (reading, or a stream's open modes)
   fsCreate,      // creating or truncating a file (a stream's fmCreate)
   fsCreateTemp,  // preparing the replacement: checking the file may be written, creating the temporary
-  fsRead,        // each read(2)
+  fsRead,        // each read(2), and each search of a mapped file
   fsWrite,       // each write(2)
   fsSync,        // fsync(2) and close(2) of the temporary
   fsRename       // renaming the temporary over the file

@@ -372,6 +372,8 @@ uint64_t TFileWindow::Find(uint64_t From, TMappedFile::TScanner Scanner, const v
     // Past the bytes at hand a mapped file is scanned where it lies, up to its last byte, which
     // comes through the buffer so that the byte after it is at hand.
     if (FMapped.IsMapped() && From - FStart >= FAvail && From > 0 && From + 1 < FSize) {
+      // The mapping shows the file as it is now: it must be the one opened.
+      CheckUnchanged();
       int64_t Piece = static_cast<int64_t>(FSize - 1 - From);
       int Fault;
       while ((Fault = FileFault(fsRead, FFileName, Piece)) == EINTR) {
@@ -379,8 +381,6 @@ uint64_t TFileWindow::Find(uint64_t From, TMappedFile::TScanner Scanner, const v
       if (Fault) RaiseRead(FFileName, Fault);
       const uint64_t To =
           From + std::clamp<uint64_t>(Piece < 1 ? 1 : static_cast<uint64_t>(Piece), 1, FSize - 1 - From);
-      // The mapping shows the file as it is now: it must be the one opened.
-      CheckUnchanged();
       uint64_t Hit = To;
       if (!FMapped.Scan(From, To, Scanner, Context, Hit)) RaiseChanged();  // cut short under the scan
       if (Hit < To) return Hit;

@@ -32,7 +32,10 @@ void OnBusError(int Signal, siginfo_t* Info, void* Context) {
     GPrevious.sa_handler(Signal);
     return;
   }
-  signal(SIGBUS, SIG_DFL);  // the access runs again on return and ends the process with the signal
+  // The default: a faulting access runs again on return and ends the process with the signal; a
+  // signal that someone sent is sent again.
+  signal(SIGBUS, SIG_DFL);
+  if (Info->si_code <= 0) raise(Signal);
 }
 
 void InstallHandler() {

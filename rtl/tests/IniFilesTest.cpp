@@ -275,6 +275,42 @@ TEST(IniFile, FileChangedWhileOpenIsAnError) {
   }
 }
 
+// A large file is searched where it lies in memory. Someone cutting it short right under a search
+// (here: as the search starts, after the file was last checked) makes the search an error like any
+// other change, never the end of the program; the save then writes nothing.
+TEST(IniFile, FileCutShortUnderASearchIsAnError) {
+  TTempFolder Temp;
+  const std::string File = Temp / "p.tof";
+  const std::string Before = "[W]\nA=0\n;" + std::string(4 << 20, 'x') + "\n[Last]\nB=1\n";
+  for (const char* Call : {"ReadString", "SectionExists", "UpdateFile"}) {
+    SCOPED_TRACE(Call);
+    WriteFile(File, Before);
+    TIniFile Ini(File);
+    EXPECT_EQ(Ini.ReadString("W", "A", ""), "0");
+    bool Cut = false;
+    TFileFaultScope Scope([&](TFileStep Step, const std::string&, int64_t& Count) {
+      if (Step == fsRead && Count > (1 << 20) && !Cut) Cut = truncate(File.c_str(), 4096) == 0;
+      return 0;
+    });
+    try {
+      if (Call == "ReadString"s)
+        Ini.ReadString("Last", "B", "");
+      else if (Call == "SectionExists"s)
+        Ini.SectionExists("Missing");
+      else {
+        Ini.WriteString("Missing", "K", "1");
+        Ini.UpdateFile();
+      }
+      ADD_FAILURE() << "the file cut short went unseen";
+    } catch (const EReadError& E) {
+      EXPECT_EQ(E.Message(), "Cannot read file \"" + File + "\". It changed while it was open");
+    }
+    EXPECT_TRUE(Cut);
+    EXPECT_EQ(ReadFile(File), Before.substr(0, 4096));
+    EXPECT_EQ(Temp.Names(), std::vector<std::string>{"p.tof"});
+  }
+}
+
 // A value larger than the memory left: the error names the file, in a child with little address space.
 TEST(IniFile, OutOfMemoryIsAnErrorNamingTheFile) {
 #if defined(__SANITIZE_ADDRESS__)

@@ -1,0 +1,103 @@
+#include "rtl/MappedFile.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "rtl/FileHandle.h"
+#include "rtl/tests/FileTestSupport.h"
+
+namespace {
+
+using filetest::TTempFolder;
+
+size_t FindX(const char* Data, size_t Size, const void*) noexcept {
+  const void* X = std::memchr(Data, 'x', Size);
+  return X ? static_cast<size_t>(static_cast<const char*>(X) - Data) : Size;
+}
+
+// Runs Body in a child and tells how it ended: its exit status, or 128 + the signal that ended it.
+template <typename TBody>
+int InChild(TBody Body) {
+  const pid_t Child = fork();
+  if (Child == 0) {
+    Body();
+    _exit(0);
+  }
+  int Status = 0;
+  waitpid(Child, &Status, 0);
+  return WIFSIGNALED(Status) ? 128 + WTERMSIG(Status) : WEXITSTATUS(Status);
+}
+
+constexpr size_t Size = 1 << 20;
+
+struct TMappedSample {
+  TTempFolder Temp;
+  std::string File = Temp / "big.tof";
+  TFileHandle Handle;
+  TMappedFile Mapped;
+  TMappedSample() {
+    std::string Bytes(Size, '.');
+    Bytes[Size - 100] = 'x';
+    WriteFile(File, Bytes);
+    Handle.Reset(open(File.c_str(), O_RDONLY | O_CLOEXEC));
+    if (Handle.Get() < 0 || !Mapped.Map(Handle.Get(), Size)) throw std::runtime_error("cannot map " + File);
+  }
+};
+
+}  // namespace
+
+TEST(MappedFile, ScanFindsAndReportsFilePositions) {
+  TMappedSample S;
+  uint64_t Hit = 0;
+  ASSERT_TRUE(S.Mapped.Scan(1, Size - 1, FindX, nullptr, Hit));
+  EXPECT_EQ(Hit, Size - 100);
+  ASSERT_TRUE(S.Mapped.Scan(1, Size - 200, FindX, nullptr, Hit));
+  EXPECT_EQ(Hit, Size - 200);  // not in the range: its end
+}
+
+// Someone cuts the file short: a scan over the part that is gone fails instead of ending the
+// process, and the part still there scans as before, again and again.
+TEST(MappedFile, FileCutShortUnderTheScanIsAFailedScan) {
+  TMappedSample S;
+  ASSERT_EQ(truncate(S.File.c_str(), 8192), 0);
+  uint64_t Hit = 0;
+  for (int Round = 0; Round < 3; ++Round) {
+    EXPECT_FALSE(S.Mapped.Scan(1, Size - 1, FindX, nullptr, Hit));
+    ASSERT_TRUE(S.Mapped.Scan(1, 8000, FindX, nullptr, Hit));
+    EXPECT_EQ(Hit, 8000u);
+  }
+}
+
+// The handler answers only faults inside a scan: any other SIGBUS, a fault or a signal sent, ends
+// the process as it would have: by the signal, or where the address sanitizer's handler was there
+// before, by its report (exit status 1).
+TEST(MappedFile, OtherBusErrorsAreLeftAsTheyWere) {
+#if defined(__SANITIZE_ADDRESS__)
+  const int AsBefore = 1;
+#else
+  const int AsBefore = 128 + SIGBUS;
+#endif
+  auto FaultOutsideAScan = [] {
+    TMappedSample S;  // the handler is in place from the first mapping on
+    const int Handle = open(S.File.c_str(), O_RDONLY);
+    auto* Own = static_cast<volatile const char*>(mmap(nullptr, Size, PROT_READ, MAP_PRIVATE, Handle, 0));
+    if (truncate(S.File.c_str(), 0) != 0) _exit(2);
+    (void)Own[Size - 1];
+    _exit(3);
+  };
+  EXPECT_EQ(InChild(FaultOutsideAScan), AsBefore);
+  EXPECT_EQ(InChild([] {
+              TMappedSample S;
+              kill(getpid(), SIGBUS);
+              _exit(3);
+            }),
+            AsBefore);
+}
