@@ -1,7 +1,6 @@
 #include "rtl/IniFiles.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -61,16 +60,18 @@ bool CanBeKey(std::string_view Ident) noexcept {
          (Ident.empty() || (Ident[0] != ';' && Ident[0] != '['));
 }
 
-// Where a key's first bytes (up to three, ignoring case, up to a blank or "=") fall in TKeyStarts.
+// Where a key falls in TKeyStarts: a hash of its name (ASCII case ignored) up to "=", the line's end
+// or sixty-four bytes, blanks before "=" not counted, so that a line and the name asked for agree.
 template <typename TByteAt>
 size_t KeySlot(TByteAt ByteAt, size_t Slots) {
-  size_t Hash = 0;
-  for (size_t K = 0; K < 3; ++K) {
+  size_t Hash = 0, Named = 0;
+  for (size_t K = 0; K < 64; ++K) {
     const char C = ByteAt(K);
-    if (IsBlank(C) || IsBreak(C) || C == '=') break;
+    if (IsBreak(C) || C == '=') break;
     Hash = Hash * 131 + static_cast<unsigned char>(Folded(C)) + 1;
+    if (!IsBlank(C)) Named = Hash;
   }
-  return Hash % Slots;
+  return Named % Slots;
 }
 
 // The searches through the file, as TFileWindow::Find runs them.
@@ -81,10 +82,9 @@ size_t ScanBrackets(const char* Data, size_t Size, const void* Next) noexcept {
   return FindBracketBefore(Data, Size, *static_cast<const std::string_view*>(Next));
 }
 
-// The slots of the table of where a section's keys begin, for a large file; a small one is searched
-// from its section's start each time.
+// The slots of the table of where a section's keys begin: many for a large file, few for a small one.
 constexpr uint64_t LargeFile = 64 * 1024;
-constexpr size_t LargeTable = 1024;
+constexpr size_t LargeTable = 1024, SmallTable = 64;
 
 }  // namespace
 
@@ -149,8 +149,7 @@ bool TIniFile::MatchesAt(uint64_t& Pos, std::string_view Name) {
 uint64_t TIniFile::FindHeader(std::string_view Name, uint64_t& BodyStart) {
   // Only the places where "[" comes before the name's first byte (or a blank) are looked at.
   const char First[] = {Name.empty() ? ']' : Folded(Name[0]),
-                        Name.empty() ? '\r' : static_cast<char>(std::toupper(static_cast<unsigned char>(Name[0]))),
-                        '\n'};
+                        Name.empty() ? '\r' : TLineFilter::KeyLines(Name[0]).Upper(), '\n'};
   const std::string_view Next(First, Name.empty() ? 3 : 2);
   const uint64_t Size = FFile.Size();
   for (uint64_t From = 0; From < Size;) {
@@ -205,33 +204,28 @@ bool TIniFile::FindKeyLine(TSection& S, std::string_view Ident, TKeyLine& Key) {
   // looked at; the others are passed in bulk.
   const char First = Ident.empty() ? '=' : Ident[0];
   const TLineFilter Filter = TLineFilter::KeyLines(First);
-  uint64_t From = S.BodyStart;
-  // In a large file, where the search for keys starting with these bytes may start (see TKeyStarts).
-  uint64_t* Frontier = nullptr;
-  uint64_t* Earliest = nullptr;
-  if (Size > LargeFile) {
-    if (!S.Starts) {
-      S.Starts = std::make_unique<TKeyStarts>();
-      S.Starts->First.assign(LargeTable, Unset);
-      S.Starts->Frontier.fill(S.BodyStart);
-    }
-    Frontier = &S.Starts->Frontier[static_cast<unsigned char>(Folded(First))];
-    Earliest = &S.Starts->First[KeySlot([&](size_t K) { return K < Ident.size() ? Ident[K] : '='; }, LargeTable)];
-    From = std::min(*Earliest, *Frontier);
+  if (!S.Starts) {
+    S.Starts = std::make_unique<TKeyStarts>();
+    S.Starts->First.assign(Size > LargeFile ? LargeTable : SmallTable, Unset);
   }
+  TKeyStarts& Starts = *S.Starts;
+  const size_t Slots = Starts.First.size();
+  uint64_t& Frontier = Starts.FrontierOf(Folded(First), S.BodyStart);
+  const uint64_t From =
+      std::min(Starts.First[KeySlot([&](size_t K) { return K < Ident.size() ? Ident[K] : '='; }, Slots)], Frontier);
   const uint64_t End = S.BodyEnd != Unset ? S.BodyEnd : Size;
   for (uint64_t Line = NextLine(From, Filter); Line < End; Line = NextLine(Line + 1, Filter)) {
     const uint64_t Name = SkipBlanks(Line);
     const char C = FFile.At(Name);
     if (C == '[') {
       S.BodyEnd = Line;
-      if (Frontier) *Frontier = Line;
+      Frontier = Line;
       return false;
     }
-    if (Frontier && Line >= *Frontier) {
-      uint64_t& Slot = S.Starts->First[KeySlot([&](size_t K) { return FFile.At(Name + K); }, LargeTable)];
+    if (Line >= Frontier) {
+      uint64_t& Slot = Starts.First[KeySlot([&](size_t K) { return FFile.At(Name + K); }, Slots)];
       Slot = std::min(Slot, Line);
-      *Frontier = Line + 1;
+      Frontier = Line + 1;
     }
     uint64_t Pos = Name;
     if (C != ';' && MatchesAt(Pos, Ident)) {
@@ -245,7 +239,7 @@ bool TIniFile::FindKeyLine(TSection& S, std::string_view Ident, TKeyLine& Key) {
     }
   }
   if (S.BodyEnd == Unset && End == Size) S.BodyEnd = Size;
-  if (Frontier) *Frontier = std::max(*Frontier, End);
+  Frontier = std::max(Frontier, End);
   return false;
 }
 

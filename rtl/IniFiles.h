@@ -1,13 +1,13 @@
 // INI files that keep every byte they do not change.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "rtl/FileContext.h"
@@ -85,14 +85,19 @@ private:
     uint64_t ValueStart = Unset;  // where the old value stands in the file; Unset for a new key
     uint64_t ValueEnd = Unset;
   };
-  // Where the search for a key in a section of a large file may start, so that asking for key after
-  // key passes the section's lines about once for each first byte of the keys asked for, with no
-  // record per line. Lines before Frontier[B] that start with B (ASCII case ignored), or with a blank,
-  // have been looked at; the first of them whose key starts with given first bytes is in First, by
-  // KeySlot (the earliest line of any that share the slot).
+  // Where the search for a key in a section may start, so that asking for key after key passes the
+  // section's lines about once for each first byte of the keys asked for, with no record per line.
+  // Lines before the frontier of B that start with B (ASCII case ignored), or with a blank, have been
+  // looked at; the first of them with a given key is in First, by a hash of the key (the earliest
+  // line of any that share the slot). A small file gets a small table.
   struct TKeyStarts {
     std::vector<uint64_t> First;
-    std::array<uint64_t, 256> Frontier;
+    std::vector<std::pair<char, uint64_t>> Frontiers;  // by the first byte, folded; few in use
+    uint64_t& FrontierOf(char Byte, uint64_t Start) {
+      for (auto& [B, At] : Frontiers)
+        if (B == Byte) return At;
+      return Frontiers.emplace_back(Byte, Start).second;
+    }
   };
   // A section looked up: found in the file, found missing, or added by a write.
   struct TSection {
