@@ -3,7 +3,10 @@
 #include <setjmp.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -55,6 +58,14 @@ struct TScanCall {
   const void* Context;
 };
 
+// A search goes through a large file a piece at a time and lets go of each piece's pages once it
+// is through, so that the process never holds much of the file. A piece is as large as the largest
+// run of pages the system maps at one fault (2 MB, where its cache holds a file in large pieces):
+// smaller ones would be mapped again and again.
+constexpr uint64_t Piece = 2 * 1024 * 1024;
+const uint64_t PageSize = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+constexpr size_t BridgeSize = 64;
+
 __attribute__((noinline)) size_t RunScan(const TScanCall& Call) noexcept {
   return Call.Scanner(Call.Data, Call.Size, Call.Context);
 }
@@ -80,15 +91,49 @@ bool TMappedFile::Scan(uint64_t From, uint64_t To, TScanner Scanner, const void*
   TGuard Guard;
   Guard.Low = FData;
   Guard.High = FData + FSize;
-  const TScanCall Call{Scanner, FData + From, static_cast<size_t>(To - From), Context};
   TGuard* const Outer = GGuard;
   if (sigsetjmp(Guard.Jump, 0) != 0) {
     GGuard = Outer;
     return false;
   }
   GGuard = &Guard;
-  const size_t At = RunScan(Call);
+  Hit = ScanInPieces(From, To, Scanner, Context);
   GGuard = Outer;
-  Hit = From + At;
   return true;
+}
+
+uint64_t TMappedFile::ScanInPieces(uint64_t From, uint64_t To, TScanner Scanner, const void* Context) const noexcept {
+  // A piece is searched where it lies up to a few bytes before its end. Those bytes, and the next
+  // piece's first few, are searched through a copy, made in two steps with the piece let go of in
+  // between: reading a byte of the next piece maps its pages, and reading one of a piece let go of
+  // would map its pages again.
+  for (uint64_t At = From; At < To;) {
+    const uint64_t Boundary = (At / Piece + 1) * Piece;
+    if (Boundary >= To) {
+      const size_t Found = RunScan({Scanner, FData + At, static_cast<size_t>(To - At), Context});
+      return At + Found;
+    }
+    const uint64_t BodyEnd = Boundary - At > BridgeSize ? Boundary - BridgeSize : At;
+    if (BodyEnd > At) {
+      const size_t Found = RunScan({Scanner, FData + At, static_cast<size_t>(BodyEnd - At), Context});
+      if (Found < BodyEnd - At) return At + Found;
+    }
+    const uint64_t BridgeEnd = std::min(Boundary + BridgeSize, To);
+    char Bridge[2 * BridgeSize + 2];
+    const size_t Before = static_cast<size_t>(Boundary - BodyEnd) + 1;
+    std::memcpy(Bridge, FData + BodyEnd - 1, Before);
+    Release(Boundary - Piece, Boundary);
+    std::memcpy(Bridge + Before, FData + Boundary, static_cast<size_t>(BridgeEnd - Boundary) + 1);
+    const size_t Count = static_cast<size_t>(BridgeEnd - BodyEnd);
+    const size_t Found = RunScan({Scanner, Bridge + 1, Count, Context});
+    if (Found < Count) return BodyEnd + Found;
+    At = BridgeEnd;
+  }
+  return To;
+}
+
+void TMappedFile::Release(uint64_t From, uint64_t To) const noexcept {
+  // The pages go out of the process again; they stay in the system's cache.
+  const uint64_t Low = (From + PageSize - 1) / PageSize * PageSize, High = To / PageSize * PageSize;
+  if (Low < High) madvise(const_cast<char*>(FData + Low), static_cast<size_t>(High - Low), MADV_DONTNEED);
 }

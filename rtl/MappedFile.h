@@ -27,10 +27,13 @@ public:
 
   // Runs Scanner over [From, To) of the file, From > 0 and To < Size, so that the bytes on either
   // side are the file's. Hit is the position it returned, as a file position. False when the file
-  // was cut short under the scan.
+  // was cut short under the scan. The pages a scan has passed are let go of as it goes on.
   bool Scan(uint64_t From, uint64_t To, TScanner Scanner, const void* Context, uint64_t& Hit) const noexcept;
 
 private:
+  uint64_t ScanInPieces(uint64_t From, uint64_t To, TScanner Scanner, const void* Context) const noexcept;
+  void Release(uint64_t From, uint64_t To) const noexcept;
+
   const char* FData = nullptr;
   uint64_t FSize = 0;
 };

@@ -23,6 +23,18 @@ size_t FindX(const char* Data, size_t Size, const void*) noexcept {
   return X ? static_cast<size_t>(static_cast<const char*>(X) - Data) : Size;
 }
 
+// Scanners that look at the byte before a position and the one after it.
+size_t FindBAfterA(const char* Data, size_t Size, const void*) noexcept {
+  for (size_t I = 0; I < Size; ++I)
+    if (Data[I] == 'b' && Data[I - 1] == 'a') return I;
+  return Size;
+}
+size_t FindBBeforeC(const char* Data, size_t Size, const void*) noexcept {
+  for (size_t I = 0; I < Size; ++I)
+    if (Data[I] == 'b' && Data[I + 1] == 'c') return I;
+  return Size;
+}
+
 // Runs Body in a child and tells how it ended: its exit status, or 128 + the signal that ended it.
 template <typename TBody>
 int InChild(TBody Body) {
@@ -61,6 +73,34 @@ TEST(MappedFile, ScanFindsAndReportsFilePositions) {
   EXPECT_EQ(Hit, Size - 100);
   ASSERT_TRUE(S.Mapped.Scan(1, Size - 200, FindX, nullptr, Hit));
   EXPECT_EQ(Hit, Size - 200);  // not in the range: its end
+}
+
+// A scan goes through a large file in pieces and lets go of each: whatever falls at or near the
+// edge of two pieces is found, with the bytes on either side as the file has them.
+TEST(MappedFile, FindsAcrossTheEdgesOfItsPieces) {
+  TTempFolder Temp;
+  const std::string File = Temp / "pieces.tof";
+  constexpr uint64_t Large = 6u << 20, Edge = 2u << 20;
+  WriteFile(File, std::string(Large, '.'));
+  TFileHandle Handle(open(File.c_str(), O_RDWR | O_CLOEXEC));
+  TMappedFile Mapped;
+  ASSERT_TRUE(Mapped.Map(Handle.Get(), Large));
+  // The mapping shows the file's bytes as they are written.
+  auto Put = [&](uint64_t At, const char* Bytes) { ASSERT_EQ(pwrite(Handle.Get(), Bytes, 3, At - 1), 3); };
+  for (const uint64_t Edge2 : {Edge, 2 * Edge})
+    for (int64_t Off = -70; Off <= 70; ++Off) {
+      const uint64_t At = Edge2 + Off;
+      SCOPED_TRACE("at " + std::to_string(At));
+      Put(At, "abc");
+      for (const uint64_t From : {uint64_t{1}, At - 65, At - 1, At}) {
+        uint64_t Hit = 0;
+        ASSERT_TRUE(Mapped.Scan(From, Large - 1, FindBAfterA, nullptr, Hit));
+        EXPECT_EQ(Hit, At) << "from " << From;
+        ASSERT_TRUE(Mapped.Scan(From, Large - 1, FindBBeforeC, nullptr, Hit));
+        EXPECT_EQ(Hit, At) << "from " << From;
+      }
+      Put(At, "...");
+    }
 }
 
 // Someone cuts the file short: a scan over the part that is gone fails instead of ending the
