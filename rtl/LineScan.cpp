@@ -43,19 +43,20 @@ __attribute__((target("avx2"))) size_t LineStartWide(const char* Data, size_t Si
   const bool Any = Filter.Any();
   size_t I = 1;
   for (; I + 32 <= Size; I += 32) {
+    const __m256i C = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Data + I));
+    __m256i Wanted = _mm256_set1_epi8(-1);
+    if (!Any) {
+      // A line that passes starts with one of a few bytes; most blocks hold none of them.
+      const __m256i Blank = _mm256_or_si256(_mm256_cmpeq_epi8(C, Space), _mm256_cmpeq_epi8(C, Tab));
+      Wanted = _mm256_or_si256(
+          Blank, _mm256_or_si256(_mm256_cmpeq_epi8(C, Open),
+                                 _mm256_or_si256(_mm256_cmpeq_epi8(C, Lower), _mm256_cmpeq_epi8(C, Upper))));
+      if (_mm256_testz_si256(Wanted, Wanted)) continue;
+    }
     const __m256i P = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Data + I - 1));
     const __m256i PrevLF = _mm256_cmpeq_epi8(P, LF), PrevCR = _mm256_cmpeq_epi8(P, CR);
-    // Most blocks of a long line hold no line end at all.
-    if (_mm256_testz_si256(_mm256_or_si256(PrevLF, PrevCR), _mm256_or_si256(PrevLF, PrevCR))) continue;
-    const __m256i C = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Data + I));
-    __m256i Hit = _mm256_or_si256(PrevLF, _mm256_andnot_si256(_mm256_cmpeq_epi8(C, LF), PrevCR));
-    if (!Any) {
-      const __m256i Blank = _mm256_or_si256(_mm256_cmpeq_epi8(C, Space), _mm256_cmpeq_epi8(C, Tab));
-      const __m256i Wanted = _mm256_or_si256(_mm256_cmpeq_epi8(C, Open),
-                                             _mm256_or_si256(_mm256_cmpeq_epi8(C, Lower), _mm256_cmpeq_epi8(C, Upper)));
-      Hit = _mm256_and_si256(Hit, _mm256_or_si256(Blank, Wanted));
-    }
-    if (const unsigned Mask = static_cast<unsigned>(_mm256_movemask_epi8(Hit)))
+    const __m256i Start = _mm256_or_si256(PrevLF, _mm256_andnot_si256(_mm256_cmpeq_epi8(C, LF), PrevCR));
+    if (const unsigned Mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(Start, Wanted))))
       return I + static_cast<size_t>(std::countr_zero(Mask));
   }
   return LineStartFrom(Data, I, Size, Filter);
