@@ -148,9 +148,8 @@ bool TIniFile::MatchesAt(uint64_t& Pos, std::string_view Name) {
 
 uint64_t TIniFile::FindHeader(std::string_view Name, uint64_t& BodyStart) {
   // Only the places where "[" comes before the name's first byte (or a blank) are looked at.
-  const char First[] = {Name.empty() ? ']' : Folded(Name[0]),
-                        Name.empty() ? '\r' : TLineFilter::KeyLines(Name[0]).Upper(), '\n'};
-  const std::string_view Next(First, Name.empty() ? 3 : 2);
+  const char First[] = {Name.empty() ? ']' : Name[0], '\r', '\n'};
+  const std::string_view Next(First, Name.empty() ? 3 : 1);
   const uint64_t Size = FFile.Size();
   for (uint64_t From = 0; From < Size;) {
     const uint64_t Open = FFile.Find(From, ScanBrackets, &Next);

@@ -11,13 +11,18 @@
 
 namespace {
 
-// The bytes after "[" that FindBracketBefore looks for: the blanks, then up to four of Next.
+// The bytes after "[" that FindBracketBefore looks for: the blanks, and up to three bytes as they
+// read with 0x20 or'ed in (ASCII letters in either case, and a few more a caller then rejects).
 struct TBracketSet {
-  char Bytes[6];
-  explicit TBracketSet(std::string_view Next) noexcept : Bytes{' ', '\t', ' ', ' ', ' ', ' '} {
-    for (size_t K = 0; K < Next.size() && K < 4; ++K) Bytes[2 + K] = Next[K];
+  char Folded[3];
+  explicit TBracketSet(std::string_view Next) noexcept : Folded{' ', ' ', ' '} {
+    for (size_t K = 0; K < Next.size() && K < 3; ++K) Folded[K] = static_cast<char>(Next[K] | 0x20);
+    for (size_t K = Next.size(); K > 0 && K < 3; ++K) Folded[K] = Folded[0];
   }
-  bool Has(char C) const noexcept { return std::find(std::begin(Bytes), std::end(Bytes), C) != std::end(Bytes); }
+  bool Has(char C) const noexcept {
+    const char F = static_cast<char>(C | 0x20);
+    return C == ' ' || C == '\t' || F == Folded[0] || F == Folded[1] || F == Folded[2];
+  }
 };
 
 size_t LineStartFrom(const char* Data, size_t I, size_t Size, const TLineFilter& Filter) noexcept {
@@ -86,14 +91,16 @@ size_t LineStartNarrow(const char* Data, size_t Size, const TLineFilter& Filter)
 }
 
 __attribute__((target("avx2"))) size_t BracketWide(const char* Data, size_t Size, const TBracketSet& Set) noexcept {
-  const __m256i Open = _mm256_set1_epi8('[');
-  __m256i After[6];
-  for (int K = 0; K < 6; ++K) After[K] = _mm256_set1_epi8(Set.Bytes[K]);
+  const __m256i Open = _mm256_set1_epi8('['), Space = _mm256_set1_epi8(' '), Tab = _mm256_set1_epi8('\t');
+  const __m256i Fold = _mm256_set1_epi8(0x20), F0 = _mm256_set1_epi8(Set.Folded[0]);
+  const __m256i F1 = _mm256_set1_epi8(Set.Folded[1]), F2 = _mm256_set1_epi8(Set.Folded[2]);
   auto Hits = [&](size_t At) __attribute__((target("avx2"))) {
     const __m256i N = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Data + At + 1));
-    __m256i Match = _mm256_cmpeq_epi8(N, After[0]);
-    for (int K = 1; K < 6; ++K) Match = _mm256_or_si256(Match, _mm256_cmpeq_epi8(N, After[K]));
-    return static_cast<uint32_t>(_mm256_movemask_epi8(Match));
+    const __m256i F = _mm256_or_si256(N, Fold);
+    const __m256i Blank = _mm256_or_si256(_mm256_cmpeq_epi8(N, Space), _mm256_cmpeq_epi8(N, Tab));
+    const __m256i Named =
+        _mm256_or_si256(_mm256_cmpeq_epi8(F, F0), _mm256_or_si256(_mm256_cmpeq_epi8(F, F1), _mm256_cmpeq_epi8(F, F2)));
+    return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(Blank, Named)));
   };
   size_t I = 0;
   // Sixty-four bytes at a time; only a block holding "[" is looked at more closely.
@@ -111,17 +118,19 @@ __attribute__((target("avx2"))) size_t BracketWide(const char* Data, size_t Size
 }
 
 size_t BracketNarrow(const char* Data, size_t Size, const TBracketSet& Set) noexcept {
-  const __m128i Open = _mm_set1_epi8('[');
-  __m128i After[6];
-  for (int K = 0; K < 6; ++K) After[K] = _mm_set1_epi8(Set.Bytes[K]);
+  const __m128i Open = _mm_set1_epi8('['), Space = _mm_set1_epi8(' '), Tab = _mm_set1_epi8('\t');
+  const __m128i Fold = _mm_set1_epi8(0x20), F0 = _mm_set1_epi8(Set.Folded[0]);
+  const __m128i F1 = _mm_set1_epi8(Set.Folded[1]), F2 = _mm_set1_epi8(Set.Folded[2]);
   size_t I = 0;
   for (; I + 16 <= Size; I += 16) {
     const __m128i O = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Data + I)), Open);
     if (_mm_movemask_epi8(O) == 0) continue;
     const __m128i N = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Data + I + 1));
-    __m128i Match = _mm_cmpeq_epi8(N, After[0]);
-    for (int K = 1; K < 6; ++K) Match = _mm_or_si128(Match, _mm_cmpeq_epi8(N, After[K]));
-    if (const int Mask = _mm_movemask_epi8(_mm_and_si128(O, Match)))
+    const __m128i F = _mm_or_si128(N, Fold);
+    const __m128i Blank = _mm_or_si128(_mm_cmpeq_epi8(N, Space), _mm_cmpeq_epi8(N, Tab));
+    const __m128i Named =
+        _mm_or_si128(_mm_cmpeq_epi8(F, F0), _mm_or_si128(_mm_cmpeq_epi8(F, F1), _mm_cmpeq_epi8(F, F2)));
+    if (const int Mask = _mm_movemask_epi8(_mm_and_si128(O, _mm_or_si128(Blank, Named))))
       return I + static_cast<size_t>(std::countr_zero(static_cast<unsigned>(Mask)));
   }
   return BracketFrom(Data, I, Size, Set);
@@ -136,21 +145,29 @@ const bool GWide = [] {
 
 }  // namespace
 
-size_t FindLineStart(const char* Data, size_t Size, char Prev, const TLineFilter& Filter) noexcept {
-  if (Size == 0) return 0;
-  if (Filter.Passes(Prev, Data[0])) return 0;
+TScanWidth WidestScan() noexcept {
 #if defined(TAVRIN_VECTORS)
-  return GWide ? LineStartWide(Data, Size, Filter) : LineStartNarrow(Data, Size, Filter);
+  return GWide ? TScanWidth::Wide : TScanWidth::Narrow;
 #else
-  return LineStartFrom(Data, 1, Size, Filter);
+  return TScanWidth::Plain;
 #endif
 }
 
-size_t FindBracketBefore(const char* Data, size_t Size, std::string_view Next) noexcept {
+size_t FindLineStart(const char* Data, size_t Size, char Prev, const TLineFilter& Filter, TScanWidth Width) noexcept {
+  if (Size == 0) return 0;
+  if (Filter.Passes(Prev, Data[0])) return 0;
+#if defined(TAVRIN_VECTORS)
+  if (Width == TScanWidth::Wide && GWide) return LineStartWide(Data, Size, Filter);
+  if (Width != TScanWidth::Plain) return LineStartNarrow(Data, Size, Filter);
+#endif
+  return LineStartFrom(Data, 1, Size, Filter);
+}
+
+size_t FindBracketBefore(const char* Data, size_t Size, std::string_view Next, TScanWidth Width) noexcept {
   const TBracketSet Set(Next);
 #if defined(TAVRIN_VECTORS)
-  return GWide ? BracketWide(Data, Size, Set) : BracketNarrow(Data, Size, Set);
-#else
-  return BracketFrom(Data, 0, Size, Set);
+  if (Width == TScanWidth::Wide && GWide) return BracketWide(Data, Size, Set);
+  if (Width != TScanWidth::Plain) return BracketNarrow(Data, Size, Set);
 #endif
+  return BracketFrom(Data, 0, Size, Set);
 }

@@ -33,11 +33,21 @@ private:
   char FLower, FUpper;
 };
 
+// How a search runs: 32 bytes a step where the processor has the wide registers, 16 where it has
+// the narrow ones, a byte a step otherwise. All find the same; tests hold them against each other.
+enum class TScanWidth { Plain, Narrow, Wide };
+// The widest this processor runs.
+TScanWidth WidestScan() noexcept;
+
 // The first position I in [0, Size) of Data that passes Filter, Data[I - 1] being Prev for I = 0,
 // or Size when none does.
-size_t FindLineStart(const char* Data, size_t Size, char Prev, const TLineFilter& Filter) noexcept;
+size_t FindLineStart(const char* Data, size_t Size, char Prev, const TLineFilter& Filter,
+                     TScanWidth Width = WidestScan()) noexcept;
 
-// The first position I in [0, Size) of Data holding "[" followed by a blank or by a byte of Next (up
-// to four), or Size when there is none. Data[Size] must be readable. A header of a given name has
-// such a place, so only those places need a closer look; they are rare in most files.
-size_t FindBracketBefore(const char* Data, size_t Size, std::string_view Next) noexcept;
+// The first position I in [0, Size) of Data holding "[" followed by a blank or by a byte that reads
+// as one of Next (up to three) when both have 0x20 or'ed in: ASCII letters in either case, and a few
+// other bytes that a closer look rejects. Size when there is none. Data[Size] must be readable. A
+// header of a given name has such a place, so only those places need a closer look; they are rare
+// in most files.
+size_t FindBracketBefore(const char* Data, size_t Size, std::string_view Next,
+                         TScanWidth Width = WidestScan()) noexcept;

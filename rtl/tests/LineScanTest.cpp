@@ -1,0 +1,63 @@
+#include "rtl/LineScan.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// What the searches must find, one byte at a time.
+size_t ExpectedLineStart(const std::string& Text, char Prev, const TLineFilter& Filter) {
+  for (size_t I = 0; I < Text.size(); ++I)
+    if (Filter.Passes(I == 0 ? Prev : Text[I - 1], Text[I])) return I;
+  return Text.size();
+}
+
+size_t ExpectedBracket(const std::string& Text, std::string_view Next) {
+  for (size_t I = 0; I + 1 < Text.size(); ++I) {
+    if (Text[I] != '[') continue;
+    const char C = Text[I + 1];
+    if (C == ' ' || C == '\t') return I;
+    for (char N : Next)
+      if ((C | 0x20) == (N | 0x20)) return I;
+  }
+  return Text.size() - 1;  // the last byte stands for the one after the searched ones
+}
+
+// Texts that put line ends, blanks and brackets at every place of the blocks the searches step by.
+std::vector<std::string> Texts() {
+  std::vector<std::string> All;
+  for (const char* Piece : {"\n[W", "\r\n W", "\rw", "\r\n\r\n[ ", "\n\t[", "[]\r\n", "\n;w", "\n\n"})
+    for (size_t At = 0; At < 70; ++At) All.push_back(std::string(At, 'x') + Piece + std::string(70, 'x'));
+  std::mt19937 Random(11);
+  const char Alphabet[] = "\n\r \t[]awAWx=;";
+  for (int N = 0; N < 400; ++N) {
+    std::string Text(Random() % 300, 'x');
+    for (char& C : Text) C = Alphabet[Random() % (sizeof Alphabet - 1)];
+    All.push_back(Text);
+  }
+  return All;
+}
+
+}  // namespace
+
+// The wide, the narrow and the plain searches find what the definition says, on every text.
+TEST(LineScan, EveryWidthFindsWhatTheDefinitionSays) {
+  const TLineFilter Filters[] = {TLineFilter::AnyLine(), TLineFilter::Headers(), TLineFilter::KeyLines('w'),
+                                 TLineFilter::KeyLines('A'), TLineFilter::KeyLines('=')};
+  const std::string_view Nexts[] = {"w", "]\r\n", "", "A"};
+  for (const std::string& Text : Texts())
+    for (const TScanWidth Width : {TScanWidth::Plain, TScanWidth::Narrow, TScanWidth::Wide}) {
+      SCOPED_TRACE("width " + std::to_string(static_cast<int>(Width)) + ", text of " + std::to_string(Text.size()));
+      for (const char Prev : {'\n', 'x', '\r'})
+        for (const TLineFilter& Filter : Filters)
+          ASSERT_EQ(FindLineStart(Text.data(), Text.size(), Prev, Filter, Width),
+                    ExpectedLineStart(Text, Prev, Filter));
+      if (Text.empty()) continue;
+      for (std::string_view Next : Nexts)
+        ASSERT_EQ(FindBracketBefore(Text.data(), Text.size() - 1, Next, Width), ExpectedBracket(Text, Next))
+            << "next " << Next;
+    }
+}
