@@ -35,10 +35,12 @@ void OnBusError(int Signal, siginfo_t* Info, void* Context) {
     GPrevious.sa_handler(Signal);
     return;
   }
-  // The default: a faulting access runs again on return and ends the process with the signal; a
-  // signal that someone sent is sent again.
+  // A signal that someone sent stays ignored where it was, and is sent again to the default
+  // action otherwise; a faulting access runs again on return and ends the process with the signal.
+  const bool Sent = Info->si_code <= 0;
+  if (Sent && !(GPrevious.sa_flags & SA_SIGINFO) && GPrevious.sa_handler == SIG_IGN) return;
   signal(SIGBUS, SIG_DFL);
-  if (Info->si_code <= 0) raise(Signal);
+  if (Sent) raise(Signal);
 }
 
 void InstallHandler() {

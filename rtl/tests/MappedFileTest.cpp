@@ -141,3 +141,35 @@ TEST(MappedFile, OtherBusErrorsAreLeftAsTheyWere) {
             }),
             AsBefore);
 }
+
+// A handler that was in place before the first mapping stays in charge of every SIGBUS that is not
+// a fault inside a scan, and an ignored one stays ignored. Each case runs in a new process of the
+// tests, where the first mapping is still to come.
+TEST(MappedFile, HandlersThatWereThereStayInCharge) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        signal(SIGBUS, [](int) { _exit(7); });
+        TMappedSample S;
+        kill(getpid(), SIGBUS);
+        _exit(3);
+      },
+      testing::ExitedWithCode(7), "");
+  EXPECT_EXIT(
+      {
+        signal(SIGBUS, SIG_IGN);
+        TMappedSample S;
+        kill(getpid(), SIGBUS);
+        _exit(0);
+      },
+      testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(
+      {
+        signal(SIGBUS, [](int) { _exit(7); });
+        TMappedSample S;
+        if (truncate(S.File.c_str(), 0) != 0) _exit(2);
+        uint64_t Hit = 0;
+        _exit(S.Mapped.Scan(1, Size - 1, FindX, nullptr, Hit) ? 4 : 0);
+      },
+      testing::ExitedWithCode(0), "");
+}
