@@ -374,13 +374,13 @@ uint64_t TFileWindow::Find(uint64_t From, TMappedFile::TScanner Scanner, const v
     if (FMapped.IsMapped() && From - FStart >= FAvail && From > 0 && From + 1 < FSize) {
       // The mapping shows the file as it is now: it must be the one opened.
       CheckUnchanged();
-      int64_t Piece = static_cast<int64_t>(FSize - 1 - From);
+      const int64_t Left = static_cast<int64_t>(FSize - 1 - From);
+      int64_t Piece = Left;
       int Fault;
       while ((Fault = FileFault(fsRead, FFileName, Piece)) == EINTR) {
       }
       if (Fault) RaiseRead(FFileName, Fault);
-      const uint64_t To =
-          From + std::clamp<uint64_t>(Piece < 1 ? 1 : static_cast<uint64_t>(Piece), 1, FSize - 1 - From);
+      const uint64_t To = From + static_cast<uint64_t>(std::clamp<int64_t>(Piece, 1, Left));
       uint64_t Hit = To;
       if (!FMapped.Scan(From, To, Scanner, Context, Hit)) RaiseChanged();  // cut short under the scan
       if (Hit < To) return Hit;
