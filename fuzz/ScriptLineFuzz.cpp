@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/tavrin/ScriptRunner.h"
+#include "app/tavrin/script/ScriptRunner.h"
 #include "fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {

@@ -4,10 +4,10 @@
 #include <sstream>
 
 #include "app/tavrin/CommandLine.h"
-#include "app/tavrin/GuiIde.h"
 #include "app/tavrin/PackageLocator.h"
-#include "app/tavrin/ScriptRunner.h"
-#include "app/tavrin/TerminalIde.h"
+#include "app/tavrin/script/ScriptRunner.h"
+#include "app/tavrin/terminal/TerminalIde.h"
+#include "app/tavrin/window/GuiIde.h"
 #include "drivers/PictureDriver.h"
 #include "drivers/ScriptedDriver.h"
 #include "drivers/SvgSnapshot.h"

@@ -1,4 +1,4 @@
-#include "app/tavrin/MessagePane.h"
+#include "app/tavrin/terminal/MessagePane.h"
 
 #include <algorithm>
 #include <numeric>

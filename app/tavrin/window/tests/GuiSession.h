@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/tavrin/GuiIde.h"
+#include "app/tavrin/window/GuiIde.h"
 #include "host/Ide.h"
 
 // Steps that each wait for their moment: a step runs once its condition holds, also while an

@@ -1,4 +1,4 @@
-#include "app/tavrin/tests/GuiSession.h"
+#include "app/tavrin/window/tests/GuiSession.h"
 
 #include <QFileDialog>
 #include <QMenu>

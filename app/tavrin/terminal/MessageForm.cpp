@@ -1,4 +1,4 @@
-#include "app/tavrin/MessageForm.h"
+#include "app/tavrin/terminal/MessageForm.h"
 
 #include <algorithm>
 #include <cctype>

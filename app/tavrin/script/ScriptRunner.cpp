@@ -1,4 +1,4 @@
-#include "app/tavrin/ScriptRunner.h"
+#include "app/tavrin/script/ScriptRunner.h"
 
 #include <algorithm>
 #include <cerrno>

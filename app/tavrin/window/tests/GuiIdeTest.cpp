@@ -13,7 +13,7 @@
 #include <QTextBlock>
 #include <filesystem>
 
-#include "app/tavrin/tests/GuiSession.h"
+#include "app/tavrin/window/tests/GuiSession.h"
 #include "drivers/qt/QtDialogFont.h"
 #include "drivers/qt/QtFormDriver.h"
 #include "drivers/qt/QtFormPainter.h"

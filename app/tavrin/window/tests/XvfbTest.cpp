@@ -158,11 +158,11 @@ TEST(GuiOnXServer, RealKeysAndAClickSwitchTwoWarningsOffBuildAndSave) {
   std::string Main_;
   std::vector<int> EarlyExits;
   for (int Attempt = 0; Attempt < 3 && Main_.empty(); ++Attempt) {
-    Ide = std::make_unique<TChild>(
-        BuiltProgram("tavrin"), std::vector<std::string>{"--gui", "hello.tpr"},
-        std::vector<std::string>{"DISPLAY=" + Display, "QT_QPA_PLATFORM=",
-                                 "LSAN_OPTIONS=suppressions=" TAVRIN_SOURCE_DIR "/app/tavrin/tests/desktop-leaks.supp"},
-        fs::path(Main).parent_path());
+    Ide = std::make_unique<TChild>(BuiltProgram("tavrin"), std::vector<std::string>{"--gui", "hello.tpr"},
+                                   std::vector<std::string>{"DISPLAY=" + Display, "QT_QPA_PLATFORM=",
+                                                            "LSAN_OPTIONS=suppressions=" TAVRIN_SOURCE_DIR
+                                                            "/app/tavrin/window/tests/desktop-leaks.supp"},
+                                   fs::path(Main).parent_path());
     std::optional<int> Ended;
     WaitFor([&] { return !(Main_ = Window("^Tavrin 6 - hello.tpr$")).empty() || (Ended = Ide->Wait(0ms)); });
     if (Ended) EarlyExits.push_back(*Ended);

@@ -1,8 +1,8 @@
-#include "app/tavrin/TerminalIde.h"
+#include "app/tavrin/terminal/TerminalIde.h"
 
 #include <algorithm>
 
-#include "app/tavrin/MessageForm.h"
+#include "app/tavrin/terminal/MessageForm.h"
 #include "drivers/DialogKeys.h"
 #include "host/Ide.h"
 #include "rtl/Application.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/tavrin/MessagePane.h"
+#include "app/tavrin/terminal/MessagePane.h"
 #include "drivers/MenuBar.h"
 #include "drivers/TerminalDriver.h"
 

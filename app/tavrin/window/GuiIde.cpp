@@ -1,4 +1,4 @@
-#include "app/tavrin/GuiIde.h"
+#include "app/tavrin/window/GuiIde.h"
 
 #include <xcb/xcb.h>
 
