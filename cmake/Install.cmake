@@ -6,9 +6,10 @@ set(tavrin_libdir lib/tavrin)
 set(tavrin_docdir share/doc/tavrin)
 
 set_target_properties(tavrin tavrin-cc PROPERTIES INSTALL_RPATH "$ORIGIN/../${tavrin_libdir}")
-set_target_properties(rtl host drivers tavrinwarnexpert PROPERTIES INSTALL_RPATH "$ORIGIN")
+set_target_properties(rtl host drivers tavrinwarnexpert tavringui PROPERTIES INSTALL_RPATH "$ORIGIN")
 install(TARGETS tavrin tavrin-cc RUNTIME DESTINATION bin)
-install(TARGETS rtl host drivers tavrinwarnexpert LIBRARY DESTINATION ${tavrin_libdir})
+# tavringui: the window part, which tavrin looks for beside the package (app/tavrin/WindowLoader.h).
+install(TARGETS rtl host drivers tavrinwarnexpert tavringui LIBRARY DESTINATION ${tavrin_libdir})
 
 install(FILES README.md DESTINATION ${tavrin_docdir})
 install(FILES docs/WarnngForm.svg docs/AboutWarnDlg.svg DESTINATION ${tavrin_docdir}/docs)

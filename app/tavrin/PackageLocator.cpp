@@ -16,9 +16,13 @@ std::string ProgramFolder() {
 }
 }  // namespace
 
-std::string DefaultPackagePath() {
+std::vector<std::string> ProgramLibraryPlaces(const std::string& FileName) {
   const std::string Bin = ProgramFolder();
-  const std::string Candidates[] = {Bin + "../lib/tavrinwarnexpert.so", Bin + "../lib/tavrin/tavrinwarnexpert.so"};
+  return {Bin + "../lib/" + FileName, Bin + "../lib/tavrin/" + FileName};
+}
+
+std::string DefaultPackagePath() {
+  const std::vector<std::string> Candidates = ProgramLibraryPlaces("tavrinwarnexpert.so");
   for (const std::string& C : Candidates)
     if (access(C.c_str(), F_OK) == 0) return C;
   throw EPackageError("Cannot find the package tavrinwarnexpert.so; looked for \"" + Candidates[0] + "\" and \"" +

@@ -5,9 +5,9 @@
 
 #include "app/tavrin/CommandLine.h"
 #include "app/tavrin/PackageLocator.h"
+#include "app/tavrin/WindowLoader.h"
 #include "app/tavrin/script/ScriptRunner.h"
 #include "app/tavrin/terminal/TerminalIde.h"
-#include "app/tavrin/window/GuiIde.h"
 #include "drivers/PictureDriver.h"
 #include "drivers/ScriptedDriver.h"
 #include "drivers/SvgSnapshot.h"
@@ -96,8 +96,9 @@ int main(int argc, char** argv) {
       Ide.Shutdown();
       return 0;
     }
-    if (Options.Screenshots) return SaveGuiScreenshots(Ide, *Options.Project, *Options.Screenshots, std::cerr);
-    if (Options.Gui) return RunGuiIde(Ide, Options.Project, std::cerr);
+    if (Options.Screenshots)
+      return LoadWindowPart().SaveGuiScreenshots(Ide, *Options.Project, *Options.Screenshots, std::cerr);
+    if (Options.Gui) return LoadWindowPart().RunGuiIde(Ide, Options.Project, std::cerr);
     if (Options.Script) {
       if (Options.Project) Ide.OpenProject(*Options.Project);
       const int Status = RunScript(Ide, *Options.Script, Options.Pictures);

@@ -38,9 +38,9 @@ TEST(InstallTest, TheInstalledProgramsRunOnTheirOwnAndUninstallLeavesNothing) {
 
   for (const char* File :
        {"bin/tavrin", "bin/tavrin-cc", "lib/tavrin/librtl.so", "lib/tavrin/libhost.so", "lib/tavrin/libdrivers.so",
-        "lib/tavrin/tavrinwarnexpert.so", "share/doc/tavrin/README.md", "share/doc/tavrin/docs/WarnngForm.svg",
-        "share/doc/tavrin/examples/demo.sh", "share/doc/tavrin/examples/hello/hello.tpr", "share/man/man1/tavrin.1",
-        "share/man/man1/tavrin-cc.1"})
+        "lib/tavrin/tavrinwarnexpert.so", "lib/tavrin/libtavringui.so", "share/doc/tavrin/README.md",
+        "share/doc/tavrin/docs/WarnngForm.svg", "share/doc/tavrin/examples/demo.sh",
+        "share/doc/tavrin/examples/hello/hello.tpr", "share/man/man1/tavrin.1", "share/man/man1/tavrin-cc.1"})
     EXPECT_TRUE(fs::is_regular_file(Prefix.Path() / File)) << File;
   const std::string Page = ReadFile(Prefix.Path() / "share/man/man1/tavrin.1");
   EXPECT_EQ(Page.rfind(".TH TAVRIN 1 \"\" \"tavrin " TAVRIN_VERSION "\"", 0), 0u) << Page.substr(0, 80);
@@ -68,6 +68,23 @@ TEST(InstallTest, TheInstalledProgramsRunOnTheirOwnAndUninstallLeavesNothing) {
       EXPECT_TRUE(Inside(Loaded.at(Lib), Prefix.Path())) << Loaded.at(Lib);
     }
     for (const auto& [Name, File] : Loaded) EXPECT_FALSE(Inside(File, TAVRIN_BUILD_DIR)) << File;
+  }
+
+  // The window part is found beside the package, in the prefix, by --screenshots (and --gui).
+  {
+    TTempFolder Work("install-window");
+    CopySample(Work);
+    TRunOptions O;
+    O.Dir = Work.Path();
+    O.Env["LD_DEBUG"] = "libs";
+    O.Env["ASAN_OPTIONS"] = "detect_leaks=0";  // what Qt and fontconfig keep until the end
+    const TRun R =
+        RunProgram((Prefix.Path() / "bin/tavrin").string(), {"--screenshots", Work.Path().string(), "hello.tpr"}, O);
+    EXPECT_EQ(R.ExitCode, 0) << R.Err.substr(R.Err.size() > 4000 ? R.Err.size() - 4000 : 0);
+    const std::map<std::string, fs::path> Loaded = LoadedLibraries(R.Err);
+    ASSERT_TRUE(Loaded.count("libtavringui.so")) << "the window part was not loaded";
+    EXPECT_TRUE(Inside(Loaded.at("libtavringui.so"), Prefix.Path())) << Loaded.at("libtavringui.so");
+    EXPECT_TRUE(fs::is_regular_file(Work.Path() / "MainWindow.png"));
   }
 
   const TRun Demo = RunProgram((Prefix.Path() / "share/doc/tavrin/examples/demo.sh").string(), {});

@@ -430,6 +430,28 @@ TEST_F(TerminalIdeTest, TheReadmeTourKeyByKeyUnticksTheTwoWarningsItNames) {
   EXPECT_EQ(Off, (std::vector<std::string>{"-w-SYMBOL_LIBRARY", "-w-UNIT_PLATFORM"}));
 }
 
+// The window is a part of its own (libtavringui.so) that only --gui and --screenshots load: the
+// IDE on the terminal, with the package's dialog open and a compile done, maps no Qt library.
+TEST_F(TerminalIdeTest, MapsNoQtLibrary) {
+  Start("hello.tpr");
+  ASSERT_TRUE(Pane->Choose("M-p", "Compile", {"c"}));
+  ASSERT_TRUE(Pane->WaitForText("Warning:"));
+  OpenWarningsDialog();
+  const pid_t Pid = Pane->ProgramPid();
+  ASSERT_GT(Pid, 0);
+  std::set<std::string> Mapped;
+  for (const std::string& Line : SplitLines(TextOf("/proc/" + std::to_string(Pid) + "/maps")))
+    if (const std::size_t Slash = Line.rfind('/'); Slash != std::string::npos) Mapped.insert(Line.substr(Slash + 1));
+  EXPECT_TRUE(Mapped.count("tavrinwarnexpert.so") && Mapped.count("libdrivers.so")) << "the maps are the IDE's";
+  std::vector<std::string> Qt;
+  for (const std::string& Name : Mapped)
+    if (Name.find("Qt") != std::string::npos || Name == "libtavringui.so") Qt.push_back(Name);
+  EXPECT_EQ(Qt, std::vector<std::string>{});
+  Pane->Keys({"Escape"});
+  ASSERT_TRUE(Pane->WaitUntilGone("Compiler Warnings:"));
+  Exit();
+}
+
 TEST_F(TerminalIdeTest, WithoutAProjectWarningsIsGreyedAndDoesNothing) {
   Start("");
   ASSERT_TRUE(Pane->WaitForText("No project open"));

@@ -73,8 +73,3 @@ std::optional<std::string> NoDisplayReason();
 // Runs the IDE in a window until it is closed, then unloads the packages. Without a display
 // it says so on Err, naming the other ways to run the IDE. Returns the exit status.
 int RunGuiIde(TIde& Ide, const std::optional<std::string>& Project, std::ostream& Err);
-
-// Draws the main window with Project open and the package's two dialogs as the user opens
-// them (Project > Warnings..., then About) into Folder as MainWindow.png, WarnngForm.png and
-// AboutWarnDlg.png, on Qt's offscreen platform. Returns the exit status.
-int SaveGuiScreenshots(TIde& Ide, const std::string& Project, const std::string& Folder, std::ostream& Err);
