@@ -211,12 +211,6 @@ std::vector<TShownMessage> TIde::ShownMessages(bool WithHidden) const {
   return FMessageLog.Shown(WithHidden, ProjectSettingsNote);
 }
 
-std::vector<std::string> TIde::CompilerMessages() const {
-  std::vector<std::string> Lines;
-  for (TShownMessage& Line : ShownMessages()) Lines.push_back(std::move(Line.Text));
-  return Lines;
-}
-
 std::vector<TMessageCommand> TIde::MessageCommandsOn(std::size_t Index) const {
   return MessageCommands.OfferedOn(FMessageLog.Messages().at(Index));
 }

@@ -53,7 +53,6 @@ public:
   // The last compile's lines as shown: the hidden ones left out (or, WithHidden, marked) and
   // the IDE's count line in place of the compiler's.
   std::vector<TShownMessage> ShownMessages(bool WithHidden = false) const;
-  std::vector<std::string> CompilerMessages() const;
   // Changes whenever the messages do (a compile, a close, a filtering anew).
   unsigned MessagesVersion() const noexcept { return FMessagesVersion; }
   // The packages' commands offered on the kept message Index (of MessageLog().Messages()).

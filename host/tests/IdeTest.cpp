@@ -130,8 +130,8 @@ TEST(MessageCommands, RunningOneFiltersTheKeptMessagesAnewWithoutCompiling) {
   Ide.OpenProject(Main);
   DefOptions.WarningSwitches = {true, false, true, true, true, true};
   ASSERT_TRUE(Ide.Compile(ctBuild));
-  const std::vector<std::string> Before = Ide.CompilerMessages();
-  EXPECT_EQ(Before.back(), "5 warnings; 1 hidden by the project's settings (Library symbol 1)");
+  const std::vector<TShownMessage> Before = Ide.ShownMessages();
+  EXPECT_EQ(Before.back().Text, "5 warnings; 1 hidden by the project's settings (Library symbol 1)");
 
   TMessageListener L;
   L.SwitchesToStore = {true, false, true, true, false, true};
@@ -156,9 +156,9 @@ TEST(MessageCommands, RunningOneFiltersTheKeptMessagesAnewWithoutCompiling) {
   EXPECT_EQ(L.Ran, std::vector<std::string>{Kept[Index].Text});
   EXPECT_NE(Ide.MessagesVersion(), Version);
   EXPECT_TRUE(Ide.MessageLog().Messages()[Index].Hidden);
-  const std::vector<std::string> After = Ide.CompilerMessages();
+  const std::vector<TShownMessage> After = Ide.ShownMessages();
   EXPECT_EQ(After.size(), Before.size() - 1);
-  EXPECT_EQ(After.back(), "4 warnings; 2 hidden by the project's settings (Library symbol 1, Platform unit 1)");
+  EXPECT_EQ(After.back().Text, "4 warnings; 2 hidden by the project's settings (Library symbol 1, Platform unit 1)");
 }
 
 }  // namespace

@@ -100,7 +100,7 @@ TEST_F(TGuiTest, KeyboardSessionOpensUnticksTwoBuildsWithFourWarningsSavesAndExi
         ChooseByKeys('P', "&Build");
       });
   Steps.Add(
-      "the build done", [&] { return !Ide->CompilerMessages().empty() && !TopModal(); },
+      "the build done", [&] { return !Ide->ShownMessages().empty() && !TopModal(); },
       [&] {
         const std::string Shown = Window->MessagesText().toStdString();
         EXPECT_EQ(CountWarnings(ReportedWarnings(Shown)), 4) << Shown;
