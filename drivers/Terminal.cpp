@@ -12,8 +12,7 @@
 #include <exception>
 #include <iterator>
 
-#include "drivers/FormPainter.h"
-#include "rtl/Forms.h"
+#include "rtl/ShortCut.h"
 
 // Last: without its macros, curses cannot clash with the names of the code above (clear, erase...).
 // The wide-character library: it writes UTF-8 text as characters, one cell each.
