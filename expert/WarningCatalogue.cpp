@@ -13,9 +13,6 @@ const std::array<TWarningInfo, WarningKindCount> WarningCatalogue{{
 }};
 
 namespace {
-bool InRange(int Element) noexcept { return Element >= 0 && Element <= WarningSetLast; }
-std::uint8_t Mask(int Element) noexcept { return static_cast<std::uint8_t>(1u << (Element % 8)); }
-
 template <class TProjectRef>
 TWarningSet& SetOf(TProjectRef* Project, TInterfacePtr<IProjectOptions>& Holder) {
   Holder = ProjectOptions(Project);
@@ -36,17 +33,15 @@ void Store(TProjectRef* Project, int Element, TWarningSet (*Change)(TWarningSet,
 }
 }  // namespace
 
-bool InWarningSet(const TWarningSet& Set, int Element) noexcept {
-  return InRange(Element) && (Set.Bytes[static_cast<size_t>(Element / 8)] & Mask(Element)) != 0;
-}
+bool InWarningSet(const TWarningSet& Set, int Element) noexcept { return Set.Has(Element); }
 
 TWarningSet WarningSetInclude(TWarningSet Set, int Element) noexcept {
-  if (InRange(Element)) Set.Bytes[static_cast<size_t>(Element / 8)] |= Mask(Element);
+  Set.Include(Element);
   return Set;
 }
 
 TWarningSet WarningSetExclude(TWarningSet Set, int Element) noexcept {
-  if (InRange(Element)) Set.Bytes[static_cast<size_t>(Element / 8)] &= static_cast<std::uint8_t>(~Mask(Element));
+  Set.Exclude(Element);
   return Set;
 }
 

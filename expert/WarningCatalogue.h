@@ -30,9 +30,9 @@ struct TWarningInfo {
 // In catalogue order; every walk over the warnings goes 0 to 5.
 extern const std::array<TWarningInfo, WarningKindCount> WarningCatalogue;
 
-// Elements 0 to 103 exist; a number above 103 is never a member, and including or excluding
-// it changes nothing. Include and exclude return the whole set with the one element changed.
-constexpr int WarningSetLast = 103;
+// The set's own members (host/host.h) keep the range: a number outside 0 to 103 is never a
+// member, and including or excluding it changes nothing. Include and exclude return the whole
+// set with the one element changed.
 bool InWarningSet(const TWarningSet& Set, int Element) noexcept;
 TWarningSet WarningSetInclude(TWarningSet Set, int Element) noexcept;
 TWarningSet WarningSetExclude(TWarningSet Set, int Element) noexcept;

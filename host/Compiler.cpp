@@ -14,30 +14,6 @@
 
 namespace {
 
-struct TWarningEntry {
-  std::string_view DirectiveName;
-  std::string_view Caption;
-  std::array<int, 2> Numbers;
-  std::size_t NumberCount;
-};
-
-// Catalogue order; the deprecated ones have a second number for the form with a reason. The
-// directive names are a file format shared across the package boundary: a package writes them
-// into the .cfg (expert/WarningCatalogue.cpp) and tavrin-cc reads them back through this table.
-constexpr std::array<TWarningEntry, CompilerWarningCount> WarningTable{{
-    {"SYMBOL_DEPRECATED", "Deprecated symbol", {5043, 5066}, 2},
-    {"SYMBOL_LIBRARY", "Library symbol", {5065, 0}, 1},
-    {"SYMBOL_PLATFORM", "Platform symbol", {5044, 0}, 1},
-    {"UNIT_LIBRARY", "Library unit", {5077, 0}, 1},
-    {"UNIT_PLATFORM", "Platform unit", {5076, 0}, 1},
-    {"UNIT_DEPRECATED", "Deprecated unit", {5074, 5075}, 2},
-}};
-
-const TWarningEntry& WarningEntry(std::size_t Index) {
-  if (Index >= WarningTable.size()) throw EArgumentError(Format("Warning index %d is out of range 0 to 5.", {Index}));
-  return WarningTable[Index];
-}
-
 std::filesystem::path AbsoluteMainFile(const std::string& MainFile) {
   if (MainFile.empty()) throw ECompilerError("Cannot compile: no main file was given.");
   return std::filesystem::absolute(std::filesystem::path(MainFile)).lexically_normal();
@@ -153,32 +129,10 @@ void DeliverLines(std::string& Pending, bool AtEnd, TCompileResult& Result,
 
 }  // namespace
 
-std::string_view WarningDirectiveName(std::size_t Index) { return WarningEntry(Index).DirectiveName; }
-
-std::span<const int> WarningMessageNumbers(std::size_t Index) {
-  const TWarningEntry& Entry = WarningEntry(Index);
-  return std::span<const int>(Entry.Numbers.data(), Entry.NumberCount);
-}
-
-std::string_view WarningCaption(std::size_t Index) { return WarningEntry(Index).Caption; }
-
-int WarningOfMessage(int Number) noexcept {
-  for (std::size_t I = 0; I < WarningTable.size(); ++I)
-    for (std::size_t N = 0; N < WarningTable[I].NumberCount; ++N)
-      if (WarningTable[I].Numbers[N] == Number) return static_cast<int>(I);
-  return -1;
-}
-
 bool WarningsAreErrors(const std::vector<std::string>& Switches) {
   for (const std::string& S : Switches)
     if (S.rfind("-Se", 0) == 0 && S.find('w', 3) != std::string::npos) return true;
   return false;
-}
-
-std::optional<std::size_t> FindWarningDirective(std::string_view Name) {
-  for (std::size_t I = 0; I < WarningTable.size(); ++I)
-    if (SameText(WarningTable[I].DirectiveName, Name)) return I;
-  return std::nullopt;
 }
 
 std::string FindOnPath(std::string_view Program) {

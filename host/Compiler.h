@@ -5,12 +5,12 @@
 #include <array>
 #include <cstddef>
 #include <functional>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "host/WarningTable.h"  // the warnings a request switches, by their index
 #include "host/host.h"
 #include "rtl/SysUtils.h"
 
@@ -24,15 +24,6 @@ class ECompilerNotFound : public ECompilerError {
 
 // The name the compiler is looked up by on the PATH.
 constexpr char CompilerProgram[] = "fpc";
-
-// The directive name that follows "-w-" in a .cfg line ("SYMBOL_DEPRECATED"), by catalogue index.
-std::string_view WarningDirectiveName(std::size_t Index);
-// How the IDE names a warning ("Library symbol"), by catalogue index.
-std::string_view WarningCaption(std::size_t Index);
-// The catalogue index of the warning a message number belongs to, or -1.
-int WarningOfMessage(int Number) noexcept;
-// The catalogue index of a directive name, compared as identifiers are (case ignored), or none.
-std::optional<std::size_t> FindWarningDirective(std::string_view Name);
 
 struct TCompileRequest {
   std::string MainFile;  // the project's main file; made absolute before it is passed on

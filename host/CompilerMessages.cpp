@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "host/WarningTable.h"
+
 namespace {
 
 // The compiler's own count line, "(1021) 6 warning(s) issued".

@@ -31,7 +31,10 @@ const char* const MainFileTemplate =
 
 // Elements 0 to 5 belong to packages; a project starts with them clear and every host
 // element present.
-constexpr std::uint8_t PackageBits = 0x3F;
+TWarningSet WithoutPackageElements(TWarningSet Set) {
+  for (std::size_t I = 0; I < CompilerWarningCount; ++I) Set.Exclude(static_cast<int>(I));
+  return Set;
+}
 
 std::string HexOf(const TWarningSet& Set) {
   std::string S;
@@ -58,8 +61,7 @@ bool SetFromHex(std::string_view Hex, TWarningSet& Set) {
 TWarningSet DefaultHostWarnings() {
   TWarningSet S;
   S.Bytes.fill(0xFF);
-  S.Bytes[0] = static_cast<std::uint8_t>(~PackageBits);
-  return S;
+  return WithoutPackageElements(S);
 }
 
 class TProjectOptionsRef final : public IProjectOptions {
@@ -184,8 +186,7 @@ void TProject::ReadHostOptions() {
   TWarningSet Set = DefaultHostWarnings();
   const std::string Hex = Ini.ReadString(CompilerSection, "HostWarnings", "");
   if (!Hex.empty() && !SetFromHex(Hex, Set)) OptionError(File, "HostWarnings", Hex);
-  Set.Bytes[0] &= static_cast<std::uint8_t>(~PackageBits);
-  FValues.WarningSet = Set;
+  FValues.WarningSet = WithoutPackageElements(Set);
 }
 
 void TProject::WriteHostOptions() const {
@@ -194,9 +195,7 @@ void TProject::WriteHostOptions() const {
   Ini.WriteBool(CompilerSection, "RangeChecks", FValues.RangeChecks);
   Ini.WriteBool(CompilerSection, "Assertions", FValues.Assertions);
   Ini.WriteString(CompilerSection, "SyntaxMode", FValues.SyntaxMode);
-  TWarningSet HostOnly = FValues.WarningSet;
-  HostOnly.Bytes[0] &= static_cast<std::uint8_t>(~PackageBits);
-  Ini.WriteString(CompilerSection, "HostWarnings", HexOf(HostOnly));
+  Ini.WriteString(CompilerSection, "HostWarnings", HexOf(WithoutPackageElements(FValues.WarningSet)));
   Ini.UpdateFile();
 }
 

@@ -2,15 +2,13 @@
 
 #include "rtl/FileStreams.h"
 #include "rtl/IniFiles.h"
+#include "rtl/SysUtils.h"
 
 namespace {
 
 const char* const WarningsSection = "Warnings";
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view WarningOff = "-w-";
-
-const std::array<std::string_view, CompilerWarningCount> OptionKeys{
-    "SymbolDeprecated", "SymbolLibrary", "SymbolPlatform", "UnitLibrary", "UnitPlatform", "UnitDeprecated"};
 
 std::string NameList(const std::array<bool, CompilerWarningCount>& Which) {
   std::string List;
@@ -23,8 +21,6 @@ std::string NameList(const std::array<bool, CompilerWarningCount>& Which) {
 }
 
 }  // namespace
-
-std::string_view WarningOptionKey(std::size_t Index) { return OptionKeys.at(Index); }
 
 std::array<bool, CompilerWarningCount> ConfigWarningsOff(std::string_view Text) {
   std::array<bool, CompilerWarningCount> Off{};
@@ -53,7 +49,7 @@ std::string WarningsDisagreement(const std::string& OptionsFile, const std::stri
   std::array<bool, CompilerWarningCount> OnlyInOptions{}, OnlyInConfig{};
   bool Apart = false;
   for (std::size_t I = 0; I < CompilerWarningCount; ++I) {
-    const bool InOptions = !Ini.ReadBool(WarningsSection, OptionKeys[I], true);
+    const bool InOptions = !Ini.ReadBool(WarningsSection, WarningOptionKey(I), true);
     OnlyInOptions[I] = InOptions && !InConfig[I];
     OnlyInConfig[I] = InConfig[I] && !InOptions;
     Apart = Apart || OnlyInOptions[I] || OnlyInConfig[I];

@@ -8,10 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/Compiler.h"
-
-// The key of warning Index in the section [Warnings] of a .tof, in catalogue order.
-std::string_view WarningOptionKey(std::size_t Index);
+#include "host/WarningTable.h"
 
 // Which warnings a .cfg's text switches off with a "-w-NAME" line, read as tavrin-cc reads them.
 std::array<bool, CompilerWarningCount> ConfigWarningsOff(std::string_view Text);

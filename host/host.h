@@ -57,10 +57,27 @@ private:
 };
 
 // The compiler's warning set in a project's option values: elements 0 to 103, element k being
-// bit k mod 8 of byte k div 8. Element k present means warning k is reported.
+// bit k mod 8 of byte k div 8. Element k present means warning k is reported. An element outside
+// 0 to 103 is never a member, and including or excluding it changes nothing.
 struct TWarningSet {
+  static constexpr int Last = 103;
   std::array<std::uint8_t, 13> Bytes{};
+
+  constexpr bool Has(int Element) const noexcept {
+    return InRange(Element) && (Bytes[ByteOf(Element)] & Mask(Element)) != 0;
+  }
+  constexpr void Include(int Element) noexcept {
+    if (InRange(Element)) Bytes[ByteOf(Element)] |= Mask(Element);
+  }
+  constexpr void Exclude(int Element) noexcept {
+    if (InRange(Element)) Bytes[ByteOf(Element)] &= static_cast<std::uint8_t>(~Mask(Element));
+  }
   friend bool operator==(const TWarningSet&, const TWarningSet&) = default;
+
+private:
+  static constexpr bool InRange(int Element) noexcept { return Element >= 0 && Element <= Last; }
+  static constexpr std::size_t ByteOf(int Element) noexcept { return static_cast<std::size_t>(Element / 8); }
+  static constexpr std::uint8_t Mask(int Element) noexcept { return static_cast<std::uint8_t>(1u << (Element % 8)); }
 };
 
 // A project's option values, read and written in place.

@@ -14,11 +14,10 @@
 
 #include "rtl/FileChecks.h"
 #include "rtl/FileContext.h"
+#include "rtl/FileFault.h"
 #include "rtl/SysUtils.h"
 
 namespace {
-
-TFileFaultHook GFaultHook;
 
 constexpr size_t BufferSize = 64 * 1024;
 
@@ -57,27 +56,6 @@ std::string TempName(const std::string& Target, const std::string& Suffix) {
 }
 
 }  // namespace
-
-void SetFileFaultInjection(TFileFaultHook Hook) { GFaultHook = std::move(Hook); }
-
-void SetFileFaultInjection(std::function<int(TFileStep Step)> Hook) {
-  if (!Hook) {
-    GFaultHook = nullptr;
-    return;
-  }
-  GFaultHook = [Hook = std::move(Hook)](TFileStep Step, const std::string&, int64_t&) { return Hook(Step); };
-}
-
-void SetFileFaultInjection(std::nullptr_t) { GFaultHook = nullptr; }
-
-int FileFault(TFileStep Step, const std::string& FileName, int64_t& Count) {
-  return GFaultHook ? GFaultHook(Step, FileName, Count) : 0;
-}
-
-int FileFault(TFileStep Step, const std::string& FileName) {
-  int64_t Count = 0;
-  return FileFault(Step, FileName, Count);
-}
 
 TAtomicFile::TAtomicFile(std::string FileName) : FFileName(std::move(FileName)) {
   // Only a regular file is replaced, and links are followed only inside the file's folder.

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "rtl/FileContext.h"
-#include "rtl/FileStreams.h"
+#include "rtl/FileWindow.h"
 #include "rtl/LineScan.h"
 #include "rtl/SysUtils.h"
 

@@ -30,8 +30,9 @@ if [ "${TAVRIN_FUZZ:-0}" = 1 ]; then  # ./run fuzz: clang with libFuzzer
   have clang++-14 || need+=(clang-14)
   compgen -G "/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a" >/dev/null || need+=(libclang-rt-14-dev)
 fi
-# CI's static checks (tools/tidy.sh).
+# CI's static checks (tools/tidy.sh, tools/check-format.sh).
 if [ "${TAVRIN_TIDY:-0}" = 1 ]; then have run-clang-tidy-14 || need+=(clang-tidy-14); fi
+if [ "${TAVRIN_FORMAT:-0}" = 1 ]; then have clang-format-14 || need+=(clang-format-14); fi
 
 if [ ${#need[@]} -eq 0 ]; then
   exit 0

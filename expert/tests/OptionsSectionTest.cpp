@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "expert/tests/ExpertFixture.h"
-#include "rtl/AtomicFile.h"
+#include "rtl/FileFault.h"
 
 namespace {
 

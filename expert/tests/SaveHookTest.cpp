@@ -7,7 +7,7 @@
 #include "expert/WarningCatalogue.h"
 #include "expert/tests/ExpertFixture.h"
 #include "host/HostErrors.h"
-#include "rtl/AtomicFile.h"
+#include "rtl/FileFault.h"
 #include "rtl/IniFiles.h"
 
 namespace {

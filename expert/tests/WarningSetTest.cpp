@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "expert/WarningCatalogue.h"
-#include "host/WarningsAgreement.h"
+#include "host/WarningTable.h"
 
 namespace {
 

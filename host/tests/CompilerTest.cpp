@@ -1,4 +1,4 @@
-// The compiler bridge: the warning table, the arguments it builds, running a stand-in compiler
+// The compiler bridge: the arguments it builds, running a stand-in compiler
 // (to see exactly what is passed and how output comes back) and the real `fpc` on the sample.
 #include "host/Compiler.h"
 #include "host/CompilerMessages.h"
@@ -90,38 +90,6 @@ std::string Joined(const std::vector<std::string>& Lines) {
 }
 
 }  // namespace
-
-// ---- The warning table ---------------------------------------------------------------------
-
-TEST(CompilerWarnings, DirectiveNamesAndMessageNumbersInCatalogueOrder) {
-  const struct {
-    const char* Name;
-    std::vector<int> Numbers;
-  } Expected[] = {
-      {"SYMBOL_DEPRECATED", {5043, 5066}}, {"SYMBOL_LIBRARY", {5065}},
-      {"SYMBOL_PLATFORM", {5044}},         {"UNIT_LIBRARY", {5077}},
-      {"UNIT_PLATFORM", {5076}},           {"UNIT_DEPRECATED", {5074, 5075}},
-  };
-  for (std::size_t I = 0; I < 6; ++I) {
-    SCOPED_TRACE(I);
-    EXPECT_EQ(WarningDirectiveName(I), Expected[I].Name);
-    const std::span<const int> Numbers = WarningMessageNumbers(I);
-    EXPECT_EQ(std::vector<int>(Numbers.begin(), Numbers.end()), Expected[I].Numbers);
-    EXPECT_EQ(FindWarningDirective(Expected[I].Name), I);
-  }
-}
-
-TEST(CompilerWarnings, DirectiveLookupIgnoresCaseAndRejectsNearMisses) {
-  EXPECT_EQ(FindWarningDirective("unit_deprecated"), 5u);
-  EXPECT_EQ(FindWarningDirective("Symbol_Platform"), 2u);
-  for (const char* Name : {"", "SYMBOL", "SYMBOL_DEPRECATED ", " UNIT_LIBRARY", "UNIT-LIBRARY", "UNIT_DEPRECATEDX"})
-    EXPECT_FALSE(FindWarningDirective(Name).has_value()) << '"' << Name << '"';
-}
-
-TEST(CompilerWarnings, IndexOutOfRangeIsAnError) {
-  EXPECT_THROW(WarningDirectiveName(6), EArgumentError);
-  EXPECT_THROW(WarningMessageNumbers(100), EArgumentError);
-}
 
 // ---- The arguments -------------------------------------------------------------------------
 

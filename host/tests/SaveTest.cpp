@@ -13,7 +13,7 @@
 #include "host/HostErrors.h"
 #include "host/Ide.h"
 #include "host/WarningsAgreement.h"
-#include "rtl/AtomicFile.h"
+#include "rtl/FileFault.h"
 #include "testsupport/ComponentTestSupport.h"
 #include "testsupport/TestSupport.h"
 

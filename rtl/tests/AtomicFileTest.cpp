@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "rtl/AtomicFile.h"
+#include "rtl/FileFault.h"
 #include "rtl/IniFiles.h"
 #include "rtl/tests/FileTestSupport.h"
 

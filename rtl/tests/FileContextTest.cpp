@@ -8,6 +8,7 @@
 
 #include "rtl/AtomicFile.h"
 #include "rtl/FileContext.h"
+#include "rtl/FileFault.h"
 #include "rtl/FileStreams.h"
 #include "rtl/IniFiles.h"
 #include "rtl/tests/FileTestSupport.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "rtl/AtomicFile.h"
+#include "rtl/FileFault.h"
 #include "rtl/FileStreams.h"
 #include "rtl/tests/FileTestSupport.h"
 

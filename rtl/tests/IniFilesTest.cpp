@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "rtl/AtomicFile.h"
+#include "rtl/FileFault.h"
 #include "rtl/IniFiles.h"
 #include "rtl/tests/FileTestSupport.h"
 

@@ -146,9 +146,8 @@ void TScriptRunner::PrintWarnings() {
   const TWarningSet& Set = Project->Values().WarningSet;
   FOut << "Warnings of " << Project->DisplayName() << ":" << std::endl;
   for (size_t K = 0; K < CompilerWarningCount; ++K) {
-    const bool On = (Set.Bytes[0] >> K) & 1;
-    FOut << "  [" << (On ? 'x' : ' ') << "] " << WarningCaption(K) << " (" << WarningDirectiveName(K) << ")"
-         << std::endl;
+    FOut << "  [" << (Set.Has(static_cast<int>(K)) ? 'x' : ' ') << "] " << WarningCaption(K) << " ("
+         << WarningDirectiveName(K) << ")" << std::endl;
   }
 }
 

@@ -1,0 +1,69 @@
+// Reading a file that may be large piece by piece, for code that looks at a few places of it.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "rtl/MappedFile.h"
+
+// A file read piece by piece through one buffer that is reused, for code that looks at a few places
+// of a file that may be large; a small file is read whole at the first look, a large one is mapped
+// and searched in place (Find) without being copied. The file is opened once and read as it was then:
+// when it shrinks, grows or is rewritten while it is open, the next read (and CheckUnchanged) raises
+// EReadError saying so, rather than mix two contents; so does a file cut short under a search.
+class TFileWindow {
+public:
+  explicit TFileWindow(std::string FileName);
+  ~TFileWindow();
+  TFileWindow(const TFileWindow&) = delete;
+  TFileWindow& operator=(const TFileWindow&) = delete;
+
+  // Opens the file unless it is open; false when it is missing (nor is a link's target). One that
+  // exists but cannot be read raises EFOpenError or EReadError naming the file and the OS's reason.
+  bool Open();
+  bool IsOpen() const noexcept { return FHandle >= 0; }
+  uint64_t Size() const noexcept { return FSize; }
+  int Handle() const noexcept { return FHandle; }
+  const std::string& FileName() const noexcept { return FFileName; }
+
+  // The bytes from Pos (below Size) on, Avail of them (at least one); the bytes before the first
+  // and after the last are readable too: the file's, or LF past either end. Valid until the next call.
+  const char* Map(uint64_t Pos, size_t& Avail);
+  // One byte, reading around it when it is not at hand (backwards as well as forwards).
+  char At(uint64_t Pos) {
+    if (Pos - FStart < FAvail) return Kept()[Pos - FStart];
+    return Reload(Pos);
+  }
+  // The first position from From on that Scanner asks for, or Size. Scanner sees the file in pieces
+  // (the bytes at hand, or a large file in place), the byte before and after each piece readable as
+  // for Map. EReadError as for reading, also when the file is cut short under the scan.
+  uint64_t Find(uint64_t From, TMappedFile::TScanner Scanner, const void* Context);
+  // Count bytes from Pos, copied.
+  std::string Bytes(uint64_t Pos, uint64_t Count);
+  // The whole file when it is in the buffer (a small one), else null.
+  const char* Whole();
+
+  // EReadError when the file is no longer the one that was opened, as it was.
+  void CheckUnchanged();
+
+private:
+  char Reload(uint64_t Pos);
+  void Fill(uint64_t Start);
+  [[noreturn]] void RaiseChanged() const;
+  char* Kept() const noexcept { return FBuffer.get() + 1; }
+
+  std::string FFileName;
+  int FHandle = -1;
+  struct stat FOpened {};
+  uint64_t FSize = 0;
+  TMappedFile FMapped;
+  std::unique_ptr<char[]> FBuffer;  // the byte before FStart, then the bytes kept
+  size_t FCapacity = 0;
+  uint64_t FStart = 0;  // the file position of Kept()[0]
+  size_t FAvail = 0;    // bytes of it that stand for the file
+  bool FFilled = false;
+};
