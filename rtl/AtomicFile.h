@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "rtl/FileChecks.h"
+
 // The steps of file access that the runtime's file code goes through.
 enum TFileStep {
   fsOpen,        // opening an existing file (reading, or a stream's open modes)
@@ -89,6 +91,14 @@ private:
   size_t FBuffered = 0;
   bool FCopyByKernel = true;
 };
+
+// What TAtomicFile checks before it prepares a replacement of FileName, for a caller that replaces
+// several files and must know that each would be allowed before it replaces the first: the rules of
+// ResolveWriteTarget (links only inside the folder, regular files only), that an existing file may be
+// written, and that the folder it is replaced in takes a new file. Raises as TAtomicFile's
+// constructor does (EWriteError, or EFCreateError for a file that does not exist yet), naming
+// FileName; returns the file a replacement would change.
+TWriteTarget CheckReplaceable(const std::string& FileName);
 
 // The whole of a new content in one go, through TAtomicFile.
 void AtomicWriteFile(const std::string& FileName, std::string_view Bytes);
