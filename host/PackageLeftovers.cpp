@@ -72,22 +72,6 @@ void SweepEvent(std::string_view Name, TLeftovers& Found) {
   SweepHandlers(Event, Name, Found);
 }
 
-// One entry for each registry of host/host.h and rtl/Application.h that a package can add to.
-// Menu items are reached through the menus FindIDEComponent gives and owned by IDEMenuOwner.
-const TExtensionPoint ExtensionPoints[] = {
-    {"MainFormCreated", SweepEvent<MainFormCreated>},
-    {"EvBeforeCompile", SweepEvent<EvBeforeCompile>},
-    {"EvProjectCreated", SweepEvent<EvProjectCreated>},
-    {"EvProjectSaved", SweepEvent<EvProjectSaved>},
-    {"Application.OnIdle",
-     [](std::string_view Name, TLeftovers& Found) {
-       if (Application) SweepHandlers(Application->OnIdle, Name, Found);
-     }},
-    {"MessageCommands", SweepMessageCommands},
-    {"VantorIDE.IDEMenuOwner", SweepMenuItems},
-    {"VantorIDE.IDEActionList", SweepActions},
-};
-
 }  // namespace
 
 // Objects of the package's own classes leave first and without a word: freeing any other
@@ -105,7 +89,24 @@ void TLeftovers::Discard() {
   FStale.clear();
 }
 
-std::span<const TExtensionPoint> PackageExtensionPoints() { return ExtensionPoints; }
+std::span<const TExtensionPoint> PackageExtensionPoints() {
+  // One entry for each registry of host/host.h and rtl/Application.h that a package can add to.
+  // Menu items are reached through the menus FindIDEComponent gives and owned by IDEMenuOwner.
+  static constexpr TExtensionPoint Points[] = {
+      {"MainFormCreated", SweepEvent<MainFormCreated>},
+      {"EvBeforeCompile", SweepEvent<EvBeforeCompile>},
+      {"EvProjectCreated", SweepEvent<EvProjectCreated>},
+      {"EvProjectSaved", SweepEvent<EvProjectSaved>},
+      {"Application.OnIdle",
+       [](std::string_view Name, TLeftovers& Found) {
+         if (Application) SweepHandlers(Application->OnIdle, Name, Found);
+       }},
+      {"MessageCommands", SweepMessageCommands},
+      {"VantorIDE.IDEMenuOwner", SweepMenuItems},
+      {"VantorIDE.IDEActionList", SweepActions},
+  };
+  return Points;
+}
 
 std::vector<std::string> RemovePackageLeftovers(const TPackageImage& Image, TMainWindow* Window) {
   TLeftovers Found(Image, Window);

@@ -63,7 +63,8 @@ TEST(ExtensionPoints, EveryRegistryAPackageReachesIsSweptOnUnload) {
   for (const std::string& Name : Reached)
     EXPECT_TRUE(Swept.count(Name) || NotRegistries.count(Name))
         << "A package can reach " << Name
-        << ", which no extension point sweeps: add it to ExtensionPoints in host/PackageLeftovers.cpp (or, when "
+        << ", which no extension point sweeps: add it to PackageExtensionPoints() in host/PackageLeftovers.cpp (or, "
+           "when "
            "a package cannot register anything in it, to NotRegistries here)";
 }
 
