@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "host/Compiler.h"
@@ -58,9 +59,26 @@ void TIde::LoadPackage(const std::string& Path) {
       [&](const TNotifyEvent& H) { return Image.Holds(H); },
       [](std::exception_ptr E) { Application->ShowException("A package, as it was loaded into the IDE", E); },
       static_cast<TObject*>(FMainWindow));
+  // The open project, to this package only: the others have read it, and a reader only adds, so
+  // reading again would undo choices made since. For the same reason not twice to one package.
+  if (!FProject || FProject->ReadByPackage(Loaded->Path())) return;
+  TInterfacePtr<TProject> Project = FProject;
+  const std::string Title = "A package, as it was loaded into the IDE with " + Project->DisplayName() + " open";
+  EvProjectCreated.DispatchTo([&](const TProjectEvent::THandler& H) { return Image.Holds(H); },
+                              [&](std::exception_ptr E) { Application->ShowException(Title, E); },
+                              static_cast<TObject*>(this), static_cast<IProject*>(Project.Get()));
 }
 
 namespace {
+bool Subscribed(TProjectEvent& Event, const TPackage& Package) {
+  return Event.HasHandlerWhere([&](const TProjectEvent::THandler& H) { return Package.Image().Holds(H); });
+}
+
+// A package that subscribed to the project events keeps a part of the project's files of its own.
+bool KeepsProjectFiles(const std::unique_ptr<TPackage>& Package) {
+  return Subscribed(EvProjectCreated, *Package) || Subscribed(EvProjectSaved, *Package);
+}
+
 std::string LeftoversMessage(const std::string& Path, const std::vector<std::string>& Found) {
   std::string List;
   for (size_t I = 0; I < Found.size(); ++I) List += (I == 0 ? "" : I + 1 == Found.size() ? " and " : ", ") + Found[I];
@@ -76,6 +94,8 @@ void TIde::UnloadPackages() {
   while (!FPackages.empty()) {
     std::unique_ptr<TPackage> Package = std::move(FPackages.back());
     FPackages.pop_back();
+    // It has read the open project: loaded again, it must not read it anew.
+    if (FProject && Subscribed(EvProjectCreated, *Package)) FProject->SetReadByPackage(Package->Path());
     try {
       Package->Unload();
     } catch (const Exception& E) {
@@ -118,9 +138,12 @@ void TIde::OpenProject(const std::string& Path) {
   const std::string MainFile = ProjectPath(Path);
   TProjectLock Lock(MainFile, TProjectLock::plShared);
   TInterfacePtr<TProject> Project = TProject::Open(MainFile);
+  // Only a package that keeps [Warnings] writes both files anew on a save; without one, a
+  // disagreement is the files' author's and no save of this IDE would change it.
+  const bool Judged = std::any_of(FPackages.begin(), FPackages.end(), KeepsProjectFiles);
   std::string Disagreement;
   try {
-    Disagreement = WarningsDisagreement(Project->OptionsFileName(), Project->ConfigFileName());
+    if (Judged) Disagreement = WarningsDisagreement(Project->OptionsFileName(), Project->ConfigFileName());
   } catch (const Exception& E) {
     // A .cfg that cannot be read is the save's problem to report; the project still opens.
     Disagreement = "The warnings of \"" + Project->ConfigFileName() + "\" cannot be compared with \"" +
@@ -155,6 +178,7 @@ void TIde::SaveProject() {
   if (!FProject) throw EHostError("No project is open to save");
   TInterfacePtr<TProject> Project = FProject;
   try {
+    Project->CheckSaveTargets();  // all or none: no file is written when one would be refused
     Project->WriteFirstProgram();
     SaveLocked(*Project.Get());
   } catch (const Exception& E) {

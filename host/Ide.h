@@ -30,11 +30,13 @@ public:
   void Start();
   // Unloads every package (their teardown runs) and frees what the application owns.
   void Shutdown();
-  // Loads a package and registers it; once the IDE has started, the main window is announced to
-  // that package's handlers only. A package loaded already is an error.
+  // Loads a package and registers it; once the IDE has started, the main window and then the open
+  // project (unless the package read it while loaded before) are announced to that package's
+  // handlers only. A package loaded already is an error.
   void LoadPackage(const std::string& Path);
-  // Unloads every package, the last loaded first. Handlers, menu items and actions a package
-  // left pointing into its code are removed and reported in the EPackageError raised at the end.
+  // Unloads every package, the last loaded first. Whatever a package left pointing into its code,
+  // in any extension point (host/PackageLeftovers.h), is removed and reported in the
+  // EPackageError raised at the end.
   void UnloadPackages();
   const std::vector<std::unique_ptr<TPackage>>& Packages() const noexcept { return FPackages; }
 

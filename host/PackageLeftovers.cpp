@@ -12,10 +12,9 @@
 namespace {
 
 template <typename... Args>
-void RemoveHandlers(TEventOf<Args...>& Event, const char* Name, const TPackageImage& Image,
-                    std::vector<std::string>& Found) {
-  const std::size_t N = Event.RemoveWhere([&](const TMethod<Args...>& H) { return Image.Holds(H); });
-  for (std::size_t I = 0; I < N; ++I) Found.push_back(std::string("a handler of ") + Name);
+void SweepHandlers(TEventOf<Args...>& Event, std::string_view Name, TLeftovers& Found) {
+  const std::size_t N = Event.RemoveWhere([&](const TMethod<Args...>& H) { return Found.Image().Holds(H); });
+  for (std::size_t I = 0; I < N; ++I) Found.Removed("a handler of " + std::string(Name));
 }
 
 bool ActionPointsInto(const TAction* Action, const TPackageImage& Image) {
@@ -37,50 +36,82 @@ void CollectItems(TMenuItem* Parent, const std::string& Path, const TPackageImag
   }
 }
 
+void SweepMessageCommands(std::string_view, TLeftovers& Found) {
+  const TPackageImage& Image = Found.Image();
+  for (const TMessageCommand& C : MessageCommands.RemoveWhere(
+           [&](const TMessageCommand& C) { return Image.Holds(C.OnExecute) || Image.Holds(C.OnUpdate); }))
+    Found.Removed("the message command \"" + C.Caption + "\"");
+}
+
+void SweepMenuItems(std::string_view, TLeftovers& Found) {
+  if (!Found.Window()) return;
+  std::vector<std::pair<TMenuItem*, std::string>> Items;
+  CollectItems(Found.Window()->MainMenu()->Items(), "", Found.Image(), Items);
+  for (auto& [Item, Path] : Items) {
+    Found.Removed("the menu item \"" + Path + "\"");
+    Item->Parent()->Remove(Item);
+    Item->SetAction(nullptr);
+    Found.Stale(Item);
+  }
+}
+
+void SweepActions(std::string_view, TLeftovers& Found) {
+  if (!Found.Window()) return;
+  TActionList* List = Found.Window()->ActionList();
+  for (int I = List->ActionCount() - 1; I >= 0; --I) {
+    TAction* Action = List->Actions(I);
+    if (!ActionPointsInto(Action, Found.Image())) continue;
+    Found.Removed("the action \"" + (Action->Name().empty() ? StripHotkey(Action->Caption()) : Action->Name()) + "\"");
+    Action->SetActionList(nullptr);
+    Found.Stale(Action);
+  }
+}
+
+template <auto& Event>
+void SweepEvent(std::string_view Name, TLeftovers& Found) {
+  SweepHandlers(Event, Name, Found);
+}
+
+}  // namespace
+
 // Objects of the package's own classes leave first and without a word: freeing any other
 // component tells its siblings, and their Notification would run the package's code.
-void Discard(const std::vector<TComponent*>& Stale, const TPackageImage& Image) {
-  for (TComponent* C : Stale) {
-    if (!Image.HoldsClassOf(C)) continue;
+void TLeftovers::Discard() {
+  for (TComponent* C : FStale) {
+    if (!FImage.HoldsClassOf(C)) continue;
     C->Abandon();  // its destructor went with the package: kept on purpose
 #if defined(__SANITIZE_ADDRESS__)
     __lsan_ignore_object(C);
 #endif
   }
-  for (TComponent* C : Stale)
-    if (!Image.HoldsClassOf(C)) delete C;
+  for (TComponent* C : FStale)
+    if (!FImage.HoldsClassOf(C)) delete C;
+  FStale.clear();
 }
 
-}  // namespace
+std::span<const TExtensionPoint> PackageExtensionPoints() {
+  // One entry for each registry of host/host.h and rtl/Application.h that a package can add to.
+  // Menu items are reached through the menus FindIDEComponent gives and owned by IDEMenuOwner.
+  static constexpr TExtensionPoint Points[] = {
+      {"MainFormCreated", SweepEvent<MainFormCreated>},
+      {"EvBeforeCompile", SweepEvent<EvBeforeCompile>},
+      {"EvProjectCreated", SweepEvent<EvProjectCreated>},
+      {"EvProjectSaved", SweepEvent<EvProjectSaved>},
+      {"Application.OnIdle",
+       [](std::string_view Name, TLeftovers& Found) {
+         if (Application) SweepHandlers(Application->OnIdle, Name, Found);
+       }},
+      {"MessageCommands", SweepMessageCommands},
+      {"VantorIDE.IDEMenuOwner", SweepMenuItems},
+      {"VantorIDE.IDEActionList", SweepActions},
+  };
+  return Points;
+}
 
 std::vector<std::string> RemovePackageLeftovers(const TPackageImage& Image, TMainWindow* Window) {
-  std::vector<std::string> Found;
-  if (Image.Empty()) return Found;
-  RemoveHandlers(MainFormCreated, "MainFormCreated", Image, Found);
-  RemoveHandlers(EvBeforeCompile, "EvBeforeCompile", Image, Found);
-  RemoveHandlers(EvProjectCreated, "EvProjectCreated", Image, Found);
-  RemoveHandlers(EvProjectSaved, "EvProjectSaved", Image, Found);
-  if (Application) RemoveHandlers(Application->OnIdle, "Application.OnIdle", Image, Found);
-  if (!Window) return Found;
-
-  std::vector<std::pair<TMenuItem*, std::string>> Items;
-  CollectItems(Window->MainMenu()->Items(), "", Image, Items);
-  std::vector<TComponent*> Stale;
-  for (auto& [Item, Path] : Items) {
-    Found.push_back("the menu item \"" + Path + "\"");
-    Item->Parent()->Remove(Item);
-    Item->SetAction(nullptr);
-    Stale.push_back(Item);
-  }
-  TActionList* List = Window->ActionList();
-  for (int I = List->ActionCount() - 1; I >= 0; --I) {
-    TAction* Action = List->Actions(I);
-    if (!ActionPointsInto(Action, Image)) continue;
-    Found.push_back("the action \"" + (Action->Name().empty() ? StripHotkey(Action->Caption()) : Action->Name()) +
-                    "\"");
-    Action->SetActionList(nullptr);
-    Stale.push_back(Action);
-  }
-  Discard(Stale, Image);
-  return Found;
+  TLeftovers Found(Image, Window);
+  if (Image.Empty()) return {};
+  for (const TExtensionPoint& Point : PackageExtensionPoints()) Point.Sweep(Point.Name, Found);
+  Found.Discard();
+  return Found.Found();
 }

@@ -199,6 +199,14 @@ void TProject::WriteHostOptions() const {
   Ini.UpdateFile();
 }
 
+bool TProject::ReadByPackage(const std::string& PackagePath) const {
+  return std::find(FReadBy.begin(), FReadBy.end(), PackagePath) != FReadBy.end();
+}
+
+void TProject::SetReadByPackage(const std::string& PackagePath) {
+  if (!ReadByPackage(PackagePath)) FReadBy.push_back(PackagePath);
+}
+
 std::vector<std::string> TProject::ConfigSwitches() const {
   std::vector<std::string> S;
   S.push_back("-M" + FValues.SyntaxMode);
@@ -219,6 +227,20 @@ void TProject::WriteFirstProgram() {
     AtomicWriteFile(FFileName, Format(MainFileTemplate, {Name, Name}));
   }
   FNeedsProgram = false;
+}
+
+void TProject::CheckSaveTargets() const {
+  std::vector<std::string> Targets{OptionsFileName(), ConfigFileName()};
+  if (struct stat St; FNeedsProgram && lstat(FFileName.c_str(), &St) != 0) Targets.insert(Targets.begin(), FFileName);
+  for (const std::string& File : Targets) {
+    try {
+      CheckReplaceable(File);
+    } catch (const EFCreateError& E) {
+      throw EFCreateError(E.Message() + ". None of the project's files was written", E.ErrorCode());
+    } catch (const EWriteError& E) {
+      throw EWriteError(E.Message() + ". None of the project's files was written", E.ErrorCode());
+    }
+  }
 }
 
 void TProject::Save() {

@@ -36,12 +36,21 @@ public:
   };
   TState& State() noexcept { return FState; }
 
+  // Checks every file a save writes (the program of a new project, the .tof and the .cfg) as
+  // their replacement will, so that a save that would refuse one writes none. EWriteError or
+  // EFCreateError naming the file and the reason, and saying that nothing was written.
+  void CheckSaveTargets() const;
   // A new project's first save writes its program first; after that the IDE never writes the
   // main file again.
   void WriteFirstProgram();
   // Writes the IDE's sections of the .tof and the .cfg anew; each file is replaced whole or not at
   // all. The lock, the saved event and the modified flag are the caller's.
   void Save();
+
+  // The packages (by path) that have read the project's choices. A package loaded again must not
+  // read them a second time: its reader only adds, and would undo what was changed since.
+  bool ReadByPackage(const std::string& PackagePath) const;
+  void SetReadByPackage(const std::string& PackagePath);
 
   // The compiler switches of the IDE's options, one per line of the .cfg.
   std::vector<std::string> ConfigSwitches() const;
@@ -57,6 +66,7 @@ private:
   TOptionValues FValues;
   TState FState;
   bool FNeedsProgram = false;
+  std::vector<std::string> FReadBy;
 };
 
 // Canonical absolute form of a project path (the folder must exist); ".tpr" added when the

@@ -175,6 +175,17 @@ public:
   void Add(const TMessageCommand& Command);
   // Ends the registration made with the same OnExecute (object and method).
   void Remove(const TMessageCommandExecute& OnExecute);
+  // Ends every registration that Pick chooses; returns them, in the order they were added.
+  template <class TPick>
+  std::vector<TMessageCommand> RemoveWhere(TPick&& Pick) {
+    std::vector<TMessageCommand> Removed;
+    std::erase_if(FCommands, [&](const TMessageCommand& C) {
+      if (!Pick(C)) return false;
+      Removed.push_back(C);
+      return true;
+    });
+    return Removed;
+  }
   // The commands offered on Message, in the order they were added; copies, so a command may
   // add or remove registrations while it runs.
   std::vector<TMessageCommand> OfferedOn(const TCompilerMessage& Message) const;

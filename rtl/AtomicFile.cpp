@@ -39,6 +39,12 @@ std::string NameOf(const std::string& Path) {
   throw EFCreateError(Format("Cannot create file \"%s\". %s", {FileName, SysErrorMessage(ErrorCode)}), ErrorCode);
 }
 
+// The temporary cannot be made: for a file that exists, it cannot be written; else not created.
+[[noreturn]] void RaiseNoTemp(const std::string& FileName, bool Exists, int ErrorCode) {
+  if (Exists) RaiseWrite(FileName, ErrorCode);
+  RaiseCreate(FileName, ErrorCode);
+}
+
 std::string TempSuffix() {
   static const char Chars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   thread_local std::mt19937_64 Random(std::random_device{}() ^ (static_cast<uint64_t>(getpid()) << 32));
@@ -57,21 +63,24 @@ std::string TempName(const std::string& Target, const std::string& Suffix) {
 
 }  // namespace
 
-TAtomicFile::TAtomicFile(std::string FileName) : FFileName(std::move(FileName)) {
+TWriteTarget CheckReplaceable(const std::string& FileName) {
   // Only a regular file is replaced, and links are followed only inside the file's folder.
-  const TWriteTarget Target = ResolveWriteTarget(FFileName);
+  TWriteTarget Target = ResolveWriteTarget(FileName);
+  // Renaming would replace a read-only file in a writable folder; a read-only file is not ours to change.
+  if (Target.Exists && faccessat(AT_FDCWD, Target.Path.c_str(), W_OK, AT_EACCESS) != 0) RaiseWrite(FileName, errno);
+  // The temporary is created in the folder and renamed there.
+  const std::string Folder = DirectoryOf(Target.Path);
+  if (faccessat(AT_FDCWD, Folder.empty() ? "." : Folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+    RaiseNoTemp(FileName, Target.Exists, errno);
+  return Target;
+}
+
+TAtomicFile::TAtomicFile(std::string FileName) : FFileName(std::move(FileName)) {
+  const TWriteTarget Target = CheckReplaceable(FFileName);
   const bool Exists = Target.Exists;
   const struct stat& Info = Target.Info;
   FTargetName = Target.Path;
-  if (Exists) {
-    // Renaming would replace a read-only file in a writable folder; a read-only file is not ours to change.
-    if (faccessat(AT_FDCWD, FTargetName.c_str(), W_OK, AT_EACCESS) != 0) RaiseWrite(FFileName, errno);
-  }
-  auto RaiseNoTemp = [&](int ErrorCode) {
-    if (Exists) RaiseWrite(FFileName, ErrorCode);
-    RaiseCreate(FFileName, ErrorCode);
-  };
-  if (const int Fault = FileFault(fsCreateTemp, FFileName)) RaiseNoTemp(Fault);
+  if (const int Fault = FileFault(fsCreateTemp, FFileName)) RaiseNoTemp(FFileName, Exists, Fault);
 
   // An existing file's mode is set below; starting private keeps the content from showing meanwhile.
   const mode_t CreateMode = Exists ? 0600 : 0666;
@@ -81,7 +90,7 @@ TAtomicFile::TAtomicFile(std::string FileName) : FFileName(std::move(FileName)) 
     if (FHandle >= 0) {
       FTempName = std::move(Name);
     } else if (errno != EINTR && (errno != EEXIST || Attempt == 100)) {
-      RaiseNoTemp(errno);
+      RaiseNoTemp(FFileName, Exists, errno);
     }
   }
   if (Exists) {

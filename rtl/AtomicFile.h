@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "rtl/FileChecks.h"
+
 // Writes a new content for a file so that the file holds either its old content or the whole new
 // one, never a part: the bytes go to a temporary file in the same folder, which is flushed to disk
 // and then renamed over the file. A symbolic link (or a chain of them) is followed and its final
@@ -53,6 +55,14 @@ private:
   size_t FBuffered = 0;
   bool FCopyByKernel = true;
 };
+
+// What TAtomicFile checks before it prepares a replacement of FileName, for a caller that replaces
+// several files and must know that each would be allowed before it replaces the first: the rules of
+// ResolveWriteTarget (links only inside the folder, regular files only), that an existing file may be
+// written, and that the folder it is replaced in takes a new file. Raises as TAtomicFile's
+// constructor does (EWriteError, or EFCreateError for a file that does not exist yet), naming
+// FileName; returns the file a replacement would change.
+TWriteTarget CheckReplaceable(const std::string& FileName);
 
 // The whole of a new content in one go, through TAtomicFile.
 void AtomicWriteFile(const std::string& FileName, std::string_view Bytes);

@@ -130,6 +130,14 @@ public:
     return false;
   }
 
+  // True when some live handler is one that Pick chooses.
+  template <class TPick>
+  bool HasHandlerWhere(TPick&& Pick) const {
+    for (const TSlot& S : FSlots)
+      if (!S.Removed && Pick(S.Handler)) return true;
+    return false;
+  }
+
   std::size_t Count() const noexcept {
     std::size_t N = 0;
     for (const TSlot& S : FSlots) N += S.Removed ? 0 : 1;

@@ -1,6 +1,7 @@
 // The package as the IDE loads it: a shared library found at run time.
 #include <dlfcn.h>
 
+#include "expert/WarningCatalogue.h"
 #include "expert/tests/ExpertFixture.h"
 #include "host/HostErrors.h"
 
@@ -116,6 +117,91 @@ TEST_F(TPackageLoadingTest, APackageLoadedLaterStartsAloneWithoutRestartingTheOt
   EXPECT_TRUE(Reports.Messages.empty()) << Reports.Messages.front();
   EXPECT_THROW(Ide->UnloadPackages(), EPackageError);  // the careless one leaves things behind
   EXPECT_EQ(HandlerCount(), 0u);
+}
+
+// A package loaded into an IDE with a project open reads that project's choice, so a save keeps it.
+TEST_F(TPackageLoadingTest, APackageLoadedWhileAProjectIsOpenReadsItsChoiceAndTheSaveKeepsIt) {
+  // The files as a save with the package writes them, SymbolLibrary switched off.
+  StartWithPackage();
+  OpenProject("[Warnings]\r\nSymbolLibrary=0\r\n");
+  Ide->SaveProject();
+  const std::string Tof = ReadFile(Folder / "hello.tof"), Cfg = ReadFile(Folder / "hello.cfg");
+  ASSERT_NE(Tof.find("SymbolLibrary=0"), std::string::npos) << Tof;
+  ASSERT_NE(Cfg.find("-w-SYMBOL_LIBRARY"), std::string::npos) << Cfg;
+  Ide.reset();
+  Application->Terminate();
+
+  StartIde();
+  Ide->OpenProject(Folder / "hello.tpr");
+  Ide->LoadPackage(PackagePath);
+  Ide->SaveProject();
+  EXPECT_EQ(ReadFile(Folder / "hello.tof"), Tof);
+  EXPECT_EQ(ReadFile(Folder / "hello.cfg"), Cfg);
+  EXPECT_TRUE(Reports.Messages.empty()) << Reports.Messages.front();
+}
+
+// What was changed and not saved stays when the package is unloaded and loaded again: the project
+// is not read a second time, which would only add warnings back.
+TEST_F(TPackageLoadingTest, AChoiceNotYetSavedOutlastsUnloadingAndLoadingThePackageAgain) {
+  for (const bool LoadedFirst : {true, false}) {
+    SCOPED_TRACE(LoadedFirst ? "loaded as the IDE started" : "loaded after the project was opened");
+    if (LoadedFirst)
+      StartWithPackage();
+    else
+      StartIde();
+    TProject* P = OpenProject("[Warnings]\r\nSymbolLibrary=0\r\n");
+    if (!LoadedFirst) Ide->LoadPackage(PackagePath);
+    ASSERT_TRUE(ProjectHasWarning(P, wkUnitPlatform));
+    ExcludeProjectWarning(P, wkUnitPlatform);  // as the Warnings dialog does
+    ASSERT_NO_THROW(Ide->UnloadPackages());
+    Ide->LoadPackage(PackagePath);
+    EXPECT_FALSE(ProjectHasWarning(P, wkUnitPlatform));
+    EXPECT_FALSE(ProjectHasWarning(P, wkSymbolLibrary));
+    EXPECT_TRUE(ProjectHasWarning(P, wkSymbolPlatform));
+    Ide->SaveProject();
+    EXPECT_EQ(ReadFile(Folder / "hello.cfg"), "-Mobjfpc\r\n-O1\r\n-w-SYMBOL_LIBRARY\r\n-w-UNIT_PLATFORM\r\n");
+    Ide.reset();
+    Application->Terminate();
+  }
+}
+
+// The .tof's [Warnings] and the .cfg's "-w-" lines apart: said and marked on open only where the
+// package keeps them, which it does not in a "0x" IDE.
+TEST_F(TPackageLoadingTest, AnOpenedProjectsCfgIsComparedWithItsTofOnlyWhereThePackageIsActive) {
+  const struct {
+    const char* Name;
+    const char* Prefix;
+    bool WithPackage;
+    bool Judged;
+  } Cases[] = {
+      {"with the package", "$", true, true},
+      {"the package inactive in a 0x IDE", "0x", true, false},
+      {"without a package", "$", false, false},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    HexDisplayPrefix = C.Prefix;
+    if (C.WithPackage)
+      StartWithPackage();
+    else
+      StartIde();
+    std::vector<std::string> Said;
+    Ide->OnMessage = [&](const std::string& Line) { Said.push_back(Line); };
+    TProject* P = OpenProject("[Warnings]\r\nSymbolLibrary=0\r\n", "-Mobjfpc\r\n-O1\r\n");
+    EXPECT_EQ(P->State().Modified, C.Judged);
+    const std::string Main = Folder / "hello.tpr";
+    if (C.Judged)
+      EXPECT_EQ(Said, (std::vector<std::string>{
+                          "Opened " + Main,
+                          "\"" + Folder / "hello.cfg" + "\" does not agree with \"" + Folder / "hello.tof" +
+                              "\" on the warnings: the section [Warnings] switches off SYMBOL_LIBRARY, but the .cfg "
+                              "has no \"-w-\" line for it. A save was probably cut short; saving the project again "
+                              "writes both anew. The project is marked modified."}));
+    else
+      EXPECT_EQ(Said, std::vector<std::string>{"Opened " + Main});
+    Ide.reset();
+    Application->Terminate();
+  }
 }
 
 TEST_F(TPackageLoadingTest, BadPackagesAreClearErrorsNamingTheFile) {

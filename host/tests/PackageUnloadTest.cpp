@@ -14,13 +14,27 @@ size_t HandlerCount() {
   return MainFormCreated.Count() + EvBeforeCompile.Count() + EvProjectSaved.Count() + EvProjectCreated.Count();
 }
 
+// A message of the number the careless package offers its command on.
+TCompilerMessage NotPortable() {
+  TCompilerMessage M;
+  M.Number = 5044;
+  M.Text = "hello.tpr(13,26) Warning: (5044) Symbol \"UserName\" is not portable";
+  return M;
+}
+
+std::vector<std::string> CaptionsOn(const TCompilerMessage& M) {
+  std::vector<std::string> C;
+  for (const TMessageCommand& Command : MessageCommands.OfferedOn(M)) C.push_back(Command.Caption);
+  return C;
+}
+
 TEST(PackageUnload, WhatACarelessPackageLeftIsRemovedAndReportedThenItLoadsAgain) {
   TTempFolder Folder;
   TIdeOptions O;
   O.Packages.push_back(Careless);
   TIde Ide(O);
+  const size_t IdleHandlers = Application->OnIdle.Count();  // the main window's action list's
   Ide.Start();
-  const size_t IdleHandlers = Application->OnIdle.Count();
   Ide.NewProject(Folder / "p.tpr");
   TMainWindow* W = Ide.MainWindow();
   for (int Round = 0; Round < 2; ++Round) {
@@ -29,6 +43,8 @@ TEST(PackageUnload, WhatACarelessPackageLeftIsRemovedAndReportedThenItLoadsAgain
     ASSERT_NE(W->FindMenuItem("Project/Careless class"), nullptr);
     ASSERT_EQ(MainFormCreated.Count(), 1u);
     ASSERT_EQ(EvProjectSaved.Count(), 1u);
+    ASSERT_EQ(Application->OnIdle.Count(), IdleHandlers + 1);
+    ASSERT_EQ(CaptionsOn(NotPortable()), std::vector<std::string>{"Careless command"});
     try {
       Ide.UnloadPackages();
       ADD_FAILURE() << "the unload was reported clean";
@@ -36,10 +52,12 @@ TEST(PackageUnload, WhatACarelessPackageLeftIsRemovedAndReportedThenItLoadsAgain
       EXPECT_EQ(E.Message(),
                 "The package \"" + Careless +
                     "\" did not take back everything when it was unloaded. The IDE removed a handler of "
-                    "MainFormCreated, a handler of EvProjectSaved, the menu item \"Project/Careless\", the "
-                    "menu item \"Project/Careless class\" and the action \"CarelessCmd\".");
+                    "MainFormCreated, a handler of EvProjectSaved, a handler of Application.OnIdle, the message "
+                    "command \"Careless command\", the menu item \"Project/Careless\", the menu item "
+                    "\"Project/Careless class\" and the action \"CarelessCmd\".");
     }
     EXPECT_EQ(HandlerCount(), 0u);
+    EXPECT_EQ(MessageCommands.Count(), 0u);
     EXPECT_EQ(W->FindMenuItem("Project/Careless"), nullptr);
     EXPECT_EQ(W->FindMenuItem("Project/Careless class"), nullptr);
     EXPECT_EQ(W->FindComponent("CarelessItem"), nullptr);
@@ -48,6 +66,7 @@ TEST(PackageUnload, WhatACarelessPackageLeftIsRemovedAndReportedThenItLoadsAgain
     Ide.SaveProject();
     Application->Idle();
     EXPECT_EQ(Application->OnIdle.Count(), IdleHandlers);
+    EXPECT_TRUE(CaptionsOn(NotPortable()).empty());
     if (Round == 0) Ide.LoadPackage(Careless);
   }
 }

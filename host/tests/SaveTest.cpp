@@ -3,11 +3,13 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 
 #include "host/HostErrors.h"
@@ -18,6 +20,8 @@
 #include "testsupport/TestSupport.h"
 
 namespace {
+
+const std::string CarelessPackage = std::string(TAVRIN_LIB_DIR) + "/carelesspackage.so";
 
 struct TSaveListener : TObject {
   std::function<void()> OnSaved, OnCreated;
@@ -155,9 +159,17 @@ TEST_F(TSaveTest, TheNextSaveRemovesTemporariesAKilledSaveLeftAndNothingElse) {
                                       ".other.tof.AbC123", "hello.cfg", "hello.tof", "hello.tof.AbC123", "hello.tpr"}));
 }
 
-TEST_F(TSaveTest, OpenSaysWhenTheCfgDisagreesWithTheTofAndMarksTheProjectModified) {
+// The .tof's [Warnings] and the .cfg's "-w-" lines are kept by a package: only where one
+// subscribed to the project events does a disagreement mean a save cut short, which its next save
+// repairs. Here the careless package stands for it, subscribed to EvProjectSaved.
+TEST_F(TSaveTest, OpenComparesTheCfgWithTheTofOnlyWhereAPackageKeepsThem) {
   WriteFile(Tof, "[Warnings]\r\nSymbolLibrary=0\r\nUnitPlatform=0\r\n");
   WriteFile(Cfg, "-Mobjfpc\r\n-O1\r\n-w-SYMBOL_LIBRARY\r\n");  // killed between two lines
+  Ide.OpenProject(Main);
+  EXPECT_FALSE(Ide.ActiveProject()->State().Modified);
+  EXPECT_EQ(Messages.back(), "Opened " + Main);
+
+  Ide.LoadPackage(CarelessPackage);
   Ide.OpenProject(Main);
   EXPECT_TRUE(Ide.ActiveProject()->State().Modified);
   EXPECT_EQ(Messages.back(), "\"" + Cfg + "\" does not agree with \"" + Tof +
@@ -169,6 +181,87 @@ TEST_F(TSaveTest, OpenSaysWhenTheCfgDisagreesWithTheTofAndMarksTheProjectModifie
   Ide.OpenProject(Main);
   EXPECT_FALSE(Ide.ActiveProject()->State().Modified);
   EXPECT_EQ(Messages.back(), "Opened " + Main);
+  EXPECT_THROW(Ide.UnloadPackages(), EPackageError);  // careless, as ever
+
+  WriteFile(Cfg, "-Mobjfpc\r\n");
+  Ide.OpenProject(Main);
+  EXPECT_FALSE(Ide.ActiveProject()->State().Modified) << "judged after the package was unloaded";
+}
+
+// Every file a save writes is checked before the first is: one refused leaves all as they were.
+TEST_F(TSaveTest, ASaveThatWouldRefuseOneFileWritesNone) {
+  TTempFolder Outside{"tavrin-outside"};
+  const std::string Elsewhere = Outside / "elsewhere.cfg";
+  const std::string Fresh = Folder / "fresh.tpr";
+  auto Relink = [](const std::string& Target, const std::string& Link) {
+    std::filesystem::remove(Link);
+    std::filesystem::create_symlink(Target, Link);
+  };
+  const struct {
+    const char* Name;
+    std::function<void()> Prepare;
+    std::string Project;
+    std::string Says;  // after "Cannot write file "
+  } Cases[] = {
+      {"the .cfg links outside the folder", [&] { Relink(Elsewhere, Cfg); }, Main,
+       "\"" + Cfg + "\". The link \"" + Cfg + "\" leads to \"" + Elsewhere + "\", outside the folder \"" +
+           Folder.Path().string() + "\"; files are written through links only inside their folder."},
+      {"the .tof links outside the folder", [&] { Relink(Elsewhere, Tof); }, Main,
+       "\"" + Tof + "\". The link \"" + Tof + "\" leads to \"" + Elsewhere + "\""},
+      {"the .cfg is a named pipe",
+       [&] {
+         std::filesystem::remove(Cfg);
+         ASSERT_EQ(mkfifo(Cfg.c_str(), 0644), 0);
+       },
+       Main, "\"" + Cfg + "\". It is a named pipe (FIFO), not a regular file; only regular files are replaced."},
+      {"the .cfg links inside to a pipe",
+       [&] {
+         ASSERT_EQ(mkfifo((Folder / "pipe").c_str(), 0644), 0);
+         Relink("pipe", Cfg);
+       },
+       Main, "\"" + Cfg + "\". It leads to \"" + Folder / "pipe" + "\", which is a named pipe (FIFO)"},
+      {"a new project whose .cfg links outside: not even its program", [&] { Relink(Elsewhere, Folder / "fresh.cfg"); },
+       Fresh, "\"" + Folder / "fresh.cfg" + "\". The link"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    for (const std::string& File : {Tof, Cfg, Folder / "pipe", Folder / "fresh.cfg"}) std::filesystem::remove(File);
+    WriteFile(Tof, "[Compiler]\r\nOptimization=2\r\n");
+    WriteFile(Cfg, "-O2\r\n");
+    WriteFile(Elsewhere, "-Mdelphi\r\n");
+    if (C.Project == Main)
+      Ide.OpenProject(Main);
+    else
+      Ide.NewProject(C.Project);
+    MarkProjectModified(Ide.ActiveProject());
+    C.Prepare();
+    const std::vector<std::string> Names = Folder.Names();
+    std::map<std::string, std::string> Before;
+    for (const std::string& File : {Tof, Cfg, Elsewhere})
+      if (std::filesystem::is_regular_file(File)) Before[File] = ReadFile(File);
+
+    const std::string Error = SaveError();
+    EXPECT_EQ(Error.find("The project \"" + ExtractFileName(C.Project) +
+                         "\" was not saved and is marked modified. Cannot write file " + C.Says),
+              0u)
+        << Error;
+    EXPECT_TRUE(Error.ends_with(". None of the project's files was written")) << Error;
+    EXPECT_TRUE(Ide.ActiveProject()->State().Modified);
+    EXPECT_EQ(Folder.Names(), Names);  // nothing new, no temporary
+    for (const auto& [File, Bytes] : Before) EXPECT_EQ(ReadFile(File), Bytes) << File;
+    EXPECT_FALSE(std::filesystem::exists(Fresh));
+    Ide.CloseProject();
+  }
+}
+
+// A link that stays inside the folder is written through, as before.
+TEST_F(TSaveTest, ALinkInsideTheFolderIsWrittenThrough) {
+  WriteFile(Folder / "shared/hello.cfg", "-O2\r\n");
+  std::filesystem::create_symlink("shared/hello.cfg", Cfg);
+  Ide.OpenProject(Main);
+  EXPECT_EQ(SaveError(), "");
+  EXPECT_TRUE(std::filesystem::is_symlink(Cfg));
+  EXPECT_EQ(ReadFile(Folder / "shared/hello.cfg"), "-Mobjfpc\r\n-O1\r\n");
 }
 
 TEST(WarningsAgreement, ComparesTheCfgsLinesWithTheTofsSection) {
