@@ -123,17 +123,68 @@ void TIde::Shutdown() {
 }
 
 void TIde::Message(const std::string& Line) {
-  if (OnMessage) OnMessage(Line);
+  if (FUi) FUi->Notice(Line);
 }
 
-std::string TIde::PromptPath(const std::string& Prompt) {
-  if (!OnPromptPath) throw EHostError(Prompt + " needs a path, and this session cannot ask for one");
-  return OnPromptPath(Prompt);
+std::string TIde::PromptPath(TPathKind Kind) {
+  if (!FUi) throw EHostError(std::string(PathPromptTitle(Kind)) + " needs a path, and this session cannot ask for one");
+  return FUi->AskPath(Kind);
 }
 
-void TIde::NewProject(const std::string& Path) { Activate(TProject::New(Path), "New project "); }
+namespace {
+const char* LeaveTitle(TLeaveReason Reason) {
+  switch (Reason) {
+    case lrNew:
+      return "New";
+    case lrOpen:
+      return "Open";
+    case lrClose:
+      return "Close";
+    case lrExit:
+      return "Exit";
+  }
+  return "Leave";
+}
+}  // namespace
+
+bool TIde::LeaveProject(TLeaveReason Reason) {
+  if (!FProject) return true;
+  if (FProject->State().Modified) {
+    const std::string Name = FProject->DisplayName();
+    const TSaveAnswer Answer =
+        FUi ? FUi->AskSaveChanges(LeaveTitle(Reason), "Save the changes to " + Name + " before leaving?")
+            : saNobodyToAsk;
+    switch (Answer) {
+      case saSave:
+        SaveProject();  // a failure raises: the project stays open, modified
+        break;
+      case saDontSave:
+        break;
+      case saCancel:
+        return false;
+      case saNobodyToAsk:
+        // Opening over them would lose them without anyone having said so.
+        if (Reason == lrNew || Reason == lrOpen)
+          throw EProjectError(Name +
+                              " has unsaved changes, and nobody is here to say whether to save them. Save or "
+                              "close it first.");
+        break;
+    }
+  }
+  if (Reason == lrNew || Reason == lrOpen) return true;
+  const std::string Name = FProject->FileName();
+  const bool Discarded = DropProject();
+  // On the way out only what was lost needs a word.
+  if (Reason == lrClose || Discarded) Message("Closed " + Name + (Discarded ? " (unsaved changes discarded)" : ""));
+  return true;
+}
+
+void TIde::NewProject(const std::string& Path) {
+  if (LeaveProject(lrNew)) Activate(TProject::New(Path), "New project ");
+}
 
 void TIde::OpenProject(const std::string& Path) {
+  if (!LeaveProject(lrOpen)) return;
   // Read under the shared lock, so that no save is seen half done.
   const std::string MainFile = ProjectPath(Path);
   TProjectLock Lock(MainFile, TProjectLock::plShared);
@@ -157,22 +208,27 @@ void TIde::OpenProject(const std::string& Path) {
 }
 
 void TIde::Activate(TInterfacePtr<TProject> Project, const std::string& Verb) {
-  CloseProject();
+  std::string Closed;
+  if (FProject) {
+    const std::string Name = FProject->FileName();
+    // One notice for both, so that the one that lost changes is not hidden by the next.
+    if (DropProject()) Closed = " (closed " + Name + ", unsaved changes discarded)";
+  }
   FProject = Project;
-  Message(Verb + Project->FileName());
+  Message(Verb + Project->FileName() + Closed);
   RaiseReporting(EvProjectCreated, "A package, as " + Project->DisplayName() + " became the active project",
                  static_cast<TObject*>(this), static_cast<IProject*>(Project.Get()));
 }
 
-void TIde::CloseProject() {
-  if (!FProject) return;
-  const std::string Name = FProject->FileName();
+bool TIde::DropProject() {
   const bool Unsaved = FProject->State().Modified;
   FProject = TInterfacePtr<TProject>();
   FMessageLog = TCompilerMessageLog();
   ++FMessagesVersion;
-  Message("Closed " + Name + (Unsaved ? " (unsaved changes discarded)" : ""));
+  return Unsaved;
 }
+
+bool TIde::CloseProject() { return LeaveProject(lrClose); }
 
 void TIde::SaveProject() {
   if (!FProject) throw EHostError("No project is open to save");
@@ -223,8 +279,11 @@ bool TIde::Compile(TCompileType Kind) {
   Request.ExtraSwitches = Project->ConfigSwitches();
   Message(std::string(Kind == ctBuild ? "Building " : "Compiling ") + Project->DisplayName());
   ++FMessagesVersion;
-  const TCompileResult Result = RunCompilerLogged(Request, FMessageLog, false, ProjectSettingsNote,
-                                                  [this](const TShownMessage& Line) { Message(Line.Text); });
+  const TCompileResult Result =
+      RunCompilerLogged(Request, FMessageLog, false, ProjectSettingsNote, [this](const TShownMessage& Line) {
+        Message(Line.Text);
+        if (FUi) FUi->PumpEvents();
+      });
   ++FMessagesVersion;
   Project->State().UpToDate = Result.Succeeded;
   Message(Result.Succeeded ? "Compiled successfully" : "Compile failed");
@@ -247,18 +306,13 @@ void TIde::RunMessageCommand(const TMessageCommand& Command, std::size_t Index) 
   ++FMessagesVersion;
 }
 
-void TIde::FileNewCmdExecute(TObject*) { NewProject(PromptPath(NewPrompt)); }
-void TIde::FileOpenCmdExecute(TObject*) { OpenProject(PromptPath(OpenPrompt)); }
+void TIde::FileNewCmdExecute(TObject*) { NewProject(PromptPath(pkNewProject)); }
+void TIde::FileOpenCmdExecute(TObject*) { OpenProject(PromptPath(pkOpenProject)); }
 void TIde::FileSaveCmdExecute(TObject*) { SaveProject(); }
-void TIde::FileCloseCmdExecute(TObject*) {
-  if (OnClose)
-    OnClose();
-  else
-    CloseProject();
-}
+void TIde::FileCloseCmdExecute(TObject*) { CloseProject(); }
 
 void TIde::FileExitCmdExecute(TObject*) {
-  if (OnExit) OnExit();
+  if (LeaveProject(lrExit) && FUi) FUi->Quit();
 }
 
 void TIde::ProjectOptionsCmdExecute(TObject*) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/CompilerMessages.h"
+#include "host/IdeUi.h"
 #include "host/MainWindow.h"
 #include "host/Package.h"
 #include "host/Project.h"
@@ -17,6 +18,9 @@ struct TIdeOptions {
   // False builds a Project menu without "ProjectOptionsItem".
   bool WithOptionsItem = true;
 };
+
+// Why the open project is being left.
+enum TLeaveReason { lrNew, lrOpen, lrClose, lrExit };
 
 class TIde final : public TComponent {
 public:
@@ -44,9 +48,18 @@ public:
   TProject* ActiveProject() const noexcept { return FProject.Get(); }
   static TProject* ActiveIdeProject() noexcept;
 
+  // Each leaves the open project first (LeaveProject) and does nothing more on Cancel.
   void NewProject(const std::string& Path);
   void OpenProject(const std::string& Path);
-  void CloseProject();
+  // False on Cancel.
+  bool CloseProject();
+  // The one way out of the open project, for every front end: New, Open, Close, Exit and the
+  // window's close box. Unsaved changes ask the front end Save, Don't save or Cancel; a save that
+  // fails raises, and the project stays open. With nobody to ask, New and Open raise, naming the
+  // project (a script saves or closes first), and Close and Exit discard the changes, saying so.
+  // Close and Exit close the project here; New and Open leave that to the project that replaces
+  // it, so that one that fails to open keeps it. False when the answer was Cancel.
+  bool LeaveProject(TLeaveReason Reason);
   void SaveProject();
   // True when the compiler succeeded. No project, or no compiler, is an error.
   bool Compile(TCompileType Kind);
@@ -63,14 +76,10 @@ public:
   // DefOptions.WarningSwitches.
   void RunMessageCommand(const TMessageCommand& Command, std::size_t Index);
 
-  // The user interface around the IDE.
-  std::function<void(const std::string& Line)> OnMessage;              // compiler output and notices
-  std::function<std::string(const std::string& Prompt)> OnPromptPath;  // File > New and Open
-  // The prompts OnPromptPath is given, so that a user interface can say what Enter does.
-  static constexpr const char* NewPrompt = "File > New";
-  static constexpr const char* OpenPrompt = "File > Open";
-  std::function<void()> OnExit;   // File > Exit
-  std::function<void()> OnClose;  // File > Close, to ask about unsaved changes; none closes at once
+  // The front end the IDE talks to, set by it for as long as it runs. None (the tests, pictures
+  // of a form) is a session whose notices go nowhere and with nobody to ask.
+  void SetUi(IIdeUi* Ui) noexcept { FUi = Ui; }
+  IIdeUi* Ui() const noexcept { return FUi; }
 
   // Menu commands.
   void FileNewCmdExecute(TObject* Sender);
@@ -85,13 +94,17 @@ public:
 
 private:
   void Message(const std::string& Line);
-  std::string PromptPath(const std::string& Prompt);
-  // Makes Project the open one (closing the one before) and announces it.
+  std::string PromptPath(TPathKind Kind);
+  // Makes Project the open one (closing the one before, whose changes the user gave up) and
+  // announces it.
   void Activate(TInterfacePtr<TProject> Project, const std::string& Verb);
+  // Forgets the open project and its messages. True when it had unsaved changes.
+  bool DropProject();
   // Writes the project's files and runs EvProjectSaved, all under the project's save lock.
   void SaveLocked(TProject& Project);
 
   TIdeOptions FOptions;
+  IIdeUi* FUi = nullptr;
   TMainWindow* FMainWindow = nullptr;
   std::vector<std::unique_ptr<TPackage>> FPackages;
   TInterfacePtr<TProject> FProject;

@@ -27,7 +27,6 @@ int RunScript(TIde& Ide, const std::string& ScriptPath, const std::optional<std:
   TScriptRunner Runner(Ide, Driver, std::cout, std::cerr);
   Application->SetReporter(
       [&Runner](const std::string& Title, const std::string& Message) { Runner.ReportIdeError(Title, Message); });
-  Ide.OnMessage = [](const std::string& Line) { std::cout << Line << std::endl; };
   int Failures = 0;
   if (ScriptPath == "-") {
     Failures = Runner.Run(std::cin, "<stdin>");
@@ -49,12 +48,7 @@ int RunScript(TIde& Ide, const std::string& ScriptPath, const std::optional<std:
     std::istringstream In(std::string(Content.Data.get(), Content.Size));
     Failures = Runner.Run(In, ScriptPath);
   }
-  try {
-    Ide.Shutdown();
-  } catch (...) {
-    ++Failures;
-    std::cerr << "tavrin: " << DescribeException(std::current_exception()) << std::endl;
-  }
+  if (!ShutdownReporting(Ide, std::cerr)) ++Failures;
   Application->SetReporter(nullptr);
   return Failures == 0 ? 0 : 1;
 }
@@ -93,8 +87,7 @@ int main(int argc, char** argv) {
     Ide.Start();
     if (Options.Snapshot) {
       SaveFormClassSvg(*Options.Snapshot, Options.SnapshotFile);
-      Ide.Shutdown();
-      return 0;
+      return ShutdownReporting(Ide, std::cerr) ? 0 : 1;
     }
     if (Options.Screenshots)
       return LoadWindowPart().SaveGuiScreenshots(Ide, *Options.Project, *Options.Screenshots, std::cerr);

@@ -1,5 +1,6 @@
-// The IDE on the terminal as a person uses it: tmux runs a shell in a pane of fixed size, the
-// test types into it, reads the pane back and looks at the project's files afterwards.
+// The IDE on the terminal as a person uses it: tmux runs a shell in a pane of fixed size
+// (testsupport/TmuxSession.h), the test types into it, reads the pane back and looks at the
+// project's files afterwards.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "testsupport/TestSupport.h"
+#include "testsupport/TmuxSession.h"
 
 namespace fs = std::filesystem;
 
@@ -30,33 +32,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto WaitLimit = 20s;
-constexpr const char* Prompt = "tavrin-test$";
-
-// The screen's rows one byte a cell, so that columns count cells: each character beyond ASCII
-// (the frames' line characters) reads as '#'.
-std::vector<std::string> Rows(const std::string& Screen) {
-  std::string Cells;
-  for (const char Ch : Screen) {
-    const unsigned char B = static_cast<unsigned char>(Ch);
-    if (B < 0x80) {
-      Cells += Ch;
-    } else if ((B & 0xC0) != 0x80) {
-      Cells += '#';
-    }
-  }
-  return SplitLines(Cells);
-}
-
 // A file's text with its line ends made "\n": the options files are written with CR LF.
 std::string TextOf(const fs::path& File) {
   std::string S = ReadFile(File);
   std::erase(S, '\r');
-  return S;
-}
-
-std::string TrimRight(std::string S) {
-  S.erase(S.find_last_not_of(" \t") + 1);
   return S;
 }
 
@@ -113,138 +92,6 @@ bool SetsColours(const std::string& Screen) {
   }
   return false;
 }
-
-// A tmux server of its own with one pane running a shell, 100 by 30, in the project's folder.
-class TTmux {
-public:
-  TTmux(const fs::path& Dir, const std::map<std::string, std::string>& Env) : FTmux(FindInPath("tmux")) {
-    static std::atomic<int> Count{0};
-    FSocket = "tavrin-test-" + std::to_string(getpid()) + "-" + std::to_string(++Count);
-    // -u: the pane's UTF-8 reads back as written, whatever locale the test runs in.
-    std::vector<std::string> Args{"-u", "-L",  FSocket, "-f", "/dev/null", "new-session", "-d",
-                                  "-x", "100", "-y",    "30", "-c",        Dir.string()};
-    for (const auto& [Key, Value] : Env) {
-      Args.push_back("-e");
-      Args.push_back(Key + "=" + Value);
-    }
-    Args.push_back("env PS1='" + std::string(Prompt) + " ' sh");
-    const TRun Run = RunProgram(FTmux, Args);
-    if (Run.ExitCode != 0) throw std::runtime_error("tmux did not start: " + Run.Err);
-    WaitForPrompt();
-  }
-  ~TTmux() { RunProgram(FTmux, {"-L", FSocket, "kill-server"}); }
-  TTmux(const TTmux&) = delete;
-  TTmux& operator=(const TTmux&) = delete;
-
-  void Keys(const std::vector<std::string>& Keys) {
-    std::vector<std::string> Args{"-L", FSocket, "send-keys"};
-    Args.insert(Args.end(), Keys.begin(), Keys.end());
-    Tmux(Args);
-  }
-  void Type(const std::string& Text) { Tmux({"-L", FSocket, "send-keys", "-l", Text}); }
-  void Line(const std::string& Text) {
-    Type(Text);
-    Keys({"Enter"});
-  }
-  // A press and a release of the first mouse button (or the right one) on a cell, as an xterm
-  // reports them.
-  void Click(int Row, int Col, bool Right = false) {
-    for (const int Button : {Right ? 2 : 0, 3}) {
-      char Hex[64];
-      std::snprintf(Hex, sizeof Hex, "1b 5b 4d %02x %02x %02x", 32 + Button, 33 + Col, 33 + Row);
-      std::vector<std::string> Args{"-L", FSocket, "send-keys", "-H"};
-      std::istringstream Bytes(Hex);
-      for (std::string B; Bytes >> B;) Args.push_back(B);
-      Tmux(Args);
-    }
-  }
-  std::string Screen(bool WithAttributes = false) {
-    std::vector<std::string> Args{"-L", FSocket, "capture-pane", "-p"};
-    if (WithAttributes) Args.push_back("-e");
-    return Tmux(Args).Out;
-  }
-  // A tmux format about the pane, "#{alternate_on}", as tmux answers it.
-  std::string Format(const std::string& Format) {
-    const std::string Out = Tmux({"-L", FSocket, "display", "-p", Format}).Out;
-    return TrimRight(Out.substr(0, Out.find('\n')));
-  }
-  void Resize(int Cols, int RowCount) {
-    Tmux({"-L", FSocket, "resize-window", "-x", std::to_string(Cols), "-y", std::to_string(RowCount)});
-  }
-
-  // Polls the pane until Ready says so; fails the test with the last screen when it never does.
-  bool WaitFor(const std::function<bool(const std::string&)>& Ready, const std::string& What) {
-    const auto Deadline = std::chrono::steady_clock::now() + WaitLimit;
-    std::string Last;
-    while (std::chrono::steady_clock::now() < Deadline) {
-      Last = Screen();
-      if (Ready(Last)) return true;
-      std::this_thread::sleep_for(50ms);
-    }
-    ADD_FAILURE() << "waited " << WaitLimit.count() << " s for " << What << "; the screen:\n" << Last;
-    return false;
-  }
-  bool WaitForText(const std::string& Text) {
-    return WaitFor([&](const std::string& S) { return S.find(Text) != std::string::npos; }, "\"" + Text + "\"");
-  }
-  // Opens a menu by its key, waits until Item shows, then presses Then: a menu command by keys.
-  bool Choose(const std::string& MenuKey, const std::string& Item, const std::vector<std::string>& Then) {
-    Keys({MenuKey});
-    if (!WaitForText(Item)) return false;
-    Keys(Then);
-    return true;
-  }
-  bool WaitUntilGone(const std::string& Text) {
-    return WaitFor([&](const std::string& S) { return S.find(Text) == std::string::npos; }, "\"" + Text + "\" to go");
-  }
-  // The shell's prompt is the last line with text: whatever ran in the pane has ended.
-  bool WaitForPrompt() {
-    return WaitFor(
-        [](const std::string& S) {
-          const std::vector<std::string> R = Rows(S);
-          for (auto It = R.rbegin(); It != R.rend(); ++It)
-            if (!TrimRight(*It).empty()) return TrimRight(*It) == Prompt;
-          return false;
-        },
-        "the shell's prompt");
-  }
-  // The exit status of the last command the shell ran.
-  int LastStatus() {
-    Line("echo tavrin-status=$?");
-    int Status = -1;
-    WaitFor(
-        [&](const std::string& S) {
-          // The typed command says "tavrin-status=$?"; its output has the number.
-          const std::string Mark = "tavrin-status=";
-          for (std::size_t At = S.find(Mark); At != std::string::npos; At = S.find(Mark, At + 1))
-            if (std::isdigit(static_cast<unsigned char>(S[At + Mark.size()]))) {
-              Status = std::atoi(S.c_str() + At + Mark.size());
-              return true;
-            }
-          return false;
-        },
-        "the exit status");
-    return Status;
-  }
-  // The first child of the pane's shell: the program it runs.
-  pid_t ProgramPid() {
-    const std::string Shell = Format("#{pane_pid}");
-    std::ifstream Children("/proc/" + Shell + "/task/" + Shell + "/children");
-    pid_t Pid = -1;
-    Children >> Pid;
-    return Pid;
-  }
-
-private:
-  TRun Tmux(const std::vector<std::string>& Args) {
-    TRun Run = RunProgram(FTmux, Args);
-    EXPECT_EQ(Run.ExitCode, 0) << "tmux " << Args[2] << ": " << Run.Err;
-    return Run;
-  }
-
-  std::string FTmux;
-  std::string FSocket;
-};
 
 class TerminalIdeTest : public ::testing::Test {
 protected:

@@ -39,6 +39,7 @@ protected:
     std::filesystem::remove(Folder / "hello.tof");
     if (Tof) WriteFile(Folder / "hello.tof", Tof);
     WriteFile(Folder / "hello.tpr", "program hello;\nbegin\nend.\n");
+    Ide->CloseProject();  // the last case's project, changes and all: nobody is asked here
     Ide->OpenProject(Folder / "hello.tpr");
     return Ide->ActiveProject();
   }
@@ -320,6 +321,7 @@ TEST_F(TSectionWriterTest, RoundTripGivesTheSameSixElements) {
     SCOPED_TRACE(Bits);
     SetBits0To5(P, static_cast<std::uint8_t>(Bits));
     Write(P);
+    Ide->CloseProject();
     Ide->OpenProject(Folder / "hello.tpr");  // starts 0 to 5 clear and reads them back
     P = Ide->ActiveProject();
     ASSERT_EQ(Bits0To5(P), Bits);

@@ -33,6 +33,16 @@ struct TSaveListener : TObject {
   }
 };
 
+// The notices of the session; a change left unsaved is given up when another project opens.
+struct TNoticeUi final : IIdeUi {
+  std::vector<std::string> Lines;
+  void Notice(const std::string& Line) override { Lines.push_back(Line); }
+  TSaveAnswer AskSaveChanges(const std::string&, const std::string&) override { return saDontSave; }
+  std::string AskPath(TPathKind) override { throw EPromptCancelled("No path in this test"); }
+  void Quit() override {}
+  void PumpEvents() override {}
+};
+
 // What another program asking for the lock without waiting would get: true when it may have it.
 bool MayLock(const std::string& MainFile, int Operation) {
   const int Fd = open(MainFile.c_str(), O_RDONLY | O_CLOEXEC);
@@ -45,13 +55,14 @@ bool MayLock(const std::string& MainFile, int Operation) {
 class TSaveTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    Ide.OnMessage = [this](const std::string& Line) { Messages.push_back(Line); };
+    Ide.SetUi(&Ui);
     Ide.Start();
     EvProjectSaved.Add(Bind(&Listener, &TSaveListener::Saved));
     EvProjectCreated.Add(Bind(&Listener, &TSaveListener::Created));
     WriteFile(Main, "program hello; begin end.\n");
   }
   void TearDown() override {
+    Ide.SetUi(nullptr);
     EvProjectSaved.Remove(Bind(&Listener, &TSaveListener::Saved));
     EvProjectCreated.Remove(Bind(&Listener, &TSaveListener::Created));
   }
@@ -69,7 +80,8 @@ protected:
   TIde Ide;
   TSaveListener Listener;
   TReportLog Reports;
-  std::vector<std::string> Messages;
+  TNoticeUi Ui;
+  std::vector<std::string>& Messages = Ui.Lines;
 };
 
 TEST_F(TSaveTest, AFailedSaveNamesTheFileAndLeavesTheProjectModified) {
@@ -178,6 +190,7 @@ TEST_F(TSaveTest, OpenComparesTheCfgWithTheTofOnlyWhereAPackageKeepsThem) {
                                  "writes both anew. The project is marked modified.");
   // What agrees opens unmodified.
   WriteFile(Cfg, "-Mobjfpc\r\n-w-UNIT_PLATFORM\r\n-w-SYMBOL_LIBRARY\r\n");
+  Ide.CloseProject();
   Ide.OpenProject(Main);
   EXPECT_FALSE(Ide.ActiveProject()->State().Modified);
   EXPECT_EQ(Messages.back(), "Opened " + Main);

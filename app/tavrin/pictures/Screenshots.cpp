@@ -8,6 +8,7 @@
 
 #include "app/tavrin/window/GuiIde.h"
 #include "host/Ide.h"
+#include "host/IdeUi.h"
 #include "rtl/Application.h"
 #include "rtl/FormDriver.h"
 #include "rtl/Forms.h"
@@ -64,11 +65,5 @@ int SaveGuiScreenshots(TIde& Ide, const std::string& Project, const std::string&
     }
     Window.Driver().OnShown = nullptr;
   }
-  try {
-    Ide.Shutdown();
-  } catch (...) {
-    Err << "tavrin: " << DescribeException(std::current_exception()) << std::endl;
-    return 1;
-  }
-  return Status;
+  return ShutdownReporting(Ide, Err) ? Status : 1;
 }

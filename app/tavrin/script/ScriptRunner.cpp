@@ -43,7 +43,32 @@ void SplitScriptLine(const std::string& Line, std::string& Command, std::string&
 }
 
 TScriptRunner::TScriptRunner(TIde& Ide, TScriptedDriver& Driver, std::ostream& Out, std::ostream& Err)
-    : FIde(Ide), FDriver(Driver), FOut(Out), FErr(Err) {}
+    : FIde(Ide), FDriver(Driver), FOut(Out), FErr(Err) {
+  FIde.SetUi(this);
+}
+
+TScriptRunner::~TScriptRunner() {
+  if (FIde.Ui() == this) FIde.SetUi(nullptr);
+}
+
+void TScriptRunner::Notice(const std::string& Line) { FOut << Line << std::endl; }
+
+TSaveAnswer TScriptRunner::AskSaveChanges(const std::string&, const std::string&) { return saNobodyToAsk; }
+
+std::string TScriptRunner::AskPath(TPathKind Kind) {
+  const char* Command = "open";
+  switch (Kind) {
+    case pkNewProject:
+      Command = "new";
+      break;
+    case pkOpenProject:
+      break;
+  }
+  throw EHostError(std::string(PathPromptTitle(Kind)) + " needs a path, and a script cannot type one: use \"" +
+                   Command + " PATH\"");
+}
+
+void TScriptRunner::Quit() { FQuit = true; }
 
 std::string TScriptRunner::Where() const { return FScriptName + ":" + std::to_string(FLine); }
 
@@ -81,6 +106,12 @@ int TScriptRunner::Run(std::istream& Script, const std::string& ScriptName) {
     std::string List;
     for (const std::string& K : Left) List += " " + K;
     FErr << FScriptName << ": Queued input was never used:" << List << std::endl;
+  }
+  try {
+    FIde.LeaveProject(lrExit);
+  } catch (...) {
+    ++FFailures;
+    FErr << FScriptName << ": " << DescribeException(std::current_exception()) << std::endl;
   }
   return FFailures;
 }

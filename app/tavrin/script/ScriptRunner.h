@@ -5,21 +5,37 @@
 #include <ostream>
 #include <string>
 
+#include "host/IdeUi.h"
+
 class TIde;
 class TScriptedDriver;
 
-class TScriptRunner {
+// The IDE's front end while a script runs: nobody is there to answer a question.
+class TScriptRunner final : private IIdeUi {
 public:
   TScriptRunner(TIde& Ide, TScriptedDriver& Driver, std::ostream& Out, std::ostream& Err);
+  ~TScriptRunner() override;
+  TScriptRunner(const TScriptRunner&) = delete;
+  TScriptRunner& operator=(const TScriptRunner&) = delete;
 
   // Runs every line; a failing command is reported with the script's name and line, and the
-  // script goes on. Returns the number of failures (commands and event errors).
+  // script goes on. At its end (or "quit") the project is left as File > Exit leaves it: unsaved
+  // changes are discarded, with a line that says so. Returns the number of failures (commands
+  // and event errors).
   int Run(std::istream& Script, const std::string& ScriptName);
 
   // Reports an error raised inside the IDE (an event handler's) at the current line.
   void ReportIdeError(const std::string& Title, const std::string& Message);
 
 private:
+  // Notices go to Out; a question has nobody to answer it, a path is given on the command's line.
+  void Notice(const std::string& Line) override;
+  TSaveAnswer AskSaveChanges(const std::string& Title, const std::string& Question) override;
+  std::string AskPath(TPathKind Kind) override;
+  void Quit() override;
+  // The compiler's lines are written as they come: nothing waits.
+  void PumpEvents() override {}
+
   void Execute(const std::string& Command, const std::string& Rest);
   void PrintWarnings();
   void PrintSwitches();

@@ -11,11 +11,6 @@
 
 namespace {
 
-// The user gave up typing a path: the command ends without a word.
-class EPromptCancelled : public Exception {
-  using Exception::Exception;
-};
-
 constexpr std::size_t MaxNotices = 200;
 constexpr const char* KeysHelp = " F10 Menu  Alt+F File  Alt+P Project  Alt+H Help  Up/Down Messages";
 
@@ -45,20 +40,11 @@ TTerminalIde::TTerminalIde(TIde& Ide, TTerminal& Terminal)
   FDriver.OnPaintBackground = [this](TCellCanvas& Canvas) { Paint(Canvas); };
   SetFormDriver(&FDriver);
   Application->SetReporter([this](const std::string& Title, const std::string& Message) { Report(Title, Message); });
-  FIde.OnMessage = [this](const std::string& Line) {
-    FNotices.push_back(Line);
-    if (FNotices.size() > MaxNotices) FNotices.erase(FNotices.begin());
-  };
-  FIde.OnPromptPath = [this](const std::string& Prompt) { return PromptPath(Prompt); };
-  FIde.OnExit = [this] { RequestExit(); };
-  FIde.OnClose = [this] { RequestClose(); };
+  FIde.SetUi(this);
 }
 
 TTerminalIde::~TTerminalIde() {
-  FIde.OnExit = nullptr;
-  FIde.OnClose = nullptr;
-  FIde.OnPromptPath = nullptr;
-  FIde.OnMessage = nullptr;
+  if (FIde.Ui() == this) FIde.SetUi(nullptr);
   Application->SetReporter(nullptr);
   if (FormDriver() == &FDriver) SetFormDriver(nullptr);
 }
@@ -143,15 +129,29 @@ void TTerminalIde::Report(const std::string& Title, const std::string& Message) 
   FReporting = false;
 }
 
-std::string TTerminalIde::PromptPath(const std::string& Prompt) {
+void TTerminalIde::Notice(const std::string& Line) {
+  FNotices.push_back(Line);
+  if (FNotices.size() > MaxNotices) FNotices.erase(FNotices.begin());
+}
+
+TSaveAnswer TTerminalIde::AskSaveChanges(const std::string& Title, const std::string& Question) {
+  const int Answer = ShowMessageBox(Title, Question, {{"&Yes", mrYes}, {"&No", mrNo}, {"Cancel", mrCancel}});
+  return Answer == mrYes ? saSave : Answer == mrNo ? saDontSave : saCancel;
+}
+
+void TTerminalIde::Quit() { FQuit = true; }
+
+void TTerminalIde::PumpEvents() { FDriver.Paint(); }
+
+std::string TTerminalIde::AskPath(TPathKind Kind) {
   std::string Text;
   struct TEndPrompt {
     std::optional<std::string>& Line;
     ~TEndPrompt() { Line.reset(); }
   } EndPrompt{FPrompt};
   while (true) {
-    FPrompt = " " + Prompt + " - project file: " + Text;
-    FPromptKeys = Prompt == TIde::NewPrompt ? "Enter Create  Esc Cancel" : "Enter Open  Esc Cancel";
+    FPrompt = " " + std::string(PathPromptTitle(Kind)) + " - project file: " + Text;
+    FPromptKeys = Kind == pkNewProject ? "Enter Create  Esc Cancel" : "Enter Open  Esc Cancel";
     Redraw();
     const TTerminalEvent Event = FTerminal.Read();
     if (Event.Kind == teClosed) throw EPromptCancelled("The terminal closed");
@@ -168,24 +168,6 @@ std::string TTerminalIde::PromptPath(const std::string& Prompt) {
       Text += Event.Char;
     }
   }
-}
-
-bool TTerminalIde::MayLeaveProject(const std::string& Title) {
-  if (TProject* Project = FIde.ActiveProject(); Project && Project->State().Modified) {
-    const int Answer = ShowMessageBox(Title, "Save the changes to " + Project->DisplayName() + " before leaving?",
-                                      {{"&Yes", mrYes}, {"&No", mrNo}, {"Cancel", mrCancel}});
-    if (Answer != mrYes && Answer != mrNo) return false;
-    if (Answer == mrYes) FIde.SaveProject();  // a failure keeps the project open, with the error shown
-  }
-  return true;
-}
-
-void TTerminalIde::RequestExit() {
-  if (MayLeaveProject("Exit")) FQuit = true;
-}
-
-void TTerminalIde::RequestClose() {
-  if (MayLeaveProject("Close")) FIde.CloseProject();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -307,18 +289,8 @@ int RunTerminalIde(TIde& Ide, const std::optional<std::string>& Project, std::os
     // project asked for was never opened; the message says which.
     Err << "tavrin: " << (!Started && Project ? "Cannot open project \"" + *Project + "\". " : std::string())
         << DescribeException(std::current_exception()) << std::endl;
-    try {
-      Ide.Shutdown();
-    } catch (...) {
-      Err << "tavrin: " << DescribeException(std::current_exception()) << std::endl;
-    }
+    ShutdownReporting(Ide, Err);
     return 1;
   }
-  try {
-    Ide.Shutdown();  // unloads the package, whose teardown runs now
-  } catch (...) {
-    Err << "tavrin: " << DescribeException(std::current_exception()) << std::endl;
-    return 1;
-  }
-  return 0;
+  return ShutdownReporting(Ide, Err) ? 0 : 1;
 }

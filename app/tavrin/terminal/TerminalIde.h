@@ -10,14 +10,14 @@
 #include "app/tavrin/terminal/MessagePane.h"
 #include "drivers/MenuBar.h"
 #include "drivers/TerminalDriver.h"
+#include "host/IdeUi.h"
 
 class TIde;
 class TMenuItem;
 
-class TTerminalIde {
+class TTerminalIde final : private IIdeUi {
 public:
-  // Takes over the IDE's prompts, messages, exit and the application's error reports until
-  // it is destroyed.
+  // Is the IDE's front end and takes over the application's error reports until it is destroyed.
   TTerminalIde(TIde& Ide, TTerminal& Terminal);
   ~TTerminalIde();
   TTerminalIde(const TTerminalIde&) = delete;
@@ -43,12 +43,16 @@ private:
   void Choose(TMenuItem* Item);
   void OpenProjectAtStart(const std::string& Path);
   void Report(const std::string& Title, const std::string& Message);
-  std::string PromptPath(const std::string& Prompt);
-  // Asks about unsaved changes (a failed save leaves some); false when the user cancels.
-  bool MayLeaveProject(const std::string& Title);
-  void RequestExit();
-  void RequestClose();
   void Redraw();
+
+  // The front end: notices on the notice row, questions in a message box, paths typed on the
+  // status line.
+  void Notice(const std::string& Line) override;
+  TSaveAnswer AskSaveChanges(const std::string& Title, const std::string& Question) override;
+  std::string AskPath(TPathKind Kind) override;
+  void Quit() override;
+  // The notice row shows each line the compiler gives as it comes.
+  void PumpEvents() override;
 
   TIde& FIde;
   TTerminal& FTerminal;

@@ -27,11 +27,6 @@
 
 namespace {
 
-// The user closed the file dialog: the command ends without a word.
-class EPromptCancelled : public Exception {
-  using Exception::Exception;
-};
-
 QString Q(const std::string& S) { return QString::fromStdString(S); }
 
 // A path inside the folder the IDE was started in is shown from there, as the user gave it.
@@ -113,16 +108,12 @@ TGuiIde::TGuiIde(TIde& Ide) : FIde(Ide), FDriver(this) {
 
   SetFormDriver(&FDriver);
   Application->SetReporter([this](const std::string& Title, const std::string& Message) { Report(Title, Message); });
-  FIde.OnMessage = [this](const std::string& Line) { Notice(Line); };
-  FIde.OnPromptPath = [this](const std::string& Prompt) { return PromptPath(Prompt); };
-  FIde.OnExit = [this] { close(); };
+  FIde.SetUi(this);
   UpdateView();
 }
 
 TGuiIde::~TGuiIde() {
-  FIde.OnExit = nullptr;
-  FIde.OnPromptPath = nullptr;
-  FIde.OnMessage = nullptr;
+  if (FIde.Ui() == this) FIde.SetUi(nullptr);
   Application->SetReporter(nullptr);
   if (FormDriver() == &FDriver) SetFormDriver(nullptr);
 }
@@ -225,16 +216,32 @@ void TGuiIde::Report(const std::string& Title, const std::string& Message) {
   FReporting = false;
 }
 
-std::string TGuiIde::PromptPath(const std::string& Prompt) {
-  const bool New = Prompt.find("New") != std::string::npos;
+std::string TGuiIde::AskPath(TPathKind Kind) {
+  const QString Title = PathPromptTitle(Kind);
   const QString Filter = "Projects (*.tpr);;All files (*)";
   const QFileDialog::Options Options = QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite;
-  const QString Path =
-      New ? QFileDialog::getSaveFileName(this, Q(Prompt), QDir::currentPath(), Filter, nullptr, Options)
-          : QFileDialog::getOpenFileName(this, Q(Prompt), QDir::currentPath(), Filter, nullptr, Options);
+  QString Path;
+  switch (Kind) {
+    case pkNewProject:
+      Path = QFileDialog::getSaveFileName(this, Title, QDir::currentPath(), Filter, nullptr, Options);
+      break;
+    case pkOpenProject:
+      Path = QFileDialog::getOpenFileName(this, Title, QDir::currentPath(), Filter, nullptr, Options);
+      break;
+  }
   if (Path.isEmpty()) throw EPromptCancelled("No path given");
   return Path.toStdString();
 }
+
+TSaveAnswer TGuiIde::AskSaveChanges(const std::string& Title, const std::string& Question) {
+  const QMessageBox::StandardButton Answer = QMessageBox::question(
+      this, Q(Title), Q(Question), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+  return Answer == QMessageBox::Yes ? saSave : Answer == QMessageBox::No ? saDontSave : saCancel;
+}
+
+void TGuiIde::Quit() { close(); }
+
+void TGuiIde::PumpEvents() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
 
 void TGuiIde::closeEvent(QCloseEvent* Event) {
   // A dialog is modal: it goes first.
@@ -242,25 +249,17 @@ void TGuiIde::closeEvent(QCloseEvent* Event) {
     Event->ignore();
     return;
   }
-  if (TProject* Project = FIde.ActiveProject(); Project && Project->State().Modified) {
-    const QMessageBox::StandardButton Answer =
-        QMessageBox::question(this, "Exit", Q("Save the changes to " + Project->DisplayName() + " before leaving?"),
-                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
-    if (Answer == QMessageBox::Yes) {
-      try {
-        FIde.SaveProject();
-      } catch (...) {
-        Application->ShowException("Saving " + Project->DisplayName(), std::current_exception());
-        Event->ignore();
-        UpdateView();
-        return;
-      }
-    } else if (Answer != QMessageBox::No) {
-      Event->ignore();
-      return;
-    }
+  bool Leave = false;
+  try {
+    Leave = FIde.LeaveProject(lrExit);
+  } catch (...) {
+    Application->ShowException("Exit", std::current_exception());  // a failed save: the project stays
   }
-  Event->accept();
+  UpdateView();
+  if (Leave)
+    Event->accept();
+  else
+    Event->ignore();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -286,11 +285,7 @@ int RunGuiIde(TIde& Ide, const std::optional<std::string>& Project, std::ostream
     Err << "tavrin: --gui needs a desktop, and " << *Reason
         << ". Run the IDE on the terminal (tavrin without --gui) or a session script (tavrin --script FILE)."
         << std::endl;
-    try {
-      Ide.Shutdown();
-    } catch (...) {
-      Err << "tavrin: " << DescribeException(std::current_exception()) << std::endl;
-    }
+    ShutdownReporting(Ide, Err);
     return 1;
   }
   int Status = 0;
@@ -301,11 +296,5 @@ int RunGuiIde(TIde& Ide, const std::optional<std::string>& Project, std::ostream
     if (Project) Window.OpenAtStart(*Project);
     Status = App.exec();
   }
-  try {
-    Ide.Shutdown();  // unloads the package, whose teardown runs now
-  } catch (...) {
-    Err << "tavrin: " << DescribeException(std::current_exception()) << std::endl;
-    return 1;
-  }
-  return Status;
+  return ShutdownReporting(Ide, Err) ? Status : 1;
 }

@@ -12,6 +12,7 @@
 
 #include "drivers/qt/QtFormDriver.h"
 #include "drivers/qt/QtMenuBar.h"
+#include "host/IdeUi.h"
 
 class QCheckBox;
 class QLabel;
@@ -19,10 +20,10 @@ class QPlainTextEdit;
 class TIde;
 class TMenuItem;
 
-class TGuiIde final : public QMainWindow {
+class TGuiIde final : public QMainWindow, private IIdeUi {
 public:
-  // Takes over the IDE's prompts, messages, exit, the application's error reports and the
-  // form driver until it is destroyed.
+  // Is the IDE's front end and takes over the application's error reports and the form driver
+  // until it is destroyed.
   explicit TGuiIde(TIde& Ide);
   ~TGuiIde() override;
 
@@ -39,7 +40,8 @@ public:
   void UpdateView();
 
 protected:
-  // File > Exit and the close box: a project with unsaved changes asks first.
+  // The close box, and File > Exit once the IDE has left the project: the IDE's leaving rule
+  // decides.
   void closeEvent(QCloseEvent* Event) override;
 
 private:
@@ -47,8 +49,14 @@ private:
   // The packages' commands on the message under Point of the messages pane, as a context menu.
   void MessageMenu(QPoint Point);
   void Report(const std::string& Title, const std::string& Message);
-  std::string PromptPath(const std::string& Prompt);
-  void Notice(const std::string& Line);
+
+  // The front end: notices on the status bar, questions in message boxes, paths from file dialogs.
+  void Notice(const std::string& Line) override;
+  TSaveAnswer AskSaveChanges(const std::string& Title, const std::string& Question) override;
+  std::string AskPath(TPathKind Kind) override;
+  void Quit() override;
+  // The window is redrawn while the compiler runs; the person's input waits until it is done.
+  void PumpEvents() override;
 
   TIde& FIde;
   TQtFormDriver FDriver;

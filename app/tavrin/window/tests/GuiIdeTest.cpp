@@ -100,7 +100,7 @@ TEST_F(TGuiTest, KeyboardSessionOpensUnticksTwoBuildsWithFourWarningsSavesAndExi
         ChooseByKeys('P', "&Build");
       });
   Steps.Add(
-      "the build done", [&] { return !Ide->ShownMessages().empty() && !TopModal(); },
+      "the build done", [&] { return Ide->ActiveProject()->State().UpToDate && !TopModal(); },
       [&] {
         const std::string Shown = Window->MessagesText().toStdString();
         EXPECT_EQ(CountWarnings(ReportedWarnings(Shown)), 4) << Shown;
@@ -217,7 +217,9 @@ TEST_F(TGuiTest, ExitWithUnsavedChangesAsksAndCancelKeepsTheWindow) {
     ASSERT_TRUE(Steps.Run());
     EXPECT_EQ(Question, "Save the changes to hello.tpr before leaving?");
     EXPECT_EQ(!Window->isVisible(), C.Closed);
-    EXPECT_EQ(!Ide->ActiveProject()->State().Modified, C.Saved);
+    // Exit leaves the project once it is saved; Cancel keeps it as it was.
+    EXPECT_EQ(Ide->ActiveProject() == nullptr, C.Saved);
+    if (!C.Saved) EXPECT_TRUE(Ide->ActiveProject()->State().Modified);
   }
 }
 

@@ -1,0 +1,24 @@
+#include "host/IdeUi.h"
+
+#include "host/Ide.h"
+#include "rtl/Application.h"
+
+const char* PathPromptTitle(TPathKind Kind) {
+  switch (Kind) {
+    case pkNewProject:
+      return "File > New";
+    case pkOpenProject:
+      return "File > Open";
+  }
+  return "File";
+}
+
+bool ShutdownReporting(TIde& Ide, std::ostream& Err) {
+  try {
+    Ide.Shutdown();  // unloads the packages, whose teardown runs now
+    return true;
+  } catch (...) {
+    Err << "tavrin: " << DescribeException(std::current_exception()) << std::endl;
+    return false;
+  }
+}
