@@ -4,8 +4,19 @@
 #include "expert/WarningCatalogue.h"
 #include "expert/tests/ExpertFixture.h"
 #include "host/HostErrors.h"
+#include "host/IdeUi.h"
 
 namespace {
+
+// Keeps what the IDE says; nothing here asks a question.
+struct TSaidUi final : IIdeUi {
+  std::vector<std::string> Lines;
+  void Notice(const std::string& Line) override { Lines.push_back(Line); }
+  TSaveAnswer AskSaveChanges(const std::string&, const std::string&) override { return saNobodyToAsk; }
+  std::string AskPath(TPathKind) override { throw EPromptCancelled("No path in this test"); }
+  void Quit() override {}
+  void PumpEvents() override {}
+};
 
 const std::string PackagePath = std::string(TAVRIN_LIB_DIR) + "/tavrinwarnexpert.so";
 
@@ -185,8 +196,9 @@ TEST_F(TPackageLoadingTest, AnOpenedProjectsCfgIsComparedWithItsTofOnlyWhereTheP
       StartWithPackage();
     else
       StartIde();
-    std::vector<std::string> Said;
-    Ide->OnMessage = [&](const std::string& Line) { Said.push_back(Line); };
+    TSaidUi Ui;
+    const std::vector<std::string>& Said = Ui.Lines;
+    Ide->SetUi(&Ui);
     TProject* P = OpenProject("[Warnings]\r\nSymbolLibrary=0\r\n", "-Mobjfpc\r\n-O1\r\n");
     EXPECT_EQ(P->State().Modified, C.Judged);
     const std::string Main = Folder / "hello.tpr";
@@ -199,6 +211,7 @@ TEST_F(TPackageLoadingTest, AnOpenedProjectsCfgIsComparedWithItsTofOnlyWhereTheP
                               "writes both anew. The project is marked modified."}));
     else
       EXPECT_EQ(Said, std::vector<std::string>{"Opened " + Main});
+    Ide->SetUi(nullptr);
     Ide.reset();
     Application->Terminate();
   }

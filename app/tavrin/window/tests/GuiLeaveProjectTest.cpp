@@ -5,7 +5,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "app/tavrin/tests/GuiSession.h"
+#include "app/tavrin/window/tests/GuiSession.h"
 #include "testsupport/LeaveProjectCases.h"
 
 namespace {
