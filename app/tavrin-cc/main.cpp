@@ -120,6 +120,7 @@ int Compile(const TOptions& Options) {
   Request.Build = Options.Build;
   Request.WarningSwitches = Config.WarningSwitches;
   Request.ExtraSwitches = Config.Switches;
+  Request.SwitchesOrigin = ConfigFile;
   std::fflush(stderr);
   TCompilerMessageLog Log;
   const TCompileResult Result = RunCompilerLogged(
