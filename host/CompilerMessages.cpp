@@ -78,8 +78,7 @@ THiddenNote ConfigFileNote(const std::string& ConfigFileName) {
   };
 }
 
-void TCompilerMessageLog::Start(const std::array<bool, CompilerWarningCount>& Switches,
-                                const std::string& NotCounted) {
+void TCompilerMessageLog::Start(const std::array<bool, CompilerWarningCount>& Switches, const std::string& NotCounted) {
   FMessages.clear();
   FSwitches = Switches;
   FNotCounted = NotCounted;
@@ -87,8 +86,7 @@ void TCompilerMessageLog::Start(const std::array<bool, CompilerWarningCount>& Sw
 }
 
 bool TCompilerMessageLog::HidesMessage(const TCompilerMessage& M) const {
-  return FNotCounted.empty() && M.Warning >= 0 && !FSwitches[static_cast<std::size_t>(M.Warning)] &&
-         !IsErrorOrFatal(M);
+  return FNotCounted.empty() && M.Warning >= 0 && !FSwitches[static_cast<std::size_t>(M.Warning)] && !IsErrorOrFatal(M);
 }
 
 std::optional<TShownMessage> TCompilerMessageLog::NotCountedLine(bool WithHidden) const {

@@ -124,18 +124,18 @@ private:
 
 std::string WarnDirectiveIn(std::string_view Source, const std::array<bool, CompilerWarningCount>& Switches) {
   std::string Found;
-  ForEachDirective(Source, [&](std::string_view Name, std::string_view Argument, std::string_view Whole,
-                               std::size_t At) {
-    bool Counts = SameText(Name, "WARNINGS");
-    if (SameText(Name, "WARN")) {
-      std::size_t TokenEnd = 0;
-      while (TokenEnd < Argument.size() && IsIdentChar(Argument[TokenEnd])) ++TokenEnd;
-      Counts = NamesSwitchedOff(Argument.substr(0, TokenEnd), Switches);
-    }
-    if (!Counts) return true;
-    Found = std::string(Whole.substr(0, 80)) + ", line " + std::to_string(LineAt(Source, At));
-    return false;
-  });
+  ForEachDirective(Source,
+                   [&](std::string_view Name, std::string_view Argument, std::string_view Whole, std::size_t At) {
+                     bool Counts = SameText(Name, "WARNINGS");
+                     if (SameText(Name, "WARN")) {
+                       std::size_t TokenEnd = 0;
+                       while (TokenEnd < Argument.size() && IsIdentChar(Argument[TokenEnd])) ++TokenEnd;
+                       Counts = NamesSwitchedOff(Argument.substr(0, TokenEnd), Switches);
+                     }
+                     if (!Counts) return true;
+                     Found = std::string(Whole.substr(0, 80)) + ", line " + std::to_string(LineAt(Source, At));
+                     return false;
+                   });
   return Found;
 }
 
@@ -223,11 +223,10 @@ TCompilerTrust AssessCompile(const TCompileRequest& Request) {
       continue;
     }
     if (const std::string Found = ConfigSwitchIn(Text); Trust.NotCounted.empty() && !Found.empty())
-      Trust.NotCounted = Found.substr(0, Found.rfind(", line ")) + " in " + Config.string() +
-                         Found.substr(Found.rfind(", line "));
+      Trust.NotCounted =
+          Found.substr(0, Found.rfind(", line ")) + " in " + Config.string() + Found.substr(Found.rfind(", line "));
     std::size_t Start = 0;
-    for (std::size_t End; (End = Text.find('\n', Start)) != std::string::npos || Start < Text.size();
-         Start = End + 1) {
+    for (std::size_t End; (End = Text.find('\n', Start)) != std::string::npos || Start < Text.size(); Start = End + 1) {
       if (End == std::string::npos) End = Text.size();
       AddSourceFolder(std::string_view(Text).substr(Start, End - Start), Dir, Folders);
     }
@@ -236,6 +235,7 @@ TCompilerTrust AssessCompile(const TCompileRequest& Request) {
 
   TSourceScan Scan(Request.WarningSwitches);
   Trust.NotCounted = Scan.File(Main);
-  for (std::size_t I = 0; Trust.NotCounted.empty() && I < Folders.size(); ++I) Trust.NotCounted = Scan.Folder(Folders[I]);
+  for (std::size_t I = 0; Trust.NotCounted.empty() && I < Folders.size(); ++I)
+    Trust.NotCounted = Scan.Folder(Folders[I]);
   return Trust;
 }

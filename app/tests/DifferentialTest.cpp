@@ -26,8 +26,7 @@ constexpr const char* TofKeys[6] = {"SymbolDeprecated", "SymbolLibrary", "Symbol
                                     "UnitLibrary",      "UnitPlatform",  "UnitDeprecated"};
 
 enum TPlace { plMainBeforeUses, plMainAfterUses, plUnitBeforeUses, plUnitAfterUses, plPlaceCount };
-constexpr const char* PlaceNames[plPlaceCount] = {"MainBeforeUses", "MainAfterUses", "UnitBeforeUses",
-                                                  "UnitAfterUses"};
+constexpr const char* PlaceNames[plPlaceCount] = {"MainBeforeUses", "MainAfterUses", "UnitBeforeUses", "UnitAfterUses"};
 // Where "-Sew" is: nowhere, the project's switches (tavrin-cc's .cfg), an fpc.cfg in the
 // project's folder, ~/.fpc.cfg.
 enum TSew { swNone, swSwitches, swProjectFpcCfg, swHomeFpcCfg };
@@ -56,8 +55,7 @@ std::string GreeterUnit(const std::string& BeforeUses, const std::string& AfterU
 
 std::string MainProgram(const std::string& BeforeUses, const std::string& AfterUses) {
   return "program Hello;\n{$mode objfpc}{$H+}\n" + BeforeUses + "\nuses\n  Greeter, Salute, Audience, HostInfo;\n" +
-         AfterUses +
-         "\nbegin\n  WriteLn(Greeting, OldSalutation, ', ', Everyone, LibraryVersion, UserName);\nend.\n";
+         AfterUses + "\nbegin\n  WriteLn(Greeting, OldSalutation, ', ', Everyone, LibraryVersion, UserName);\nend.\n";
 }
 
 const fs::file_time_type Epoch = fs::file_time_type::clock::now() - std::chrono::hours(1);
@@ -78,7 +76,7 @@ std::string Joined(const std::vector<std::string>& Lines) { return JoinLines(Lin
 struct TNormalized {
   std::vector<std::string> Lines;
   int Warnings = -1;  // counted: the compiler's (1021) or our count line; -1 for neither
-  int Notes = 0;     // "hidden warnings not counted" lines
+  int Notes = 0;      // "hidden warnings not counted" lines
 };
 
 TNormalized Normalize(const std::vector<std::string>& Raw) {
@@ -137,8 +135,9 @@ public:
       const TNormalized A = Normalize(Shown), B = Normalize(Expected);
       EXPECT_EQ(A.Lines, B.Lines);
       // A count, ours or the compiler's, is of the warnings the compiler shows.
-      const auto ShownWarnings = std::count_if(B.Lines.begin(), B.Lines.end(),
-                                               [](const std::string& L) { return L.find(" Warning: (") != std::string::npos; });
+      const auto ShownWarnings = std::count_if(B.Lines.begin(), B.Lines.end(), [](const std::string& L) {
+        return L.find(" Warning: (") != std::string::npos;
+      });
       if (A.Warnings >= 0) EXPECT_EQ(A.Warnings, ShownWarnings);
       if (B.Warnings >= 0) EXPECT_EQ(A.Warnings, B.Warnings);
       EXPECT_LE(A.Notes, 1);
@@ -166,8 +165,7 @@ private:
       fs::copy_file(Sample / Name, Dir / Name, fs::copy_options::overwrite_existing);
     const auto& D = FCase.Directives;
     WriteFile(Dir / "hello.tpr", Plain ? MainProgram("", "") : MainProgram(D[plMainBeforeUses], D[plMainAfterUses]));
-    WriteFile(Dir / "greeter.pas",
-              Plain ? GreeterUnit("", "") : GreeterUnit(D[plUnitBeforeUses], D[plUnitAfterUses]));
+    WriteFile(Dir / "greeter.pas", Plain ? GreeterUnit("", "") : GreeterUnit(D[plUnitBeforeUses], D[plUnitAfterUses]));
     std::string Cfg = "-Mobjfpc\r\n-O1\r\n", Tof = "[Compiler]\r\nSyntaxMode=objfpc\r\nOptimization=1\r\n";
     if (FCase.Sew == swSwitches) Cfg += "-Sew\r\n";
     Tof += "[Warnings]\r\n";
@@ -331,8 +329,8 @@ TEST(DifferentialGenerated, RandomProgramsShowAndEndAsTheCompilerToldToHide) {
     std::string Off;
     for (std::size_t K = 0; K < 6; ++K)
       if (!Case.Switches[K]) Off += std::string(KindNames[K]) + " ";
-    SCOPED_TRACE("seed " + std::to_string(Seed) + ", program " + std::to_string(I) + (Case.Build ? " Build" : " Compile") + ", " + SewNames[Case.Sew] +
-                 ", off: " + Off + "\n" + Where);
+    SCOPED_TRACE("seed " + std::to_string(Seed) + ", program " + std::to_string(I) +
+                 (Case.Build ? " Build" : " Compile") + ", " + SewNames[Case.Sew] + ", off: " + Off + "\n" + Where);
     TDifferential Diff(Case);
     Diff.Check();
     if (::testing::Test::HasFailure()) break;

@@ -99,8 +99,7 @@ TEST_F(CompilerTrustOnDisk, EachReasonNamesItsFile) {
     std::string NotCounted;
   } Cases[] = {
       {"switches", [&] { Request.ExtraSwitches.push_back("-Sew"); }, "-Sew in hello.cfg"},
-      {"project fpc.cfg",
-       [&] { WriteFile(Dir / "fpc.cfg", "#INCLUDE /etc/fpc.cfg\n-O1\n-Sew\n"); },
+      {"project fpc.cfg", [&] { WriteFile(Dir / "fpc.cfg", "#INCLUDE /etc/fpc.cfg\n-O1\n-Sew\n"); },
        "-Sew in " + (Dir / "fpc.cfg").string() + ", line 3"},
       {"a unit on a -Fu path", [&] { Request.ExtraSwitches.push_back("-Fulib"); },
        "{$WARN SYMBOL_PLATFORM ERROR} in " + (Lib / "extra.pas").string() + ", line 3"},
