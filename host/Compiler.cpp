@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -172,10 +173,13 @@ std::vector<std::string> CompilerArguments(const TCompileRequest& Request) {
   std::vector<std::string> Args{"-vwq", "-FE" + OutputFolder(Request, Main).string()};
   Args.insert(Args.end(), Request.ExtraSwitches.begin(), Request.ExtraSwitches.end());
   std::string Hidden;
-  const bool CompilerHides = WarningsAreErrors(Request.ExtraSwitches);
+  const bool CompilerHides = Request.CompilerHides || WarningsAreErrors(Request.ExtraSwitches);
   for (std::size_t I = 0; CompilerHides && I < CompilerWarningCount; ++I) {
     if (Request.WarningSwitches[I]) continue;
     for (const int Number : WarningMessageNumbers(I)) {
+      if (std::find(Request.UnknownNumbers.begin(), Request.UnknownNumbers.end(), Number) !=
+          Request.UnknownNumbers.end())
+        continue;
       if (!Hidden.empty()) Hidden += ',';
       Hidden += IntToStr(Number);
     }
@@ -195,14 +199,21 @@ TCompileResult RunCompiler(const TCompileRequest& Request, const std::function<v
   const std::filesystem::path Main = AbsoluteMainFile(Request.MainFile);
   CheckMainPath(Main);
   MakeOutputFolder(OutputFolder(Request, Main));
+  return RunCompilerIn(CompilerArguments(Request), Main.parent_path().string(), OnMessage);
+}
 
-  std::vector<std::string> Args = CompilerArguments(Request);
+TCompileResult RunCompilerIn(const std::vector<std::string>& Arguments, const std::string& Dir,
+                             const std::function<void(const std::string&)>& OnMessage) {
+  const std::string Program = FindOnPath(CompilerProgram);
+  if (Program.empty())
+    throw ECompilerNotFound(
+        "The Free Pascal compiler \"fpc\" is not on the PATH. Install it with \"apt-get install fp-compiler\".");
+  std::vector<std::string> Args = Arguments;
   Args.insert(Args.begin(), CompilerProgram);
   std::vector<char*> Argv;
   Argv.reserve(Args.size() + 1);
   for (std::string& Arg : Args) Argv.push_back(Arg.data());
   Argv.push_back(nullptr);
-  const std::string Dir = Main.parent_path().string();
 
   TFileHandle OutRead, OutWrite, ErrorRead, ErrorWrite;
   Pipe(OutRead, OutWrite);

@@ -30,10 +30,17 @@ struct TCompileRequest {
   bool Build = false;    // true: recompile every unit (-B); false: make, only what changed
   // True: the warning is reported. False hides it, but the compiler still prints it so that a
   // TCompilerMessageLog can count it and show it again; only where ExtraSwitches make warnings
-  // errors does the compiler hide it itself (-vm), as a warning printed would fail the compile.
+  // errors, or CompilerHides is set, does the compiler hide it itself (-vm).
   std::array<bool, CompilerWarningCount> WarningSwitches{true, true, true, true, true, true};
+  // The compiler hides the switched-off warnings itself: the IDE could not be sure that hiding
+  // them from its output gives what the compiler gives (see host/CompilerTrust.h).
+  bool CompilerHides = false;
+  // Message numbers this compiler does not know: never passed to -vm, which would reject them.
+  std::vector<int> UnknownNumbers;
   // Further switches, one argument each, after the bridge's own so that they can override them.
   std::vector<std::string> ExtraSwitches;
+  // Where ExtraSwitches come from, for messages ("hello.cfg"); empty: "the project's switches".
+  std::string SwitchesOrigin;
   // Executable and units go here; empty means "out" in the main file's folder. Created if missing.
   std::string OutputDir;
 };
@@ -56,6 +63,11 @@ bool WarningsAreErrors(const std::vector<std::string>& Switches);
 
 // The arguments the bridge passes to the compiler for Request, main file last.
 std::vector<std::string> CompilerArguments(const TCompileRequest& Request);
+
+// Runs the compiler with Args (its own name not among them) in Dir, as RunCompiler does, without
+// checking a main file or making an output folder.
+TCompileResult RunCompilerIn(const std::vector<std::string>& Args, const std::string& Dir,
+                             const std::function<void(const std::string&)>& OnMessage);
 
 // Compiles in the main file's folder, so relative switches mean the project's folder. Standard
 // output and standard error come as one stream; OnMessage (may be empty) gets each line as the

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "host/CompilerTrust.h"
 #include "host/WarningTable.h"
 
 namespace {
@@ -27,6 +28,16 @@ std::size_t NumberPos(std::string_view Line) {
   for (std::size_t At = Line.find(": ("); At != std::string_view::npos; At = Line.find(": (", At + 1))
     if (NumberAt(Line, At + 2) != 0) return At + 2;
   return std::string_view::npos;
+}
+
+// "Error: (" or "Fatal: (" before the number: the compiler's message file made it so, or a
+// directive or switch turned a warning into an error. Such a line is the compiler's verdict and
+// is shown whatever its number.
+bool IsErrorOrFatal(const TCompilerMessage& M) {
+  const std::size_t Pos = NumberPos(M.Text);
+  if (Pos == std::string_view::npos) return false;
+  const std::string_view Before = std::string_view(M.Text).substr(0, Pos);
+  return Before.ends_with("Error: ") || Before.ends_with("Fatal: ");
 }
 
 bool IsWarning(const TCompilerMessage& M) {
@@ -68,10 +79,22 @@ THiddenNote ConfigFileNote(const std::string& ConfigFileName) {
   };
 }
 
-void TCompilerMessageLog::Start(const std::array<bool, CompilerWarningCount>& Switches) {
+void TCompilerMessageLog::Start(const std::array<bool, CompilerWarningCount>& Switches, const std::string& NotCounted) {
   FMessages.clear();
   FSwitches = Switches;
+  FNotCounted = NotCounted;
   FFinished = false;
+}
+
+bool TCompilerMessageLog::HidesMessage(const TCompilerMessage& M) const {
+  return FNotCounted.empty() && M.Warning >= 0 && !FSwitches[static_cast<std::size_t>(M.Warning)] && !IsErrorOrFatal(M);
+}
+
+std::optional<TShownMessage> TCompilerMessageLog::NotCountedLine(bool WithHidden) const {
+  if (FNotCounted.empty()) return std::nullopt;
+  std::string Text = std::string(NotCountedLead) + FNotCounted;
+  if (WithHidden) Text += "; the compiler hid them, so none are kept to show";
+  return TShownMessage{Text, false, -1};
 }
 
 const TCompilerMessage& TCompilerMessageLog::Add(const std::string& Line) {
@@ -79,14 +102,14 @@ const TCompilerMessage& TCompilerMessageLog::Add(const std::string& Line) {
   M.Text = Line;
   M.Number = CompilerMessageNumber(Line);
   M.Warning = M.Number == 0 ? -1 : WarningOfMessage(M.Number);
-  M.Hidden = M.Warning >= 0 && !FSwitches[static_cast<std::size_t>(M.Warning)];
+  M.Hidden = HidesMessage(M);
   FMessages.push_back(std::move(M));
   return FMessages.back();
 }
 
 void TCompilerMessageLog::SetSwitches(const std::array<bool, CompilerWarningCount>& Switches) {
   FSwitches = Switches;
-  for (TCompilerMessage& M : FMessages) M.Hidden = M.Warning >= 0 && !FSwitches[static_cast<std::size_t>(M.Warning)];
+  for (TCompilerMessage& M : FMessages) M.Hidden = HidesMessage(M);
 }
 
 std::array<int, CompilerWarningCount> TCompilerMessageLog::HiddenCounts() const {
@@ -142,6 +165,7 @@ std::optional<TShownMessage> TCompilerMessageLog::TrailingCountLine(const THidde
 
 std::vector<TShownMessage> TCompilerMessageLog::Shown(bool WithHidden, const THiddenNote& Note) const {
   std::vector<TShownMessage> Lines;
+  if (std::optional<TShownMessage> Note = NotCountedLine(WithHidden)) Lines.push_back(std::move(*Note));
   for (std::size_t I = 0; I < FMessages.size(); ++I)
     if (std::optional<TShownMessage> Line = Present(I, WithHidden, Note)) Lines.push_back(std::move(*Line));
   if (std::optional<TShownMessage> Count = TrailingCountLine(Note)) Lines.push_back(std::move(*Count));
@@ -150,8 +174,14 @@ std::vector<TShownMessage> TCompilerMessageLog::Shown(bool WithHidden, const THi
 
 TCompileResult RunCompilerLogged(const TCompileRequest& Request, TCompilerMessageLog& Log, bool WithHidden,
                                  const THiddenNote& Note, const std::function<void(const TShownMessage&)>& OnShown) {
-  Log.Start(Request.WarningSwitches);
-  TCompileResult Result = RunCompiler(Request, [&](const std::string& Line) {
+  const TCompilerTrust Trust = AssessCompile(Request);
+  TCompileRequest Asked = Request;
+  Asked.CompilerHides = !Trust.NotCounted.empty();
+  Asked.UnknownNumbers = Trust.UnknownNumbers;
+  Log.Start(Request.WarningSwitches, Trust.NotCounted);
+  if (std::optional<TShownMessage> Note = Log.NotCountedLine(WithHidden))
+    if (OnShown) OnShown(*Note);
+  TCompileResult Result = RunCompiler(Asked, [&](const std::string& Line) {
     Log.Add(Line);
     if (std::optional<TShownMessage> Shown = Log.Present(Log.Messages().size() - 1, WithHidden, Note))
       if (OnShown) OnShown(*Shown);

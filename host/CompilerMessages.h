@@ -34,10 +34,16 @@ struct TShownMessage {
   int Index = -1;  // in Messages(); -1 for the count line added after the last message
 };
 
+// Says once why the compiler hid the switched-off warnings itself: "hidden warnings not counted:
+// " + the reason.
+constexpr std::string_view NotCountedLead = "hidden warnings not counted: ";
+
 class TCompilerMessageLog {
 public:
-  // Forgets the last compile's messages; Switches false hide their warnings from now on.
-  void Start(const std::array<bool, CompilerWarningCount>& Switches);
+  // Forgets the last compile's messages; Switches false hide their warnings from now on. A
+  // NotCounted reason says that the compiler hid them itself: then nothing is hidden here, since
+  // what it printed all the same (a source switched one back on) is its own result.
+  void Start(const std::array<bool, CompilerWarningCount>& Switches, const std::string& NotCounted = {});
   // Keeps the compiler's next line.
   const TCompilerMessage& Add(const std::string& Line);
   // The compile is over: a count line that had no compiler line to stand in for comes last.
@@ -47,6 +53,10 @@ public:
 
   const std::vector<TCompilerMessage>& Messages() const noexcept { return FMessages; }
   const std::array<bool, CompilerWarningCount>& Switches() const noexcept { return FSwitches; }
+  // Why the compiler hid the switched-off warnings itself; empty when this log hides and counts.
+  const std::string& NotCounted() const noexcept { return FNotCounted; }
+  // The line that says so, first of all; WithHidden adds that none are kept to show.
+  std::optional<TShownMessage> NotCountedLine(bool WithHidden) const;
   std::array<int, CompilerWarningCount> HiddenCounts() const;
   int HiddenCount() const;
   // The compiler's warnings that are not hidden.
@@ -66,10 +76,15 @@ public:
 private:
   std::vector<TCompilerMessage> FMessages;
   std::array<bool, CompilerWarningCount> FSwitches{true, true, true, true, true, true};
+  std::string FNotCounted;
   bool FFinished = false;
+
+  bool HidesMessage(const TCompilerMessage& M) const;
 };
 
 // Runs the compiler with Request, keeping its messages in Log (started with the request's
-// switches and finished at the end) and handing OnShown each line as it is to be shown.
+// switches and finished at the end) and handing OnShown each line as it is to be shown. Where
+// AssessCompile finds that hiding them here might not give the compiler's own result, the
+// compiler hides the switched-off warnings and the log says why it counts none.
 TCompileResult RunCompilerLogged(const TCompileRequest& Request, TCompilerMessageLog& Log, bool WithHidden,
                                  const THiddenNote& Note, const std::function<void(const TShownMessage&)>& OnShown);

@@ -32,7 +32,9 @@ const char* const Usage =
     "SYMBOL_DEPRECATED, SYMBOL_LIBRARY, SYMBOL_PLATFORM, UNIT_LIBRARY, UNIT_PLATFORM and\n"
     "UNIT_DEPRECATED. Every other line is passed on to the compiler as one switch. The program\n"
     "and its units go to the folder \"out\" beside the main file. When warnings are hidden, the\n"
-    "compiler's count of warnings is replaced by one that says how many each line hid.\n"
+    "compiler's count of warnings is replaced by one that says how many each line hid. Where a\n"
+    "source's {$WARN} or {$WARNINGS}, a -Sew in any configuration the compiler reads, or a -Fr\n"
+    "could decide about them, the compiler hides them itself and a first line says why.\n"
     "\n"
     "Before compiling it compares the .cfg's \"-w-\" lines with the section [Warnings] of the\n"
     "project's .tof and warns when they disagree, as a save that was cut short leaves them.\n"
@@ -120,6 +122,7 @@ int Compile(const TOptions& Options) {
   Request.Build = Options.Build;
   Request.WarningSwitches = Config.WarningSwitches;
   Request.ExtraSwitches = Config.Switches;
+  Request.SwitchesOrigin = ConfigFile;
   std::fflush(stderr);
   TCompilerMessageLog Log;
   const TCompileResult Result = RunCompilerLogged(

@@ -135,7 +135,9 @@ TEST_F(TavrinCcTest, UnknownWarningNameIsReportedAndTheCompileGoesOn) {
   const TRun R = Run({"hello.tpr"});
   EXPECT_EQ(R.ExitCode, 0) << R.Err;
   EXPECT_TRUE(CompilerRan());
-  EXPECT_EQ(Passed(R), Expected({"-Sew", "-vm5074,5075"}));
+  std::vector<std::string> Args = Expected({"-Sew", "-vm5074,5075"});
+  Args.insert(Args.begin(), "hidden warnings not counted: -Sew in " + Cfg);
+  EXPECT_EQ(Passed(R), Args);
   const std::vector<std::string> Err = SplitLines(R.Err);
   ASSERT_EQ(Err.size(), 2u) << R.Err;
   EXPECT_EQ(Err[0], "tavrin-cc: warning: " + Cfg +

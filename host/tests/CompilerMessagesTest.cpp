@@ -231,3 +231,47 @@ TEST_P(FilteredLikeTheCompiler, ShowsWhatTheCompilerShowsWithThoseWarningsHidden
 
 INSTANTIATE_TEST_SUITE_P(Projects, FilteredLikeTheCompiler, ::testing::Values("hello", "plain", "broken"),
                          [](const ::testing::TestParamInfo<const char*>& Info) { return std::string(Info.param); });
+
+// ---- Errors, and a log whose warnings the compiler hid -----------------------------------------
+
+TEST(CompilerMessageLog, AnErrorOrFatalLineIsNeverHiddenNorCountedWhateverItsNumber) {
+  // {$WARN SYMBOL_PLATFORM ERROR} or -Sew make the compiler print a project number as an error.
+  const std::vector<std::string> Lines = {
+      "hello.tpr(12,32) Warning: (5065) Symbol \"LibraryVersion\" is belongs to a library",
+      "hello.tpr(14,26) Error: (5044) Symbol \"UserName\" is not portable",
+      "/p/my (5044) dir/a.pas(3,1) Fatal: (5076) Unit \"HostInfo\" is not portable",
+      "hello.tpr(20) Fatal: (10026) There were 1 errors compiling module, stopping",
+  };
+  const TCompilerMessageLog Log = LogOf(Lines, {true, false, false, true, false, true});
+  EXPECT_EQ(Log.HiddenCounts(), (std::array<int, 6>{0, 1, 0, 0, 0, 0}));
+  const std::vector<std::string> Shown = Texts(Log.Shown(false, ProjectSettingsNote));
+  ASSERT_EQ(Shown.size(), 4u);
+  EXPECT_EQ(Shown[0], Lines[1]);
+  EXPECT_EQ(Shown[1], Lines[2]);
+  EXPECT_EQ(Shown[3], "No warnings; 1 hidden by the project's settings (Library symbol 1)");
+}
+
+TEST(CompilerMessageLog, WhereTheCompilerHidThemNothingIsHiddenHereAndTheReasonIsSaidOnce) {
+  TCompilerMessageLog Log;
+  Log.Start({true, false, true, true, false, true}, "-Sew in /home/u/.fpc.cfg, line 2");
+  for (const std::string& Line : SampleLines) Log.Add(Line);
+  Log.Finish();
+  // What the compiler printed all the same (a source switched it back on) is its own result.
+  EXPECT_EQ(Log.HiddenCount(), 0);
+  std::vector<std::string> Expected = SampleLines;
+  Expected.insert(Expected.begin(), "hidden warnings not counted: -Sew in /home/u/.fpc.cfg, line 2");
+  EXPECT_EQ(Texts(Log.Shown(false, ProjectSettingsNote)), Expected);
+  const std::vector<TShownMessage> All = Log.Shown(true, ProjectSettingsNote);
+  ASSERT_EQ(All.size(), Expected.size());
+  EXPECT_EQ(All[0].Text,
+            "hidden warnings not counted: -Sew in /home/u/.fpc.cfg, line 2; the compiler hid them, so none are kept "
+            "to show");
+  EXPECT_EQ(All[0].Index, -1);
+  EXPECT_TRUE(std::none_of(All.begin(), All.end(), [](const TShownMessage& S) { return S.Hidden; }));
+  // Filtering anew keeps to the compiler's result.
+  Log.SetSwitches({false, false, false, false, false, false});
+  EXPECT_EQ(Texts(Log.Shown(false, ProjectSettingsNote)), Expected);
+  // A new compile that the IDE can count says nothing of it.
+  Log.Start(AllOn);
+  EXPECT_FALSE(Log.NotCountedLine(true));
+}

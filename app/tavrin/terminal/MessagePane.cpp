@@ -167,7 +167,8 @@ bool TMessagePane::HandleKey(const TTerminalEvent& Event) {
       Choose(Count - 1);
       return true;
     case PeekKey: {
-      if (FIde.MessageLog().HiddenCount() == 0) return false;
+      // Where the compiler hid them, H shows the note that none are kept.
+      if (FIde.MessageLog().HiddenCount() == 0 && FIde.MessageLog().NotCounted().empty()) return false;
       const std::vector<TShownMessage> Before = Lines();
       const int Index = FChosen >= 0 && FChosen < Count ? Before[static_cast<std::size_t>(FChosen)].Index : -2;
       FPeek = !FPeek;
@@ -275,6 +276,7 @@ std::string TMessagePane::KeysHint() const {
   const int Hidden = FIde.MessageLog().HiddenCount();
   std::string Peek;
   if (Hidden > 0) Peek = std::string("  H ") + (FPeek ? "Hide " : "Show ") + std::to_string(Hidden) + " hidden";
+  if (!FIde.MessageLog().NotCounted().empty()) Peek = "  H Hidden: none kept";
   const std::vector<TMessageCommand> Offered = Commands();
   if (Offered.size() == 1) return " K " + Offered[0].Caption + Peek + "  F10 Menu";
   if (Offered.size() > 1) return " K Commands on this message" + Peek + "  F10 Menu";

@@ -162,12 +162,13 @@ void TGuiIde::UpdateView() {
   }
   const TCompilerMessageLog& Log = FIde.MessageLog();
   const int Hidden = Log.HiddenCount();
-  FShowHidden->setEnabled(Hidden > 0 || Peek);
+  FShowHidden->setEnabled(Hidden > 0 || Peek || !Log.NotCounted().empty());
   if (Log.Messages().empty()) {
     FMessagesTitle->setText("Compiler messages: none (Project > Compile or Build)");
   } else {
     std::string Title = "Compiler messages: " + std::to_string(Log.ShownWarnings()) + " warnings shown";
     if (Hidden > 0) Title += ", " + std::to_string(Hidden) + " hidden by the project's settings";
+    if (!Log.NotCounted().empty()) Title += ", hidden warnings not counted";
     FMessagesTitle->setText(Q(Title));
   }
 }
