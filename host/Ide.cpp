@@ -277,9 +277,7 @@ void TIde::SaveLocked(TProject& Project) {
     if (Undone.empty())
       throw EProjectError(E.Message() + " \"" + Project.OptionsFileName() + "\" and \"" + Project.ConfigFileName() +
                           "\" were put back as they were.");
-    throw EProjectError(E.Message() + " " + Undone + " \"" + Project.ConfigFileName() +
-                        "\" may not be up to date; the next open compares it with \"" + Project.OptionsFileName() +
-                        "\".");
+    throw EProjectError(E.Message() + " " + Undone + " " + Project.MayDisagree());
   } catch (...) {
     RestoreSaved(Backups);
     throw;

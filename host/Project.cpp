@@ -277,10 +277,15 @@ TSaveBackups TProject::Save() {
     Backups.pop_back();  // the .cfg was not replaced
     const std::string Undone = RestoreSaved(Backups);
     throw EWriteError(E.Message() + (Undone.empty() ? ". \"" + OptionsFileName() + "\" was put back as it was"
-                                                    : ". " + Undone),
+                                                    : ". " + Undone + " " + MayDisagree()),
                       0);
   }
   return Backups;
+}
+
+std::string TProject::MayDisagree() const {
+  return "\"" + OptionsFileName() + "\" and \"" + ConfigFileName() +
+         "\" may disagree; the next open compares them and names what differs.";
 }
 
 std::string RestoreSaved(TSaveBackups& Backups) noexcept {

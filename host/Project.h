@@ -65,6 +65,9 @@ public:
 
   // The packages (by path) that have read the project's choices. A package loaded again must not
   // read them a second time: its reader only adds, and would undo what was changed since.
+  // What a save that could not be taken back says: the next open's check of the two files.
+  std::string MayDisagree() const;
+
   bool ReadByPackage(const std::string& PackagePath) const;
   void SetReadByPackage(const std::string& PackagePath);
 

@@ -79,7 +79,7 @@ void SyncFolderOf(const std::string& File) noexcept {
 // What tells two names of one file apart from two files: the inode of one that exists, else the
 // place its links lead to.
 std::string Identity(const std::string& File) {
-  if (struct stat Info {}; stat(File.c_str(), &Info) == 0)
+  if (struct stat Info{}; stat(File.c_str(), &Info) == 0)
     return "inode " + std::to_string(Info.st_dev) + ":" + std::to_string(Info.st_ino);
   std::string Place = File;
   try {

@@ -144,9 +144,7 @@ std::size_t ByteOrderMarkSize(std::string_view Text) noexcept {
   return Text.starts_with(Mark) ? Mark.size() : 0;
 }
 
-std::string_view WithoutByteOrderMark(std::string_view Text) noexcept {
-  return Text.substr(ByteOrderMarkSize(Text));
-}
+std::string_view WithoutByteOrderMark(std::string_view Text) noexcept { return Text.substr(ByteOrderMarkSize(Text)); }
 
 std::string IntToStr(long long Value) { return std::to_string(Value); }
 

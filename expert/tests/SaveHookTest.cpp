@@ -194,6 +194,7 @@ TEST_F(TSaveHookTest, MissingConfigurationFileIsTheOpenErrorNamingIt) {
 // error naming it, and the whole save is taken back: both files as they were before it, no
 // partial line, and none of this save's lines.
 TEST_F(TSaveHookTest, ConfigurationFileFaultsAreErrorsAndLeaveTheOldLength) {
+  WriteFile(Tof, "; the person's\r\n");
   const struct {
     const char* Name;
     const char* CfgAtSave;  // what the file holds when the hook runs; null: as the IDE wrote it
@@ -295,7 +296,7 @@ TEST_F(TSaveHookTest, OptionsFileFaultsLoseNothing) {
     Reports.Messages.clear();
     SetBits0To5(P, 0x00);
     bool Armed = false;
-    bool Shortened = false;
+    bool Shortened = false, Failed = false;
     const std::string TofBefore = ReadFile(Tof), CfgBefore = ReadFile(Cfg);
     TFileFaultScope Faults([&](TFileStep Step, const std::string& File, int64_t& Count) {
       if (!Armed || Step != C.Step || File != Tof) return 0;
@@ -304,6 +305,9 @@ TEST_F(TSaveHookTest, OptionsFileFaultsLoseNothing) {
         Count = Count > 1 ? Count / 2 : Count;
         return 0;
       }
+      // Once: putting the old file back is a rename too, and it has no reason to fail.
+      if (Failed) return 0;
+      Failed = true;
       return C.Code;
     });
     OnHostSaved([&] { Armed = true; });

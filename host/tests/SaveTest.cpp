@@ -185,8 +185,7 @@ TEST_F(TSaveTest, TheNextSaveRemovesTemporariesAKilledSaveLeftAndNothingElse) {
   Ide.OpenProject(Main);
   Ide.SaveProject();
   const std::vector<std::string> Left = Folder.Names();
-  for (const auto& C : Cases)
-    EXPECT_EQ(std::find(Left.begin(), Left.end(), C.Name) == Left.end(), C.Removed) << C.Name;
+  for (const auto& C : Cases) EXPECT_EQ(std::find(Left.begin(), Left.end(), C.Name) == Left.end(), C.Removed) << C.Name;
   EXPECT_EQ(Left.size(), 3 + std::count_if(std::begin(Cases), std::end(Cases), [](auto& C) { return !C.Removed; }));
 }
 
@@ -391,7 +390,9 @@ TEST_F(TSaveTest, AFailedSaveLeavesBothFilesAsTheyWere) {
       EXPECT_EQ(ReadFile(Tof), OldTof);
     } else {
       EXPECT_EQ(ReadFile(Tof).find("[Compiler]\r\nOptimization=3\r\n; mine\r\n"), 0u);  // the new one stays
-      EXPECT_NE(Error.find("\"" + Cfg + "\" may not be up to date"), std::string::npos) << Error;
+      EXPECT_TRUE(Error.ends_with("\"" + Tof + "\" and \"" + Cfg +
+                                  "\" may disagree; the next open compares them and names what differs."))
+          << Error;
     }
     EXPECT_EQ(Folder.Names(), (std::vector<std::string>{"hello.cfg", "hello.tof", "hello.tpr"}));
     Ide.CloseProject();
@@ -409,7 +410,7 @@ TEST_F(TSaveTest, NewOverAnExistingTofKeepsItsOptions) {
     const char* Cfg;
   } Cases[] = {
       {"no .tof", nullptr, nullptr, "-Mobjfpc\r\n-O1\r\n"},
-      {"a .tof with options", "[Compiler]\r\nOptimization=3\r\nRangeChecks=1\r\n[Mine]\r\nx=1\r\n", "-Mobjfpc -O3 -Cr",
+      {"a .tof with options", "[Mine]\r\nx=1\r\n[Compiler]\r\nOptimization=3\r\nRangeChecks=1\r\n", "-Mobjfpc -O3 -Cr",
        "-Mobjfpc\r\n-O3\r\n-Cr\r\n"},
       {"a .tof with a mark and a mode", "\xEF\xBB\xBF[Compiler]\nSyntaxMode=delphi\n", "-Mdelphi -O1",
        "-Mdelphi\r\n-O1\r\n"},
