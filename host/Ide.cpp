@@ -180,7 +180,14 @@ bool TIde::LeaveProject(TLeaveReason Reason) {
 }
 
 void TIde::NewProject(const std::string& Path) {
-  if (LeaveProject(lrNew)) Activate(TProject::New(Path), "New project ");
+  if (!LeaveProject(lrNew)) return;
+  TInterfacePtr<TProject> Project = TProject::New(Path);
+  Activate(Project, "New project ");
+  if (Project->OptionsKept()) {
+    std::string Switches;
+    for (const std::string& S : Project->ConfigSwitches()) Switches += " " + S;
+    Message("Kept the options of the existing \"" + Project->OptionsFileName() + "\":" + Switches);
+  }
 }
 
 void TIde::OpenProject(const std::string& Path) {
@@ -252,15 +259,29 @@ void TIde::SaveLocked(TProject& Project) {
   // No other save of this project runs now: temporaries of its files are left over from a killed one.
   for (const std::string& File : {Project.FileName(), Project.OptionsFileName(), Project.ConfigFileName()})
     RemoveStaleTemporaries(File);
-  Project.Save();
-  if (RaiseReporting(EvProjectSaved, "A package, saving " + Project.DisplayName(), static_cast<TObject*>(this),
-                     static_cast<IProject*>(&Project)) > 0)
-    throw EProjectError("\"" + Project.ConfigFileName() + "\" is not up to date: a package's step of the save failed.");
-  // The packages append to the .cfg; their lines must last a crash as the replaced files do.
-  TFileStream Config(Project.ConfigFileName(), fmOpenRead);
-  while (fsync(Config.Handle()) != 0)
-    if (errno != EINTR)
-      throw EWriteError("Cannot write file \"" + Project.ConfigFileName() + "\". " + SysErrorMessage(errno), errno);
+  // The packages write into the files the IDE has just replaced (their contract is the files, by
+  // name); the old contents stay aside until they are through, so that a failing step takes the
+  // whole save back.
+  TSaveBackups Backups = Project.Save();
+  try {
+    if (RaiseReporting(EvProjectSaved, "A package, saving " + Project.DisplayName(), static_cast<TObject*>(this),
+                       static_cast<IProject*>(&Project)) > 0)
+      throw EProjectError("A package's step of the save failed.");
+    // The packages append to the .cfg; their lines must last a crash as the replaced files do.
+    TFileStream Config(Project.ConfigFileName(), fmOpenRead);
+    while (fsync(Config.Handle()) != 0)
+      if (errno != EINTR)
+        throw EWriteError("Cannot write file \"" + Project.ConfigFileName() + "\". " + SysErrorMessage(errno), errno);
+  } catch (const Exception& E) {
+    const std::string Undone = RestoreSaved(Backups);
+    if (Undone.empty())
+      throw EProjectError(E.Message() + " \"" + Project.OptionsFileName() + "\" and \"" + Project.ConfigFileName() +
+                          "\" were put back as they were.");
+    throw EProjectError(E.Message() + " " + Undone + " " + Project.MayDisagree());
+  } catch (...) {
+    RestoreSaved(Backups);
+    throw;
+  }
 }
 bool TIde::Compile(TCompileType Kind) {
   if (!FProject) throw EHostError("No project is open to compile");

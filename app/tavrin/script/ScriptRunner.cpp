@@ -82,6 +82,7 @@ int TScriptRunner::Run(std::istream& Script, const std::string& ScriptName) {
   std::string Line;
   while (!FQuit && std::getline(Script, Line)) {
     ++FLine;
+    if (FLine == 1) Line.erase(0, ByteOrderMarkSize(Line));
     std::string Command, Rest;
     SplitScriptLine(Line, Command, Rest);
     if (Command.empty()) continue;
