@@ -56,7 +56,12 @@ void TTerminalIde::Run(const std::optional<std::string>& Project) {
   if (Project) OpenProjectAtStart(*Project);
   while (!FQuit) {
     Redraw();
-    const TTerminalEvent Event = FTerminal.Read();
+    // While a compile runs the screen follows it: its lines, and its time each tenth of a second.
+    const std::optional<TTerminalEvent> Input =
+        FIde.Compiling() ? FTerminal.ReadWithin(100, FIde.CompileFd()) : FTerminal.Read();
+    if (FIde.Compiling()) PollCompile();
+    if (!Input) continue;
+    const TTerminalEvent& Event = *Input;
     switch (Event.Kind) {
       case teKey:
         HandleKey(Event);
@@ -81,9 +86,17 @@ void TTerminalIde::Redraw() {
   FDriver.Paint();
 }
 
+void TTerminalIde::PollCompile() {
+  try {
+    FIde.PollCompile();
+  } catch (...) {
+    Application->ShowException("Compiling", std::current_exception());
+  }
+}
+
 void TTerminalIde::RefreshActions() {
   try {
-    Application->Idle();
+    FIde.UpdateCommands();
     FLastIdleError.clear();
   } catch (...) {
     // The same failure each round would bury the screen under boxes: it is shown once.
@@ -141,7 +154,24 @@ TSaveAnswer TTerminalIde::AskSaveChanges(const std::string& Title, const std::st
 
 void TTerminalIde::Quit() { FQuit = true; }
 
-void TTerminalIde::PumpEvents() { FDriver.Paint(); }
+void TTerminalIde::CompileStarted(const TCompileStatus&) {
+  // Ctrl+C now stops the compile, as Esc does, instead of ending the IDE.
+  FTerminal.SetInterruptAsKey(true);
+}
+
+void TTerminalIde::CompileProgress(const TCompileStatus&) {}
+
+void TTerminalIde::CompileEnded(const TCompileStatus&) { FTerminal.SetInterruptAsKey(false); }
+
+void TTerminalIde::ShowInformation(const std::string& Title, const std::string& Text) {
+  FMenuBar.Close();
+  ShowMessageBox(Title, Text);
+}
+
+bool TTerminalIde::Confirm(const std::string& Title, const std::string& Question) {
+  FMenuBar.Close();
+  return ShowMessageBox(Title, Question, {{"&Yes", mrYes}, {"&No", mrNo}}) == mrYes;
+}
 
 std::string TTerminalIde::AskPath(TPathKind Kind) {
   std::string Text;
@@ -179,11 +209,26 @@ void TTerminalIde::HandleKey(const TTerminalEvent& Event) {
     ToPane(Event);
     return;
   }
+  // Ctrl+C during a compile stops it, wherever the focus is.
+  if (FIde.Compiling() && Event.Key == 'C' && Event.Shift == scCtrl) {
+    StopCompile();
+    return;
+  }
   if (const TMenuBarInput In = FMenuBar.KeyDown(Event.Key, Event.Shift); In.Taken) {
     if (In.Chosen) Choose(In.Chosen);
     return;
   }
-  ToPane(Event);
+  if (ToPane(Event)) return;
+  // Esc with nothing open to close stops a running compile.
+  if (FIde.Compiling() && Event.Key == vkEscape && Event.Shift == 0) StopCompile();
+}
+
+void TTerminalIde::StopCompile() {
+  try {
+    FIde.StopCompile();
+  } catch (...) {
+    Application->ShowException("Stopping the compile", std::current_exception());
+  }
 }
 
 bool TTerminalIde::ToPane(const TTerminalEvent& Event) {
@@ -267,6 +312,10 @@ void TTerminalIde::PaintStatus(TCellCanvas& Canvas) const {
   }
   std::string Text = FPane.KeysHint();
   if (Text.empty()) Text = KeysHelp;
+  if (FIde.Compiling()) {
+    const TCompileStatus Status = FIde.CompileStatus();
+    Text = " " + Status.Doing + "  " + SecondsText(Status.Seconds) + "   Esc/Ctrl+C Stop  F10 Menu";
+  }
   if (const TCustomForm* Dialog = Screen ? Screen->ActiveForm() : nullptr) {
     Text = " " + DialogKeyHints(*Dialog);
   } else if (const TMenuItem* Item = FMenuBar.Selected()) {
