@@ -272,6 +272,26 @@ TTerminal::TTerminal() {
 
 TTerminal::~TTerminal() { Restore(); }
 
+void TTerminal::RunOutside(const std::function<void()>& Run) {
+  if (!FActive) {
+    Run();
+    return;
+  }
+  def_prog_mode();
+  mousemask(0, nullptr);
+  curs_set(1);
+  endwin();
+  struct TTakeBack {
+    ~TTakeBack() {
+      reset_prog_mode();
+      mousemask(BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON1_CLICKED | BUTTON3_PRESSED | BUTTON3_CLICKED, nullptr);
+      clearok(curscr, TRUE);
+      refresh();
+    }
+  } TakeBack;
+  Run();
+}
+
 void TTerminal::SetInterruptAsKey(bool AsKey) {
   if (!FActive) return;
   if (AsKey)

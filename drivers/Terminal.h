@@ -7,6 +7,7 @@
 // characters where the locale is UTF-8, '+', '-' and '|' elsewhere.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,6 +66,10 @@ public:
   // other than leaving the program.
   void SetInterruptAsKey(bool AsKey);
   void Beep();
+
+  // Gives the terminal to Run (another program's screen, an editor) as the shell had it, and takes
+  // it again afterwards: everything is drawn anew.
+  void RunOutside(const std::function<void()>& Run);
 
   // Gives the terminal back (as the destructor does); after it nothing more is drawn or read.
   void Restore() noexcept;

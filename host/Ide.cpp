@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 
 #include "host/Compiler.h"
 #include "host/CompilerTrust.h"
@@ -458,6 +459,12 @@ std::string TIde::AboutText() const {
 
 std::vector<TShownMessage> TIde::ShownMessages(bool WithHidden) const {
   return FMessageLog.Shown(WithHidden, ProjectSettingsNote);
+}
+
+std::optional<TSourcePlace> TIde::SourceOf(std::size_t Index) const {
+  if (!FProject || Index >= FMessageLog.Messages().size()) return std::nullopt;
+  const std::filesystem::path Main = std::filesystem::absolute(FProject->FileName()).lexically_normal();
+  return MessagePlace(FMessageLog.Messages()[Index].Text, Main.parent_path().string(), FProject->ConfigSwitches());
 }
 
 std::vector<TMessageCommand> TIde::MessageCommandsOn(std::size_t Index) const {

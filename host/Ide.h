@@ -12,6 +12,7 @@
 #include "host/MainWindow.h"
 #include "host/Package.h"
 #include "host/Project.h"
+#include "host/SourcePlace.h"
 #include "rtl/Application.h"
 
 struct TIdeOptions {
@@ -103,6 +104,8 @@ public:
   std::vector<TShownMessage> ShownMessages(bool WithHidden = false) const;
   // Changes whenever the messages do (a compile, a close, a filtering anew).
   unsigned MessagesVersion() const noexcept { return FMessagesVersion; }
+  // Where the kept message Index points in the sources; nothing when it names no place there.
+  std::optional<TSourcePlace> SourceOf(std::size_t Index) const;
   // The packages' commands offered on the kept message Index (of MessageLog().Messages()).
   std::vector<TMessageCommand> MessageCommandsOn(std::size_t Index) const;
   // Runs Command on the kept message Index, then filters the messages anew with

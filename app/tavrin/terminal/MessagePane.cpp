@@ -97,6 +97,12 @@ void TMessagePane::Choose(int Line) {
   Sync();
 }
 
+int TMessagePane::ChosenMessage() const {
+  const std::vector<TShownMessage> Shown = Lines();
+  if (FChosen < 0 || FChosen >= static_cast<int>(Shown.size())) return -1;
+  return Shown[static_cast<std::size_t>(FChosen)].Index;
+}
+
 std::vector<TMessageCommand> TMessagePane::Commands() const {
   const std::vector<TShownMessage> Shown = Lines();
   if (FChosen < 0 || FChosen >= static_cast<int>(Shown.size())) return {};

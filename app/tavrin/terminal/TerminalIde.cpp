@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/tavrin/terminal/Editor.h"
 #include "app/tavrin/terminal/MessageForm.h"
 #include "drivers/DialogKeys.h"
 #include "host/Ide.h"
@@ -219,8 +220,30 @@ void TTerminalIde::HandleKey(const TTerminalEvent& Event) {
     return;
   }
   if (ToPane(Event)) return;
+  if (Event.Key == vkReturn && Event.Shift == 0) {
+    OpenChosenInEditor();
+    return;
+  }
   // Esc with nothing open to close stops a running compile.
   if (FIde.Compiling() && Event.Key == vkEscape && Event.Shift == 0) StopCompile();
+}
+
+void TTerminalIde::OpenChosenInEditor() {
+  const int Index = FPane.ChosenMessage();
+  const std::optional<TSourcePlace> Place =
+      Index >= 0 ? FIde.SourceOf(static_cast<std::size_t>(Index)) : std::optional<TSourcePlace>();
+  if (!Place) {
+    FTerminal.Beep();
+    return;
+  }
+  try {
+    const std::vector<std::string> Command = EditorCommand(*Place);
+    int Status = 0;
+    FTerminal.RunOutside([&] { Status = RunEditor(Command); });
+    if (Status != 0) Notice("The editor (" + Command[3] + ") ended with status " + std::to_string(Status));
+  } catch (...) {
+    Application->ShowException("Opening " + Place->File, std::current_exception());
+  }
 }
 
 void TTerminalIde::StopCompile() {

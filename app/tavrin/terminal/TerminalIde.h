@@ -60,6 +60,8 @@ private:
   bool Confirm(const std::string& Title, const std::string& Question) override;
   void PollCompile();
   void StopCompile();
+  // Enter on a message that names a place: the user's editor there, the screen given to it.
+  void OpenChosenInEditor();
 
   TIde& FIde;
   TTerminal& FTerminal;
