@@ -76,7 +76,7 @@ TGuiIde::TGuiIde(TIde& Ide) : FIde(Ide), FDriver(this) {
   FMessagesTitle = new QLabel(Central);
   FMessagesTitle->setObjectName("MessagesTitle");
   // A peek at the warnings the project hides, marked where they stand.
-  FShowHidden = new QCheckBox("Show &hidden", Central);
+  FShowHidden = new QCheckBox("Show hi&dden", Central);  // Alt+H is the Help menu
   FShowHidden->setObjectName("ShowHidden");
   QObject::connect(FShowHidden, &QCheckBox::toggled, this, [this] { UpdateView(); });
   FMessages = new QPlainTextEdit(Central);
