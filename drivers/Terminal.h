@@ -7,6 +7,8 @@
 // characters where the locale is UTF-8, '+', '-' and '|' elsewhere.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -57,7 +59,17 @@ public:
   void Present();
   // Waits for the next key, mouse press or change of size.
   TTerminalEvent Read();
+  // The same, waiting at most Milliseconds (-1: as long as it takes) and no longer than until
+  // WakeFd (when not -1) is readable: nothing then.
+  std::optional<TTerminalEvent> ReadWithin(int Milliseconds, int WakeFd = -1);
+  // True: Ctrl+C is a key (Ctrl with 'C'), not SIGINT; for a time in which it means something
+  // other than leaving the program.
+  void SetInterruptAsKey(bool AsKey);
   void Beep();
+
+  // Gives the terminal to Run (another program's screen, an editor) as the shell had it, and takes
+  // it again afterwards: everything is drawn anew.
+  void RunOutside(const std::function<void()>& Run);
 
   // Gives the terminal back (as the destructor does); after it nothing more is drawn or read.
   void Restore() noexcept;

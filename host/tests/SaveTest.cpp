@@ -43,7 +43,11 @@ struct TNoticeUi final : IIdeUi {
   TSaveAnswer AskSaveChanges(const std::string&, const std::string&) override { return saDontSave; }
   std::string AskPath(TPathKind) override { throw EPromptCancelled("No path in this test"); }
   void Quit() override {}
-  void PumpEvents() override {}
+  void CompileStarted(const TCompileStatus&) override {}
+  void CompileProgress(const TCompileStatus&) override {}
+  void CompileEnded(const TCompileStatus&) override {}
+  void ShowInformation(const std::string&, const std::string& Text) override { Notice(Text); }
+  bool Confirm(const std::string&, const std::string&) override { return true; }
 };
 
 // What another program asking for the lock without waiting would get: true when it may have it.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <sstream>
 
 #include "drivers/ScriptedDriver.h"
@@ -70,6 +71,8 @@ std::string TScriptRunner::AskPath(TPathKind Kind) {
 
 void TScriptRunner::Quit() { FQuit = true; }
 
+void TScriptRunner::ShowInformation(const std::string&, const std::string& Text) { FOut << Text << std::endl; }
+
 std::string TScriptRunner::Where() const { return FScriptName + ":" + std::to_string(FLine); }
 
 void TScriptRunner::ReportIdeError(const std::string& Title, const std::string& Message) {
@@ -133,6 +136,13 @@ void TScriptRunner::Execute(const std::string& Command, const std::string& Rest)
     // The compiler's messages are printed already: the failure only needs to count.
     if (!FIde.Compile(Command == "build" ? ctBuild : ctMake))
       throw EHostError(FIde.ActiveProject()->DisplayName() + " did not compile; the messages above say why");
+  } else if (Command == "timeout") {
+    const std::string Text = NeedArgument(Command, Rest, "the seconds a compile may take (0: no limit)");
+    char* End = nullptr;
+    const double Seconds = std::strtod(Text.c_str(), &End);
+    if (End == Text.c_str() || *End != '\0' || !(Seconds >= 0) || Seconds > 1e6)
+      throw EArgumentError("\"timeout\" needs the seconds a compile may take (0: no limit), not \"" + Text + "\"");
+    FIde.SetCompileTimeout(Seconds);
   } else if (Command == "menu") {
     const std::string Path = NeedArgument(Command, Rest, "a menu path such as Project/Compile");
     TMenuItem* Item = FIde.MainWindow()->FindMenuItem(Path);
@@ -140,6 +150,7 @@ void TScriptRunner::Execute(const std::string& Command, const std::string& Rest)
     if (!Item->Visible()) throw EArgumentError("Menu item \"" + Path + "\" is hidden");
     if (!Item->Enabled()) throw EArgumentError("Menu item \"" + Path + "\" is disabled");
     Item->Click();
+    FIde.WaitForCompile();  // a script's compile waits, also from the menu
   } else if (Command == "keys") {
     FDriver.Queue(NeedArgument(Command, Rest, "keys to queue"));
   } else if (Command == "warnings") {

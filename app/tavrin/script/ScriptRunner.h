@@ -33,8 +33,13 @@ private:
   TSaveAnswer AskSaveChanges(const std::string& Title, const std::string& Question) override;
   std::string AskPath(TPathKind Kind) override;
   void Quit() override;
-  // The compiler's lines are written as they come: nothing waits.
-  void PumpEvents() override {}
+  // A script's compile waits (TIde::Compile): the compiler's lines are written as they come.
+  void CompileStarted(const TCompileStatus&) override {}
+  void CompileProgress(const TCompileStatus&) override {}
+  void CompileEnded(const TCompileStatus&) override {}
+  void ShowInformation(const std::string& Title, const std::string& Text) override;
+  // Nobody to ask: yes.
+  bool Confirm(const std::string&, const std::string&) override { return true; }
 
   void Execute(const std::string& Command, const std::string& Rest);
   void PrintWarnings();

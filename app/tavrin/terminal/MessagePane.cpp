@@ -1,6 +1,7 @@
 #include "app/tavrin/terminal/MessagePane.h"
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 
 #include "drivers/CellLayout.h"
@@ -30,7 +31,12 @@ void TMessagePane::Place(int Top, int Rows, int Cols) noexcept {
   FCols = std::max(1, Cols);
 }
 
-std::vector<TShownMessage> TMessagePane::Lines() const { return FIde.ShownMessages(FPeek); }
+std::vector<TShownMessage> TMessagePane::Lines() const {
+  std::vector<TShownMessage> Shown = FIde.ShownMessages(FPeek);
+  // How the compile ended closes its messages.
+  if (!FIde.CompileOutcome().empty()) Shown.push_back(TShownMessage{FIde.CompileOutcome(), false, -1});
+  return Shown;
+}
 
 std::vector<std::string> TMessagePane::RowsOf(const std::string& Text) const {
   // A blank column on either side.
@@ -64,7 +70,7 @@ void TMessagePane::Sync() {
     // Another compile, or none: nothing chosen, the top in view, the hidden ones hidden.
     FVersion = FIde.MessagesVersion();
     FChosen = -1;
-    FScroll = 0;
+    FScroll = std::numeric_limits<int>::max();  // the end in view: the newest lines, the summary
     FPeek = false;
     FMenuOpen = false;
   }
@@ -89,6 +95,12 @@ void TMessagePane::Choose(int Line) {
   if (Count == 0) return;
   FChosen = std::clamp(Line, 0, Count - 1);
   Sync();
+}
+
+int TMessagePane::ChosenMessage() const {
+  const std::vector<TShownMessage> Shown = Lines();
+  if (FChosen < 0 || FChosen >= static_cast<int>(Shown.size())) return -1;
+  return Shown[static_cast<std::size_t>(FChosen)].Index;
 }
 
 std::vector<TMessageCommand> TMessagePane::Commands() const {

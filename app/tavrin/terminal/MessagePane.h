@@ -26,6 +26,8 @@ public:
   std::string KeysHint() const;
 
   bool MenuOpen() const noexcept { return FMenuOpen; }
+  // The chosen message's index in the IDE's log; -1 when none is chosen or it is the IDE's line.
+  int ChosenMessage() const;
   // A key for the pane (or its open menu): true when it was the pane's. A command that fails
   // raises, for the IDE to show.
   bool HandleKey(const TTerminalEvent& Event);

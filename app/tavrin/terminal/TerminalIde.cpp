@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/tavrin/terminal/Editor.h"
 #include "app/tavrin/terminal/MessageForm.h"
 #include "drivers/DialogKeys.h"
 #include "host/Ide.h"
@@ -56,7 +57,12 @@ void TTerminalIde::Run(const std::optional<std::string>& Project) {
   if (Project) OpenProjectAtStart(*Project);
   while (!FQuit) {
     Redraw();
-    const TTerminalEvent Event = FTerminal.Read();
+    // While a compile runs the screen follows it: its lines, and its time each tenth of a second.
+    const std::optional<TTerminalEvent> Input =
+        FIde.Compiling() ? FTerminal.ReadWithin(100, FIde.CompileFd()) : FTerminal.Read();
+    if (FIde.Compiling()) PollCompile();
+    if (!Input) continue;
+    const TTerminalEvent& Event = *Input;
     switch (Event.Kind) {
       case teKey:
         HandleKey(Event);
@@ -81,9 +87,17 @@ void TTerminalIde::Redraw() {
   FDriver.Paint();
 }
 
+void TTerminalIde::PollCompile() {
+  try {
+    FIde.PollCompile();
+  } catch (...) {
+    Application->ShowException("Compiling", std::current_exception());
+  }
+}
+
 void TTerminalIde::RefreshActions() {
   try {
-    Application->Idle();
+    FIde.UpdateCommands();
     FLastIdleError.clear();
   } catch (...) {
     // The same failure each round would bury the screen under boxes: it is shown once.
@@ -141,7 +155,24 @@ TSaveAnswer TTerminalIde::AskSaveChanges(const std::string& Title, const std::st
 
 void TTerminalIde::Quit() { FQuit = true; }
 
-void TTerminalIde::PumpEvents() { FDriver.Paint(); }
+void TTerminalIde::CompileStarted(const TCompileStatus&) {
+  // Ctrl+C now stops the compile, as Esc does, instead of ending the IDE.
+  FTerminal.SetInterruptAsKey(true);
+}
+
+void TTerminalIde::CompileProgress(const TCompileStatus&) {}
+
+void TTerminalIde::CompileEnded(const TCompileStatus&) { FTerminal.SetInterruptAsKey(false); }
+
+void TTerminalIde::ShowInformation(const std::string& Title, const std::string& Text) {
+  FMenuBar.Close();
+  ShowMessageBox(Title, Text);
+}
+
+bool TTerminalIde::Confirm(const std::string& Title, const std::string& Question) {
+  FMenuBar.Close();
+  return ShowMessageBox(Title, Question, {{"&Yes", mrYes}, {"&No", mrNo}}) == mrYes;
+}
 
 std::string TTerminalIde::AskPath(TPathKind Kind) {
   std::string Text;
@@ -179,11 +210,48 @@ void TTerminalIde::HandleKey(const TTerminalEvent& Event) {
     ToPane(Event);
     return;
   }
+  // Ctrl+C during a compile stops it, wherever the focus is.
+  if (FIde.Compiling() && Event.Key == 'C' && Event.Shift == scCtrl) {
+    StopCompile();
+    return;
+  }
   if (const TMenuBarInput In = FMenuBar.KeyDown(Event.Key, Event.Shift); In.Taken) {
     if (In.Chosen) Choose(In.Chosen);
     return;
   }
-  ToPane(Event);
+  if (ToPane(Event)) return;
+  if (Event.Key == vkReturn && Event.Shift == 0) {
+    OpenChosenInEditor();
+    return;
+  }
+  // Esc with nothing open to close stops a running compile.
+  if (FIde.Compiling() && Event.Key == vkEscape && Event.Shift == 0) StopCompile();
+}
+
+void TTerminalIde::OpenChosenInEditor() {
+  const int Index = FPane.ChosenMessage();
+  const std::optional<TSourcePlace> Place =
+      Index >= 0 ? FIde.SourceOf(static_cast<std::size_t>(Index)) : std::optional<TSourcePlace>();
+  if (!Place) {
+    FTerminal.Beep();
+    return;
+  }
+  try {
+    const std::vector<std::string> Command = EditorCommand(*Place);
+    int Status = 0;
+    FTerminal.RunOutside([&] { Status = RunEditor(Command); });
+    if (Status != 0) Notice("The editor (" + Command[3] + ") ended with status " + std::to_string(Status));
+  } catch (...) {
+    Application->ShowException("Opening " + Place->File, std::current_exception());
+  }
+}
+
+void TTerminalIde::StopCompile() {
+  try {
+    FIde.StopCompile();
+  } catch (...) {
+    Application->ShowException("Stopping the compile", std::current_exception());
+  }
 }
 
 bool TTerminalIde::ToPane(const TTerminalEvent& Event) {
@@ -267,6 +335,10 @@ void TTerminalIde::PaintStatus(TCellCanvas& Canvas) const {
   }
   std::string Text = FPane.KeysHint();
   if (Text.empty()) Text = KeysHelp;
+  if (FIde.Compiling()) {
+    const TCompileStatus Status = FIde.CompileStatus();
+    Text = " " + Status.Doing + "  " + SecondsText(Status.Seconds) + "   Esc/Ctrl+C Stop  F10 Menu";
+  }
   if (const TCustomForm* Dialog = Screen ? Screen->ActiveForm() : nullptr) {
     Text = " " + DialogKeyHints(*Dialog);
   } else if (const TMenuItem* Item = FMenuBar.Selected()) {

@@ -51,8 +51,17 @@ private:
   TSaveAnswer AskSaveChanges(const std::string& Title, const std::string& Question) override;
   std::string AskPath(TPathKind Kind) override;
   void Quit() override;
-  // The notice row shows each line the compiler gives as it comes.
-  void PumpEvents() override;
+  // The compile runs beside the screen: its lines on the notice row and in the pane, what it
+  // does on the status line.
+  void CompileStarted(const TCompileStatus& Status) override;
+  void CompileProgress(const TCompileStatus& Status) override;
+  void CompileEnded(const TCompileStatus& Status) override;
+  void ShowInformation(const std::string& Title, const std::string& Text) override;
+  bool Confirm(const std::string& Title, const std::string& Question) override;
+  void PollCompile();
+  void StopCompile();
+  // Enter on a message that names a place: the user's editor there, the screen given to it.
+  void OpenChosenInEditor();
 
   TIde& FIde;
   TTerminal& FTerminal;

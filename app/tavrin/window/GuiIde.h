@@ -17,6 +17,9 @@
 class QCheckBox;
 class QLabel;
 class QPlainTextEdit;
+class QPushButton;
+class QSocketNotifier;
+class QTimer;
 class TIde;
 class TMenuItem;
 
@@ -55,8 +58,15 @@ private:
   TSaveAnswer AskSaveChanges(const std::string& Title, const std::string& Question) override;
   std::string AskPath(TPathKind Kind) override;
   void Quit() override;
-  // The window is redrawn while the compiler runs; the person's input waits until it is done.
-  void PumpEvents() override;
+  // The compile runs beside the window: a notifier on the compiler's output and a timer for
+  // its time call the IDE; the status bar says what it does, Stop ends it.
+  void CompileStarted(const TCompileStatus& Status) override;
+  void CompileProgress(const TCompileStatus& Status) override;
+  void CompileEnded(const TCompileStatus& Status) override;
+  void ShowInformation(const std::string& Title, const std::string& Text) override;
+  bool Confirm(const std::string& Title, const std::string& Question) override;
+  void PollCompile();
+  void StopCompile();
 
   TIde& FIde;
   TQtFormDriver FDriver;
@@ -67,6 +77,10 @@ private:
   QCheckBox* FShowHidden = nullptr;
   QPlainTextEdit* FMessages = nullptr;
   QLabel* FNotice = nullptr;
+  QLabel* FProgress = nullptr;
+  QPushButton* FStop = nullptr;
+  QSocketNotifier* FCompilerOutput = nullptr;
+  QTimer* FCompileClock = nullptr;
   unsigned FMessagesShown = 0;  // the IDE's MessagesVersion the pane shows
   bool FPeekShown = false;
   bool FMessagesEver = false;
