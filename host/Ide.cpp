@@ -294,6 +294,10 @@ std::vector<TShownMessage> TIde::ShownMessages(bool WithHidden) const {
   return FMessageLog.Shown(WithHidden, ProjectSettingsNote);
 }
 
+TShownMessage TIde::ShownMessageAt(std::size_t Row, bool WithHidden) const {
+  return FMessageLog.ShownAt(Row, WithHidden, ProjectSettingsNote);
+}
+
 std::vector<TMessageCommand> TIde::MessageCommandsOn(std::size_t Index) const {
   return MessageCommands.OfferedOn(FMessageLog.Messages().at(Index));
 }

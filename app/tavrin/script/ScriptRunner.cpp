@@ -233,13 +233,13 @@ void TScriptRunner::MessageCommand(const std::string& Rest) {
   const std::size_t Space = Rest.find_first_of(" \t");
   const std::string Number = Rest.substr(0, Space);
   const std::string Caption = Space == std::string::npos ? std::string() : std::string(Trim(Rest.substr(Space)));
-  const std::vector<TShownMessage> Lines = FIde.ShownMessages(true);
-  if (Lines.empty()) throw EArgumentError("\"message\" needs the messages of a compile: there are none yet");
+  const int Count = static_cast<int>(FIde.ShownMessageCount(true));
+  if (Count == 0) throw EArgumentError("\"message\" needs the messages of a compile: there are none yet");
   int Line = 0;
-  if (!TryStrToInt(Number, Line) || Line < 1 || Line > static_cast<int>(Lines.size()))
-    throw EArgumentError(Format("\"message\" needs a line number from 1 to %d of \"messages all\", not \"%s\"",
-                                {static_cast<int>(Lines.size()), Number}));
-  const TShownMessage& Shown = Lines[static_cast<std::size_t>(Line - 1)];
+  if (!TryStrToInt(Number, Line) || Line < 1 || Line > Count)
+    throw EArgumentError(
+        Format("\"message\" needs a line number from 1 to %d of \"messages all\", not \"%s\"", {Count, Number}));
+  const TShownMessage Shown = FIde.ShownMessageAt(static_cast<std::size_t>(Line - 1), true);
   const std::vector<TMessageCommand> Offered =
       Shown.Index < 0 ? std::vector<TMessageCommand>() : FIde.MessageCommandsOn(static_cast<std::size_t>(Shown.Index));
   if (Caption.empty()) {
