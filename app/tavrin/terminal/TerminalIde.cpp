@@ -12,6 +12,8 @@
 namespace {
 
 constexpr std::size_t MaxNotices = 200;
+// How often the screen follows a compile's lines: the eye sees no more.
+constexpr auto PumpInterval = std::chrono::milliseconds(40);
 constexpr const char* KeysHelp = " F10 Menu  Alt+F File  Alt+P Project  Alt+H Help  Up/Down Messages";
 
 // Rows above and below the messages: menu bar, project, state, title; notice, status.
@@ -131,7 +133,7 @@ void TTerminalIde::Report(const std::string& Title, const std::string& Message) 
 
 void TTerminalIde::Notice(const std::string& Line) {
   FNotices.push_back(Line);
-  if (FNotices.size() > MaxNotices) FNotices.erase(FNotices.begin());
+  if (FNotices.size() > MaxNotices) FNotices.pop_front();
 }
 
 TSaveAnswer TTerminalIde::AskSaveChanges(const std::string& Title, const std::string& Question) {
@@ -141,7 +143,12 @@ TSaveAnswer TTerminalIde::AskSaveChanges(const std::string& Title, const std::st
 
 void TTerminalIde::Quit() { FQuit = true; }
 
-void TTerminalIde::PumpEvents() { FDriver.Paint(); }
+void TTerminalIde::PumpEvents() {
+  const auto Now = std::chrono::steady_clock::now();
+  if (Now - FLastPump < PumpInterval) return;
+  FLastPump = Now;
+  FDriver.Paint();
+}
 
 std::string TTerminalIde::AskPath(TPathKind Kind) {
   std::string Text;

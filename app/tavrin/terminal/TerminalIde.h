@@ -2,6 +2,8 @@
 // status line; dialogs and message boxes through the terminal driver.
 #pragma once
 
+#include <chrono>
+#include <deque>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -51,20 +53,22 @@ private:
   TSaveAnswer AskSaveChanges(const std::string& Title, const std::string& Question) override;
   std::string AskPath(TPathKind Kind) override;
   void Quit() override;
-  // The notice row shows each line the compiler gives as it comes.
+  // The notice row and the pane follow the compiler's lines as they come, drawn at most once a
+  // frame: a compile of 100,000 lines is not 100,000 paints.
   void PumpEvents() override;
 
   TIde& FIde;
   TTerminal& FTerminal;
   TTerminalDriver FDriver;
   TMenuBar FMenuBar;
-  std::vector<std::string> FNotices;
+  std::deque<std::string> FNotices;
   TMessagePane FPane;
   std::optional<std::string> FPrompt;  // the status line's question while a path is typed
   std::string FPromptKeys;             // and what Enter and Esc do there
   std::string FLastIdleError;
   bool FQuit = false;
   bool FReporting = false;
+  std::chrono::steady_clock::time_point FLastPump;
 };
 
 // Runs the IDE on this process's terminal: the screen, then unloading the packages once it
