@@ -488,6 +488,10 @@ std::optional<TSourcePlace> TIde::SourceOf(std::size_t Index) const {
   return MessagePlace(FMessageLog.Messages()[Index].Text, Main.parent_path().string(), FProject->ConfigSwitches());
 }
 
+TShownMessage TIde::ShownMessageAt(std::size_t Row, bool WithHidden) const {
+  return FMessageLog.ShownAt(Row, WithHidden, ProjectSettingsNote);
+}
+
 std::vector<TMessageCommand> TIde::MessageCommandsOn(std::size_t Index) const {
   return MessageCommands.OfferedOn(FMessageLog.Messages().at(Index));
 }

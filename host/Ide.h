@@ -102,6 +102,14 @@ public:
   // The last compile's lines as shown: the hidden ones left out (or, WithHidden, marked) and
   // the IDE's count line in place of the compiler's.
   std::vector<TShownMessage> ShownMessages(bool WithHidden = false) const;
+  // The same rows one at a time, for a view that draws only those in sight (a list model's
+  // rowCount and data): ShownMessageCount and ShownMessageAt cost the same for 10 messages and
+  // for 100,000, ShownMessageRow (the row of kept message Index, -1 where it does not show) a
+  // binary search. While MessagesVersion stays the same, rows are only added at the end (the
+  // lines of a compile as they arrive); a new version is a new list.
+  std::size_t ShownMessageCount(bool WithHidden = false) const noexcept { return FMessageLog.ShownCount(WithHidden); }
+  TShownMessage ShownMessageAt(std::size_t Row, bool WithHidden = false) const;
+  int ShownMessageRow(std::size_t Index, bool WithHidden = false) const { return FMessageLog.RowOf(Index, WithHidden); }
   // Changes whenever the messages do (a compile, a close, a filtering anew).
   unsigned MessagesVersion() const noexcept { return FMessagesVersion; }
   // Where the kept message Index points in the sources; nothing when it names no place there.

@@ -905,6 +905,57 @@ TEST_F(MessagePaneTest, AWrappedMessageIsChosenClickedAndScrolledAsOne) {
   EXPECT_TRUE(RowIsChosen("Free Pascal Compiler"));
 }
 
+// With 100,000 messages on record every key is answered at once: each of twenty keys has the
+// screen drawn anew, showing what the key asked for, before the next is pressed.
+TEST_F(MessagePaneTest, With100000MessagesEveryKeyIsAnsweredWithTheScreenUpdated) {
+  WriteWarningProgram(Temp.Path(), 100000);
+  WriteFile(Temp.Path() / "many.tof", "[Warnings]\r\nSymbolLibrary=0\r\n");
+  WriteFile(Temp.Path() / "many.cfg", "-w-SYMBOL_LIBRARY\r\n");
+  StartPlain("many.tpr");
+  Build();
+  const std::string Count = "50000 warnings; 50000 hidden by the project's settings (Library symbol 50000)";
+  struct TStep {
+    const char* Key;
+    const char* Shows;  // on the screen after the key, or nothing more than a change
+  };
+  const TStep Steps[] = {{"End", Count.c_str()},
+                         {"Home", "Free Pascal Compiler"},
+                         {"PageDown", nullptr},
+                         {"PageDown", nullptr},
+                         {"PageDown", nullptr},
+                         {"Down", nullptr},
+                         {"Down", nullptr},
+                         {"Up", nullptr},
+                         {"End", Count.c_str()},
+                         {"PageUp", nullptr},
+                         {"PageUp", nullptr},
+                         {"h", "hidden ones shown"},
+                         {"End", Count.c_str()},
+                         {"Up", nullptr},
+                         {"PageUp", "[hidden] many.tpr("},
+                         {"H", " of 50"},
+                         {"Home", "Free Pascal Compiler"},
+                         {"Down", nullptr},
+                         {"PageDown", nullptr},
+                         {"Down", nullptr}};
+  static_assert(std::size(Steps) == 20);
+  std::string Before = Pane->Screen(true);
+  for (std::size_t I = 0; I < std::size(Steps); ++I) {
+    SCOPED_TRACE(std::string("key ") + std::to_string(I + 1) + ": " + Steps[I].Key);
+    Pane->Keys({Steps[I].Key});
+    std::string After;
+    ASSERT_TRUE(Pane->WaitFor(
+        [&](const std::string& Plain) {
+          After = Pane->Screen(true);
+          return After != Before && (!Steps[I].Shows || Plain.find(Steps[I].Shows) != std::string::npos);
+        },
+        Steps[I].Shows ? std::string("\"") + Steps[I].Shows + "\"" : std::string("the screen to change")));
+    Before = After;
+  }
+  EXPECT_EQ(Pane->Screen().find("hidden ones shown"), std::string::npos);
+  Exit();
+}
+
 TEST_F(MessagePaneTest, WithoutThePackageOrInA0xIdeNoMessageOffersACommand) {
   for (const char* Args : {"--no-package hello.tpr", "--hex-prefix 0x hello.tpr"}) {
     SCOPED_TRACE(Args);

@@ -28,6 +28,8 @@ public:
   void ReportIdeError(const std::string& Title, const std::string& Message);
 
 private:
+  // The error stream, with Out flushed first.
+  std::ostream& Err();
   // Notices go to Out; a question has nobody to answer it, a path is given on the command's line.
   void Notice(const std::string& Line) override;
   TSaveAnswer AskSaveChanges(const std::string& Title, const std::string& Question) override;

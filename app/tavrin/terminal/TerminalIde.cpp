@@ -13,6 +13,7 @@
 namespace {
 
 constexpr std::size_t MaxNotices = 200;
+// How often the screen follows a compile's lines: the eye sees no more.
 constexpr const char* KeysHelp = " F10 Menu  Alt+F File  Alt+P Project  Alt+H Help  Up/Down Messages";
 
 // Rows above and below the messages: menu bar, project, state, title; notice, status.
@@ -145,7 +146,7 @@ void TTerminalIde::Report(const std::string& Title, const std::string& Message) 
 
 void TTerminalIde::Notice(const std::string& Line) {
   FNotices.push_back(Line);
-  if (FNotices.size() > MaxNotices) FNotices.erase(FNotices.begin());
+  if (FNotices.size() > MaxNotices) FNotices.pop_front();
 }
 
 TSaveAnswer TTerminalIde::AskSaveChanges(const std::string& Title, const std::string& Question) {

@@ -2,6 +2,8 @@
 // status line; dialogs and message boxes through the terminal driver.
 #pragma once
 
+#include <chrono>
+#include <deque>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -67,7 +69,7 @@ private:
   TTerminal& FTerminal;
   TTerminalDriver FDriver;
   TMenuBar FMenuBar;
-  std::vector<std::string> FNotices;
+  std::deque<std::string> FNotices;
   TMessagePane FPane;
   std::optional<std::string> FPrompt;  // the status line's question while a path is typed
   std::string FPromptKeys;             // and what Enter and Esc do there
