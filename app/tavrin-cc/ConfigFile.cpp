@@ -64,7 +64,7 @@ TCompilerConfig ParseCompilerConfig(std::string_view Text, const std::string& Fi
 }
 
 TCompilerConfig ReadCompilerConfig(const std::string& FileName, const TConfigWarning& OnWarning) {
-  const TFileContent Content = ReadFileContent(FileName);
+  const TFileContent Content = ReadFileContent(FileName, MaxConfigFileSize);
   if (!Content.Exists)
     throw EFOpenError(Format("Cannot open file \"%s\". %s", {FileName, SysErrorMessage(ENOENT)}), ENOENT);
   return ParseCompilerConfig(std::string_view(Content.Data.get(), Content.Size), FileName, OnWarning);

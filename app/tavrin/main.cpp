@@ -1,4 +1,9 @@
 // tavrin: the IDE, on the terminal or running a session script.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <ext/stdio_filebuf.h>
+
 #include <cerrno>
 #include <iostream>
 #include <sstream>
@@ -20,6 +25,22 @@ namespace {
 
 int ErrorsBeforeScript = 0;
 
+// Opens a script: a regular file, or a pipe or FIFO (`--script <(...)`), which is waited on for a
+// writer as any reader of one is. Anything else (a device, a folder) is refused, naming it.
+int OpenScript(const std::string& Path) {
+  struct stat Info {};
+  if (stat(Path.c_str(), &Info) == 0 && S_ISFIFO(Info.st_mode)) {
+    int Handle;
+    do Handle = open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+    while (Handle < 0 && errno == EINTR);
+    if (Handle < 0) throw EFOpenError(SysErrorMessage(errno), errno);
+    return Handle;
+  }
+  const int Handle = OpenFileForReading(Path, Info);
+  if (Handle < 0) throw EFOpenError(SysErrorMessage(ENOENT), ENOENT);
+  return Handle;
+}
+
 int RunScript(TIde& Ide, const std::string& ScriptPath, const std::optional<std::string>& Pictures) {
   TScriptedDriver Driver;
   TPictureDriver Drawing(Driver, Pictures.value_or(""));
@@ -31,11 +52,9 @@ int RunScript(TIde& Ide, const std::string& ScriptPath, const std::optional<std:
   if (ScriptPath == "-") {
     Failures = Runner.Run(std::cin, "<stdin>");
   } else {
-    // Read whole first: a FIFO or a device in the script's place is refused, not waited on.
-    TFileContent Content;
+    int Handle = -1;
     try {
-      Content = ReadFileContent(ScriptPath);
-      if (!Content.Exists) throw EFOpenError(SysErrorMessage(ENOENT), ENOENT);
+      Handle = OpenScript(ScriptPath);
     } catch (const Exception& E) {
       // The file's own words name it already ("Cannot open file "x". Is a directory"): the
       // reason alone follows, so that the script is named once.
@@ -45,7 +64,9 @@ int RunScript(TIde& Ide, const std::string& ScriptPath, const std::optional<std:
       std::cerr << "tavrin: Cannot open script \"" << ScriptPath << "\". " << Reason << std::endl;
       return 1;
     }
-    std::istringstream In(std::string(Content.Data.get(), Content.Size));
+    // Read as it comes, a line at a time: a script from a pipe may still be being written.
+    __gnu_cxx::stdio_filebuf<char> Buffer(Handle, std::ios::in);
+    std::istream In(&Buffer);
     Failures = Runner.Run(In, ScriptPath);
   }
   if (!ShutdownReporting(Ide, std::cerr)) ++Failures;

@@ -14,6 +14,9 @@
 
 namespace {
 
+// The largest project file "show" prints: beyond it, no reader of a terminal would follow.
+constexpr std::size_t MaxShownFile = 16 * 1024 * 1024;
+
 // What Trim takes away: spaces, tabs, CR and the other control characters.
 bool IsBlank(char C) { return static_cast<unsigned char>(C) <= ' '; }
 
@@ -28,18 +31,118 @@ std::string NeedArgument(const std::string& Command, const std::string& Rest, co
 
 }  // namespace
 
-void SplitScriptLine(const std::string& Line, std::string& Command, std::string& Rest) {
-  // "#" begins a comment at the start of a word, so a path may still hold one.
+namespace {
+
+// The quoted argument that starts at Line[At], the opening quote; At ends past the closing one.
+std::string Unquote(const std::string& Line, size_t& At) {
   std::string Text;
-  for (size_t I = 0; I < Line.size(); ++I) {
-    if (Line[I] == '#' && (I == 0 || IsBlank(Line[I - 1]))) break;
-    Text += Line[I];
+  for (++At; At < Line.size(); ++At) {
+    const char C = Line[At];
+    if (C == '"') {
+      ++At;
+      return Text;
+    }
+    if (C != '\\') {
+      Text += C;
+      continue;
+    }
+    if (++At == Line.size()) break;
+    switch (Line[At]) {
+      case '"':
+        Text += '"';
+        break;
+      case '\\':
+        Text += '\\';
+        break;
+      case 'n':
+        Text += '\n';
+        break;
+      case 't':
+        Text += '\t';
+        break;
+      default:
+        throw EArgumentError(
+            Format("Unknown escape \"\\%s\" in a quoted argument, column %d; in quotes \\\", \\\\, "
+                   "\\n (a line break) and \\t (a tab) are escapes",
+                   {std::string(1, Line[At]), static_cast<int>(At)}));
+    }
   }
-  const std::string_view T = Trim(Text);
-  const auto Blank = std::find_if(T.begin(), T.end(), IsBlank);
-  const size_t Space = Blank == T.end() ? std::string_view::npos : static_cast<size_t>(Blank - T.begin());
-  Command = std::string(T.substr(0, Space));
-  Rest = Space == std::string_view::npos ? std::string() : std::string(Trim(T.substr(Space)));
+  throw EArgumentError("The quoted argument has no closing quote");
+}
+
+}  // namespace
+
+void SplitScriptLine(const std::string& Line, std::string& Command, std::string& Rest) {
+  Command.clear();
+  Rest.clear();
+  size_t At = 0;
+  while (At < Line.size() && IsBlank(Line[At])) ++At;
+  // "#" begins a comment at the start of a word, so a path may still hold one.
+  if (At == Line.size() || Line[At] == '#') return;
+  const size_t CommandStart = At;
+  while (At < Line.size() && !IsBlank(Line[At])) ++At;
+  Command = Line.substr(CommandStart, At - CommandStart);
+  while (At < Line.size() && IsBlank(Line[At])) ++At;
+  if (At < Line.size() && Line[At] == '"') {
+    // One argument, as it stands between the quotes: blanks at its ends, "#" and, written \n,
+    // line breaks are its own.
+    Rest = Unquote(Line, At);
+    while (At < Line.size() && IsBlank(Line[At])) ++At;
+    if (At < Line.size() && Line[At] != '#')
+      throw EArgumentError(Format("Text after the closing quote, column %d: a quoted argument is the whole of it",
+                                  {static_cast<int>(At + 1)}));
+    return;
+  }
+  size_t End = At;
+  while (End < Line.size() && !(Line[End] == '#' && IsBlank(Line[End - 1]))) ++End;
+  Rest = std::string(Trim(std::string_view(Line).substr(At, End - At)));
+}
+
+std::string QuoteScriptArgument(const std::string& Text) {
+  std::string Quoted = "\"";
+  for (const char C : Text) {
+    switch (C) {
+      case '"':
+        Quoted += "\\\"";
+        break;
+      case '\\':
+        Quoted += "\\\\";
+        break;
+      case '\n':
+        Quoted += "\\n";
+        break;
+      case '\t':
+        Quoted += "\\t";
+        break;
+      default:
+        Quoted += C;
+    }
+  }
+  return Quoted + '"';
+}
+
+bool ReadScriptLine(std::istream& In, std::string& Line) {
+  Line.clear();
+  std::streambuf& Buffer = *In.rdbuf();
+  bool Any = false, TooLong = false;
+  for (;;) {
+    const int C = Buffer.sbumpc();
+    if (C == std::char_traits<char>::eof()) {
+      In.setstate(std::ios::eofbit);
+      break;
+    }
+    Any = true;
+    if (C == '\n') break;
+    // Past the limit the rest of the line is read and dropped: it takes no memory.
+    if (Line.size() < MaxScriptLine)
+      Line += static_cast<char>(C);
+    else
+      TooLong = true;
+  }
+  if (TooLong)
+    throw EArgumentError(
+        Format("The line is longer than %d bytes, more than any script line needs", {static_cast<int>(MaxScriptLine)}));
+  return Any;
 }
 
 TScriptRunner::TScriptRunner(TIde& Ide, TScriptedDriver& Driver, std::ostream& Out, std::ostream& Err)
@@ -80,10 +183,19 @@ void TScriptRunner::ReportIdeError(const std::string& Title, const std::string& 
 int TScriptRunner::Run(std::istream& Script, const std::string& ScriptName) {
   FScriptName = ScriptName;
   std::string Line;
-  while (!FQuit && std::getline(Script, Line)) {
-    ++FLine;
+  for (;;) {
     std::string Command, Rest;
-    SplitScriptLine(Line, Command, Rest);
+    try {
+      if (FQuit || !ReadScriptLine(Script, Line)) break;
+      ++FLine;
+      SplitScriptLine(Line, Command, Rest);
+    } catch (const EArgumentError& E) {
+      ++FLine;
+      ++FFailures;
+      FErr << Where() << ": " << E.Message() << std::endl;
+      FDriver.Clear();
+      continue;
+    }
     if (Command.empty()) continue;
     Application->Idle();  // between commands the IDE is idle: action states refresh
     const int FailuresBefore = FFailures;
@@ -211,7 +323,7 @@ void TScriptRunner::PrintFile(const std::string& Which) {
     Name = Project->ConfigFileName();
   else
     throw EArgumentError("\"show\" takes tof, cfg or menu, not \"" + Which + "\"");
-  const TFileContent Content = ReadFileContent(Name);
+  const TFileContent Content = ReadFileContent(Name, MaxShownFile);
   if (!Content.Exists) throw EFOpenError("Cannot open file \"" + Name + "\". " + SysErrorMessage(ENOENT), ENOENT);
   std::istringstream In(std::string(Content.Data.get(), Content.Size));
   FOut << "--- " << ExtractFileName(Name) << std::endl;
