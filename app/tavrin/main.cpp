@@ -20,6 +20,7 @@
 #include "rtl/Application.h"
 #include "rtl/FileStreams.h"
 #include "rtl/FormDriver.h"
+#include "rtl/PrintableText.h"
 
 namespace {
 
@@ -61,7 +62,8 @@ int RunScript(TIde& Ide, const std::string& ScriptPath, const std::optional<std:
       std::string Reason = E.Message();
       const std::string Named = "\"" + ScriptPath + "\". ";
       if (const std::size_t At = Reason.find(Named); At != std::string::npos) Reason.erase(0, At + Named.size());
-      std::cerr << "tavrin: Cannot open script \"" << ScriptPath << "\". " << Reason << std::endl;
+      std::cerr << "tavrin: Cannot open script \"" << PrintableText(ScriptPath) << "\". " << PrintableLines(Reason)
+                << std::endl;
       return 1;
     }
     // Read as it comes, a line at a time: a script from a pipe may still be being written.
@@ -81,7 +83,7 @@ int main(int argc, char** argv) {
   try {
     Options = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const Exception& E) {
-    std::cerr << "tavrin: " << E.Message() << "\n" << UsageText();
+    std::cerr << "tavrin: " << PrintableLines(E.Message()) << "\n" << UsageText();
     return 2;
   }
   if (Options.Help) {
@@ -102,7 +104,7 @@ int main(int argc, char** argv) {
     if (Options.Script)
       Application->SetReporter([](const std::string& Title, const std::string& Message) {
         ++ErrorsBeforeScript;
-        std::cerr << Title << ": " << Message << std::endl;
+        std::cerr << PrintableLines(Title) << ": " << PrintableLines(Message) << std::endl;
       });
     TIde Ide(IdeOptions);
     Ide.Start();
@@ -120,7 +122,7 @@ int main(int argc, char** argv) {
     }
     return RunTerminalIde(Ide, Options.Project, std::cerr);
   } catch (...) {
-    std::cerr << "tavrin: " << DescribeException(std::current_exception()) << std::endl;
+    std::cerr << "tavrin: " << PrintableLines(DescribeException(std::current_exception())) << std::endl;
     return 1;
   }
 }

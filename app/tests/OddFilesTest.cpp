@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <thread>
 
@@ -228,6 +229,28 @@ TEST_F(TOddFilesTest, TextPastAnyRealSizeIsRefusedNamingTheSize) {
     EXPECT_EQ(R.ExitCode, 1);
     EXPECT_NE(R.Err.find(Says), std::string::npos) << R.Err.substr(0, 400);
   }
+}
+
+// Bytes from a file or a file name that a terminal would act on reach it written out, in every
+// program's messages; valid UTF-8 stays as it is.
+TEST_F(TOddFilesTest, ControlBytesFromOutsideReachTheTerminalWrittenOut) {
+  const auto Raw = [](const std::string& Text) {
+    return std::find_if(Text.begin(), Text.end(), [](char C) {
+             return (static_cast<unsigned char>(C) < 0x20 && C != '\n' && C != '\t') || C == 0x7F;
+           }) != Text.end();
+  };
+  WriteFile(Folder / "hello.cfg", "-O1\nx\x1B]0;owned\x07\x1B[2J\n");
+  const TRun Cc = TavrinCc({"hello"});
+  EXPECT_EQ(Cc.ExitCode, 1);
+  EXPECT_NE(Cc.Err.find("line 2: \"x\\x1B]0;owned\\x07\\x1B[2J\" is not a compiler switch"), std::string::npos)
+      << Cc.Err;
+  EXPECT_FALSE(Raw(Cc.Err)) << Cc.Err;
+
+  const TRun Ide = Tavrin("open \"Grüße\\x1B[31m.tpr\"\nopen \"Grüße\x1B[31m\x9B.tpr\"\n");
+  EXPECT_EQ(Ide.ExitCode, 1);
+  EXPECT_NE(Ide.Err.find("Grüße\\x1B[31m\\x9B.tpr"), std::string::npos) << Ide.Err;
+  EXPECT_FALSE(Raw(Ide.Err)) << Ide.Err;
+  EXPECT_EQ(Ide.Err.find('\x9B'), std::string::npos);
 }
 
 }  // namespace

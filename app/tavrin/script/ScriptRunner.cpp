@@ -11,6 +11,7 @@
 #include "rtl/Application.h"
 #include "rtl/FileStreams.h"
 #include "rtl/Hotkeys.h"
+#include "rtl/PrintableText.h"
 
 namespace {
 
@@ -154,7 +155,7 @@ TScriptRunner::~TScriptRunner() {
   if (FIde.Ui() == this) FIde.SetUi(nullptr);
 }
 
-void TScriptRunner::Notice(const std::string& Line) { FOut << Line << std::endl; }
+void TScriptRunner::Notice(const std::string& Line) { FOut << PrintableLines(Line) << std::endl; }
 
 TSaveAnswer TScriptRunner::AskSaveChanges(const std::string&, const std::string&) { return saNobodyToAsk; }
 
@@ -173,11 +174,11 @@ std::string TScriptRunner::AskPath(TPathKind Kind) {
 
 void TScriptRunner::Quit() { FQuit = true; }
 
-std::string TScriptRunner::Where() const { return FScriptName + ":" + std::to_string(FLine); }
+std::string TScriptRunner::Where() const { return PrintableText(FScriptName) + ":" + std::to_string(FLine); }
 
 void TScriptRunner::ReportIdeError(const std::string& Title, const std::string& Message) {
   ++FFailures;
-  FErr << Where() << ": " << Title << ": " << Message << std::endl;
+  FErr << Where() << ": " << PrintableLines(Title) << ": " << PrintableLines(Message) << std::endl;
 }
 
 int TScriptRunner::Run(std::istream& Script, const std::string& ScriptName) {
@@ -192,7 +193,7 @@ int TScriptRunner::Run(std::istream& Script, const std::string& ScriptName) {
     } catch (const EArgumentError& E) {
       ++FLine;
       ++FFailures;
-      FErr << Where() << ": " << E.Message() << std::endl;
+      FErr << Where() << ": " << PrintableLines(E.Message()) << std::endl;
       FDriver.Clear();
       continue;
     }
@@ -203,27 +204,29 @@ int TScriptRunner::Run(std::istream& Script, const std::string& ScriptName) {
       Execute(Command, Rest);
     } catch (...) {
       ++FFailures;
-      FErr << Where() << ": " << Command << ": " << DescribeException(std::current_exception()) << std::endl;
+      FErr << Where() << ": " << PrintableText(Command) << ": "
+           << PrintableLines(DescribeException(std::current_exception())) << std::endl;
     }
     // Input queued for a command that failed went with it: reported once, as that failure.
     if (FFailures != FailuresBefore) FDriver.Clear();
   }
   if (Script.bad()) {
     ++FFailures;
-    FErr << FScriptName << ": Cannot read the script" << std::endl;
+    FErr << PrintableText(FScriptName) << ": Cannot read the script" << std::endl;
   }
   const std::vector<std::string> Left = FDriver.Remaining();
   if (!Left.empty()) {
     ++FFailures;
     std::string List;
     for (const std::string& K : Left) List += " " + K;
-    FErr << FScriptName << ": Queued input was never used:" << List << std::endl;
+    FErr << PrintableText(FScriptName) << ": Queued input was never used:" << PrintableText(List) << std::endl;
   }
   try {
     FIde.LeaveProject(lrExit);
   } catch (...) {
     ++FFailures;
-    FErr << FScriptName << ": " << DescribeException(std::current_exception()) << std::endl;
+    FErr << PrintableText(FScriptName) << ": " << PrintableLines(DescribeException(std::current_exception()))
+         << std::endl;
   }
   return FFailures;
 }
@@ -266,11 +269,11 @@ void TScriptRunner::Execute(const std::string& Command, const std::string& Rest)
   } else if (Command == "message") {
     MessageCommand(NeedArgument(Command, Rest, "a line number of \"messages all\", and a command's caption to run it"));
   } else if (Command == "say") {
-    FOut << "== " << Rest << std::endl;
+    FOut << "== " << PrintableLines(Rest) << std::endl;
   } else if (Command == "load") {
     const std::string Path = NeedArgument(Command, Rest, "a package path");
     FIde.LoadPackage(Path);
-    FOut << "Loaded package " << FIde.Packages().back()->Path() << std::endl;
+    FOut << "Loaded package " << PrintableText(FIde.Packages().back()->Path()) << std::endl;
   } else if (Command == "unload") {
     NoArguments(Command, Rest);
     FIde.UnloadPackages();
@@ -287,7 +290,7 @@ void TScriptRunner::PrintWarnings() {
   TProject* Project = FIde.ActiveProject();
   if (!Project) throw EHostError("No project is open");
   const TWarningSet& Set = Project->Values().WarningSet;
-  FOut << "Warnings of " << Project->DisplayName() << ":" << std::endl;
+  FOut << "Warnings of " << PrintableText(Project->DisplayName()) << ":" << std::endl;
   for (size_t K = 0; K < CompilerWarningCount; ++K) {
     FOut << "  [" << (Set.Has(static_cast<int>(K)) ? 'x' : ' ') << "] " << WarningCaption(K) << " ("
          << WarningDirectiveName(K) << ")" << std::endl;
@@ -326,11 +329,11 @@ void TScriptRunner::PrintFile(const std::string& Which) {
   const TFileContent Content = ReadFileContent(Name, MaxShownFile);
   if (!Content.Exists) throw EFOpenError("Cannot open file \"" + Name + "\". " + SysErrorMessage(ENOENT), ENOENT);
   std::istringstream In(std::string(Content.Data.get(), Content.Size));
-  FOut << "--- " << ExtractFileName(Name) << std::endl;
+  FOut << "--- " << PrintableText(ExtractFileName(Name)) << std::endl;
   std::string Line;
   while (std::getline(In, Line)) {
     if (!Line.empty() && Line.back() == '\r') Line.pop_back();
-    FOut << Line << std::endl;
+    FOut << PrintableText(Line) << std::endl;
   }
   FOut << "---" << std::endl;
 }
@@ -338,7 +341,7 @@ void TScriptRunner::PrintFile(const std::string& Which) {
 void TScriptRunner::PrintMessages(const std::string& Which) {
   if (!Which.empty() && Which != "all")
     throw EArgumentError("\"messages\" takes nothing or all, not \"" + Which + "\"");
-  for (const TShownMessage& Line : FIde.ShownMessages(Which == "all")) FOut << Line.Text << std::endl;
+  for (const TShownMessage& Line : FIde.ShownMessages(Which == "all")) FOut << PrintableText(Line.Text) << std::endl;
 }
 
 void TScriptRunner::MessageCommand(const std::string& Rest) {
@@ -357,7 +360,7 @@ void TScriptRunner::MessageCommand(const std::string& Rest) {
   if (Caption.empty()) {
     FOut << "Commands on line " << Line << ":";
     if (Offered.empty()) FOut << " none";
-    for (std::size_t I = 0; I < Offered.size(); ++I) FOut << (I ? ", " : " ") << Offered[I].Caption;
+    for (std::size_t I = 0; I < Offered.size(); ++I) FOut << (I ? ", " : " ") << PrintableText(Offered[I].Caption);
     FOut << std::endl;
     return;
   }
