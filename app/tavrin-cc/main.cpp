@@ -15,6 +15,7 @@
 #include "host/WarningsAgreement.h"
 #include "rtl/Application.h"
 #include "rtl/PacedOutput.h"
+#include "rtl/PrintableText.h"
 #include "rtl/SysUtils.h"
 
 #ifndef TAVRIN_VERSION
@@ -106,7 +107,7 @@ int Compile(const TOptions& Options) {
     // Under the shared save lock: an IDE's save is seen before or after, never half done.
     TProjectLock Lock(MainFile, TProjectLock::plShared);
     Config = ReadCompilerConfig(ConfigFile, [](const std::string& Message) {
-      std::fprintf(stderr, "tavrin-cc: warning: %s\n", Message.c_str());
+      std::fprintf(stderr, "tavrin-cc: warning: %s\n", PrintableLines(Message).c_str());
     });
     // Compared as compiled: by the switches just read, not by a second reading.
     std::array<bool, CompilerWarningCount> Off{};
@@ -115,10 +116,10 @@ int Compile(const TOptions& Options) {
   }
   if (Options.Check) {
     if (Disagreement.empty()) return 0;
-    std::fprintf(stderr, "tavrin-cc: %s\n", Disagreement.c_str());
+    std::fprintf(stderr, "tavrin-cc: %s\n", PrintableLines(Disagreement).c_str());
     return ExitFailure;
   }
-  if (!Disagreement.empty()) std::fprintf(stderr, "tavrin-cc: warning: %s\n", Disagreement.c_str());
+  if (!Disagreement.empty()) std::fprintf(stderr, "tavrin-cc: warning: %s\n", PrintableLines(Disagreement).c_str());
 
   TCompileRequest Request;
   Request.MainFile = MainFile;
@@ -134,7 +135,8 @@ int Compile(const TOptions& Options) {
   TCompilerMessageLog Log;
   const TCompileResult Result = RunCompilerLogged(
       Request, Log, Options.ShowHidden, ConfigFileNote(ExtractFileName(ConfigFile)), [&Out](const TShownMessage& Line) {
-        Out.Write(Line.Text);
+        // Compared and counted as the compiler printed it; only the terminal sees it escaped.
+        Out.Write(PrintableText(Line.Text));
         Out.Write("\n");
       });
   Out.Flush();
@@ -156,11 +158,11 @@ int main(int Argc, char** Argv) {
     }
     return Compile(Options);
   } catch (const EUsageError& E) {
-    std::fprintf(stderr, "tavrin-cc: %s\nTry \"tavrin-cc --help\".\n", E.Message().c_str());
+    std::fprintf(stderr, "tavrin-cc: %s\nTry \"tavrin-cc --help\".\n", PrintableLines(E.Message()).c_str());
     return ExitUsage;
   } catch (...) {
     std::fflush(stdout);
-    std::fprintf(stderr, "tavrin-cc: %s\n", DescribeException(std::current_exception()).c_str());
+    std::fprintf(stderr, "tavrin-cc: %s\n", PrintableLines(DescribeException(std::current_exception())).c_str());
     return ExitFailure;
   }
 }
