@@ -1,5 +1,6 @@
 #include "drivers/Terminal.h"
 
+#include <termios.h>
 #include <unistd.h>
 
 #include <langinfo.h>
@@ -29,10 +30,17 @@ SCREEN* ActiveScreen = nullptr;
 constexpr int HandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 struct sigaction FormerActions[std::size(HandledSignals)];
 std::terminate_handler FormerTerminate = nullptr;
+// SIGTERM or SIGHUP, arrived and handed to the program by Read.
+volatile sig_atomic_t Pending = 0;
 
 // Gives the terminal back, then lets the signal do what it would have done without us (its
 // former handler, or ending the program with that signal).
 void RestoreOnSignal(int Signal) {
+  // The program is told through Read and ends when it has kept what it must; asked twice, it ends now.
+  if ((Signal == SIGTERM || Signal == SIGHUP) && Pending == 0) {
+    Pending = Signal;
+    return;
+  }
   if (ActiveScreen) endwin();  // what curses' own handler does too: the shell gets a sane terminal
   ActiveScreen = nullptr;
   for (std::size_t I = 0; I < std::size(HandledSignals); ++I)
@@ -232,7 +240,7 @@ TTerminal::TTerminal() {
   ActiveScreen = S;
   ActiveTerminal = this;
   FActive = true;
-  cbreak();  // Ctrl+C still interrupts: the handler below restores the terminal first
+  cbreak();
   noecho();
   nonl();
   keypad(stdscr, TRUE);
@@ -255,6 +263,14 @@ TTerminal::TTerminal() {
     }
   }
   curs_set(0);
+  // Ctrl+C is the IDE's key (it asks as Exit does), not an interrupt; Ctrl+Z and Ctrl+\ stay.
+  // Curses keeps this as its program mode; endwin gives the shell's mode back.
+  if (termios Mode {}; tcgetattr(STDIN_FILENO, &Mode) == 0) {
+    Mode.c_cc[VINTR] = _POSIX_VDISABLE;
+    tcsetattr(STDIN_FILENO, TCSANOW, &Mode);
+    def_prog_mode();
+  }
+  Pending = 0;
   // In place of curses' own handlers, which would end the program with status 1.
   struct sigaction Action = {};
   Action.sa_handler = RestoreOnSignal;
@@ -319,14 +335,38 @@ void TTerminal::Beep() {
   if (FActive) beep();
 }
 
+int TTerminal::PendingSignal() noexcept { return Pending; }
+
+std::optional<TTerminalEvent> TTerminal::ReadWithin(int Milliseconds) {
+  FTimeout = Milliseconds;
+  struct TBack {
+    int& Timeout;
+    ~TBack() { Timeout = -1; }
+  } Back{FTimeout};
+  return ReadNext();
+}
+
 TTerminalEvent TTerminal::Read() {
+  FTimeout = -1;
+  return *ReadNext();
+}
+
+std::optional<TTerminalEvent> TTerminal::ReadNext() {
   TTerminalEvent Closed;
   Closed.Kind = teClosed;
   while (FActive) {
+    if (Pending != 0) {
+      Closed.Signal = Pending;
+      return Closed;
+    }
     errno = 0;
+    wtimeout(stdscr, FTimeout);
     const int Code = wgetch(stdscr);
+    wtimeout(stdscr, -1);
     if (Code == ERR) {
       if (errno == EINTR) continue;
+      if (FTimeout >= 0 && Pending == 0) return std::nullopt;  // nothing within the time (or input ended)
+      Closed.Signal = Pending;
       return Closed;
     }
     if (Code == KEY_RESIZE) {

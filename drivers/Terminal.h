@@ -2,11 +2,14 @@
 // it is drivers/TerminalDriver.h.
 //
 // TTerminal owns the terminal while it exists and gives it back as it found it on every way
-// out: its destructor, SIGINT, SIGTERM, SIGHUP and SIGQUIT (which then end the program as they
-// would have), and std::terminate. Colours are used unless NO_COLOR is set. Frames are line
+// out: its destructor, SIGINT and SIGQUIT (which then end the program as they would have),
+// SIGTERM and SIGHUP, and std::terminate. Ctrl+C is a key (Ctrl+C), not SIGINT. SIGTERM and SIGHUP
+// are handed to the program: Read returns teClosed with the signal, so that it can keep what
+// would be lost before it ends; a second one ends the program at once. Colours are used unless NO_COLOR is set. Frames are line
 // characters where the locale is UTF-8, '+', '-' and '|' elsewhere.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +37,7 @@ struct TTerminalEvent {
   int Row = -1;           // teMouse: the cell
   int Col = -1;
   bool Secondary = false;  // teMouse: the right button, which asks for a context menu
+  int Signal = 0;          // teClosed: SIGTERM or SIGHUP when that ended the session, else 0
 };
 
 // A key code as ncurses reads it, with the code that followed an Esc (or -1 for none) read as
@@ -57,6 +61,10 @@ public:
   void Present();
   // Waits for the next key, mouse press or change of size.
   TTerminalEvent Read();
+  // As Read, for at most Milliseconds; nothing when none came.
+  std::optional<TTerminalEvent> ReadWithin(int Milliseconds);
+  // SIGTERM or SIGHUP when one has arrived, else 0.
+  static int PendingSignal() noexcept;
   void Beep();
 
   // Gives the terminal back (as the destructor does); after it nothing more is drawn or read.
@@ -66,6 +74,9 @@ protected:
   void PutCell(int Row, int Col, std::string_view Character, TGlyph Glyph, TCellAttr Attr) override;
 
 private:
+  std::optional<TTerminalEvent> ReadNext();
+
+  int FTimeout = -1;  // ms for ReadWithin; -1 waits
   bool FColors = false;
   bool FLineCharacters = false;  // else frames in ASCII
   bool FActive = false;

@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 
+#include "host/LineSplitter.h"
 #include "rtl/FileChecks.h"
 #include "rtl/FileHandle.h"
 
@@ -106,29 +108,15 @@ void Pipe(TFileHandle& Read, TFileHandle& Write) {
   _exit(127);
 }
 
-// Hands every complete line in Pending to the handler and keeps the unfinished rest.
-void DeliverLines(std::string& Pending, bool AtEnd, TCompileResult& Result,
-                  const std::function<void(const std::string&)>& OnMessage) {
-  std::size_t Start = 0;
-  for (;;) {
-    const std::size_t End = Pending.find('\n', Start);
-    if (End == std::string::npos) break;
-    std::string Line = Pending.substr(Start, End - Start);
-    if (!Line.empty() && Line.back() == '\r') Line.pop_back();
-    Start = End + 1;
-    Result.Messages.push_back(Line);
-    if (OnMessage) OnMessage(Result.Messages.back());
-  }
-  Pending.erase(0, Start);
-  if (AtEnd && !Pending.empty()) {
-    if (Pending.back() == '\r') Pending.pop_back();
-    Result.Messages.push_back(Pending);
-    Pending.clear();
-    if (OnMessage) OnMessage(Result.Messages.back());
-  }
-}
-
 }  // namespace
+
+std::string SignalDescription(int Signal) {
+  const char* Abbreviation = sigabbrev_np(Signal);
+  const char* Meaning = strsignal(Signal);
+  std::string Text = Abbreviation ? std::string("SIG") + Abbreviation : "number " + std::to_string(Signal);
+  if (Meaning && *Meaning) Text += std::string(" (") + Meaning + ")";
+  return Text;
+}
 
 bool WarningsAreErrors(const std::vector<std::string>& Switches) {
   for (const std::string& S : Switches)
@@ -249,7 +237,10 @@ TCompileResult RunCompilerIn(const std::vector<std::string>& Arguments, const st
   }
 
   TCompileResult Result;
-  std::string Pending;
+  TLineSplitter Lines([&](std::string Line) {
+    Result.Messages.push_back(std::move(Line));
+    if (OnMessage) OnMessage(Result.Messages.back());
+  });
   char Buffer[4096];
   for (;;) {
     const ssize_t Count = read(OutRead.Get(), Buffer, sizeof Buffer);
@@ -259,18 +250,19 @@ TCompileResult RunCompilerIn(const std::vector<std::string>& Arguments, const st
       throw ECompilerError(Format("Cannot read the compiler's output. %s", {SysErrorMessage(Error)}));
     }
     if (Count == 0) break;
-    Pending.append(Buffer, static_cast<std::size_t>(Count));
-    DeliverLines(Pending, false, Result, OnMessage);
+    Lines.Add(std::string_view(Buffer, static_cast<std::size_t>(Count)));
   }
-  DeliverLines(Pending, true, Result, OnMessage);
+  Lines.Finish();
 
   const int Status = Child.Wait();
   if (WIFEXITED(Status))
     Result.ExitCode = WEXITSTATUS(Status);
-  else if (WIFSIGNALED(Status))
-    Result.ExitCode = 128 + WTERMSIG(Status);
-  else
+  else if (WIFSIGNALED(Status)) {
+    Result.Signal = WTERMSIG(Status);
+    Result.ExitCode = 128 + Result.Signal;
+  } else {
     Result.ExitCode = 1;
+  }
   Result.Succeeded = Result.ExitCode == 0;
   return Result;
 }

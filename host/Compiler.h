@@ -47,9 +47,13 @@ struct TCompileRequest {
 
 struct TCompileResult {
   int ExitCode = 0;  // the compiler's exit status; 128 + n when signal n ended it
+  int Signal = 0;    // the signal that ended the compiler, 0 when it exited
   bool Succeeded = false;
   std::vector<std::string> Messages;  // every line the compiler printed, without line ends
 };
+
+// "SIGSEGV (Segmentation fault)": a signal's name and what it means, for a person.
+std::string SignalDescription(int Signal);
 
 // The full path of Program as the PATH finds it (a name with a "/" is taken as it is), or empty.
 std::string FindOnPath(std::string_view Program);

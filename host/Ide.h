@@ -11,6 +11,7 @@
 #include "host/MainWindow.h"
 #include "host/Package.h"
 #include "host/Project.h"
+#include "host/ProjectLock.h"
 #include "rtl/Application.h"
 
 struct TIdeOptions {
@@ -61,6 +62,11 @@ public:
   // it, so that one that fails to open keeps it. False when the answer was Cancel.
   bool LeaveProject(TLeaveReason Reason);
   void SaveProject();
+  // The IDE is ending without a person's word (a signal, its terminal or display gone): the open
+  // project's unsaved changes go into a recovery note beside it (host/RecoveryNote.h), which the
+  // next open offers back; the project's own files stay as they are. Returns the note's path, or
+  // empty when nothing was unsaved. Raises when the note cannot be written.
+  std::string KeepForRecovery();
   // True when the compiler succeeded. No project, or no compiler, is an error.
   bool Compile(TCompileType Kind);
   // The last compile's messages, with the project's hidden warnings marked.
@@ -102,6 +108,11 @@ private:
   bool DropProject();
   // Writes the project's files and runs EvProjectSaved, all under the project's save lock.
   void SaveLocked(TProject& Project);
+  // How a wait for another process's save lock goes: the front end's to show and cancel, and
+  // without one at most ten seconds.
+  TProjectLock::TWait LockWait();
+  // Offers back what a recovery note kept of the project just opened.
+  void OfferRecovery(TProject& Project);
 
   TIdeOptions FOptions;
   IIdeUi* FUi = nullptr;

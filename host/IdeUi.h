@@ -2,6 +2,7 @@
 // IDE decides what to ask and when; a front end only puts the question to its person.
 #pragma once
 
+#include <chrono>
 #include <ostream>
 #include <string>
 
@@ -16,6 +17,10 @@ enum TPathKind { pkNewProject, pkOpenProject };
 // (a script), where the IDE applies its own rule.
 enum TSaveAnswer { saSave, saDontSave, saCancel, saNobodyToAsk };
 
+// The answers to "Restore the unsaved changes that a recovery note kept?"; raNobodyToAsk leaves
+// the note where it is for a session that has a person.
+enum TRestoreAnswer { raRestore, raDiscard, raNobodyToAsk };
+
 class IIdeUi {
 public:
   virtual ~IIdeUi() = default;
@@ -28,6 +33,12 @@ public:
   virtual std::string AskPath(TPathKind Kind) = 0;
   // File > Exit, once the project is left: the front end ends its session.
   virtual void Quit() = 0;
+  // Asks whether to restore the unsaved changes a recovery note beside the project kept.
+  virtual TRestoreAnswer AskRestore(const std::string& Question) = 0;
+  // Called while another process holds the project's save lock: at once and then about every
+  // 50 ms, Message saying who holds it. The front end shows it and lets its person cancel: false
+  // gives up the wait (and the command with it).
+  virtual bool KeepWaiting(const std::string& Message, std::chrono::milliseconds Waited) = 0;
   // Called while the compiler runs, after each line it shows: the front end keeps its screen alive.
   virtual void PumpEvents() = 0;
 

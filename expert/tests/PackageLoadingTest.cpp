@@ -16,6 +16,8 @@ struct TSaidUi final : IIdeUi {
   std::string AskPath(TPathKind) override { throw EPromptCancelled("No path in this test"); }
   void Quit() override {}
   void PumpEvents() override {}
+  TRestoreAnswer AskRestore(const std::string&) override { return raNobodyToAsk; }
+  bool KeepWaiting(const std::string&, std::chrono::milliseconds) override { return false; }
 };
 
 const std::string PackagePath = std::string(TAVRIN_LIB_DIR) + "/tavrinwarnexpert.so";

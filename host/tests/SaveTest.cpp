@@ -41,11 +41,24 @@ struct TNoticeUi final : IIdeUi {
   std::string AskPath(TPathKind) override { throw EPromptCancelled("No path in this test"); }
   void Quit() override {}
   void PumpEvents() override {}
+  TRestoreAnswer RestoreAnswer = raNobodyToAsk;
+  std::vector<std::string> Questions;
+  TRestoreAnswer AskRestore(const std::string& Question) override {
+    Questions.push_back(Question);
+    return RestoreAnswer;
+  }
+  // Gives up a wait for the lock after this long, keeping what it was told.
+  std::chrono::milliseconds WaitLimit{0};
+  std::vector<std::string> Waits;
+  bool KeepWaiting(const std::string& Message, std::chrono::milliseconds Waited) override {
+    Waits.push_back(Message);
+    return Waited < WaitLimit;
+  }
 };
 
 // What another program asking for the lock without waiting would get: true when it may have it.
 bool MayLock(const std::string& MainFile, int Operation) {
-  const int Fd = open(MainFile.c_str(), O_RDONLY | O_CLOEXEC);
+  const int Fd = open(TProjectLock::LockedFolder(MainFile).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (Fd < 0) return false;
   const bool Got = flock(Fd, Operation | LOCK_NB) == 0;
   close(Fd);

@@ -70,6 +70,11 @@ std::string TScriptRunner::AskPath(TPathKind Kind) {
 
 void TScriptRunner::Quit() { FQuit = true; }
 
+bool TScriptRunner::KeepWaiting(const std::string& Message, std::chrono::milliseconds Waited) {
+  if (Waited.count() == 0) Notice(Message);
+  return Waited < std::chrono::seconds(10);
+}
+
 std::string TScriptRunner::Where() const { return FScriptName + ":" + std::to_string(FLine); }
 
 void TScriptRunner::ReportIdeError(const std::string& Title, const std::string& Message) {

@@ -1,6 +1,7 @@
 #include "app/tavrin/terminal/TerminalIde.h"
 
 #include <algorithm>
+#include <csignal>
 
 #include "app/tavrin/terminal/MessageForm.h"
 #include "drivers/DialogKeys.h"
@@ -68,6 +69,8 @@ void TTerminalIde::Run(const std::optional<std::string>& Project) {
         break;
       case teClosed:
         FQuit = true;  // nobody left to ask
+        FLost = true;
+        FEndSignal = Event.Signal;
         break;
     }
   }
@@ -141,6 +144,31 @@ TSaveAnswer TTerminalIde::AskSaveChanges(const std::string& Title, const std::st
 
 void TTerminalIde::Quit() { FQuit = true; }
 
+TRestoreAnswer TTerminalIde::AskRestore(const std::string& Question) {
+  const int Answer = ShowMessageBox("Restore", Question, {{"&Restore", mrYes}, {"&Discard", mrNo}});
+  return Answer == mrYes ? raRestore : Answer == mrNo ? raDiscard : raNobodyToAsk;
+}
+
+bool TTerminalIde::KeepWaiting(const std::string& Message, std::chrono::milliseconds Waited) {
+  if (Waited.count() == 0) Notice(Message);
+  struct TEndPrompt {
+    std::optional<std::string>& Line;
+    ~TEndPrompt() { Line.reset(); }
+  } EndPrompt{FPrompt};
+  FPrompt = " " + Message;
+  FPromptKeys = "Esc Cancel";
+  Redraw();
+  const std::optional<TTerminalEvent> Event = FTerminal.ReadWithin(50);
+  if (!Event) return true;
+  if (Event->Kind == teClosed) return false;
+  if (Event->Kind == teKey && Event->Key == vkEscape && Event->Shift == 0) {
+    Notice("Gave up waiting: " + Message);
+    return false;
+  }
+  if (Event->Kind == teKey || Event->Kind == teMouse) FTerminal.Beep();
+  return true;
+}
+
 void TTerminalIde::PumpEvents() { FDriver.Paint(); }
 
 std::string TTerminalIde::AskPath(TPathKind Kind) {
@@ -174,6 +202,15 @@ std::string TTerminalIde::AskPath(TPathKind Kind) {
 // Keys and the mouse
 
 void TTerminalIde::HandleKey(const TTerminalEvent& Event) {
+  // Ctrl+C asks as File > Exit does: it never ends the IDE over unsaved changes.
+  if (Event.Key == 'C' && Event.Shift == scCtrl && !FPane.MenuOpen() && !FMenuBar.IsOpen()) {
+    try {
+      FIde.FileExitCmdExecute(nullptr);
+    } catch (...) {
+      Application->ShowException("File > Exit", std::current_exception());
+    }
+    return;
+  }
   // The pane's context menu, while open, takes every key.
   if (FPane.MenuOpen()) {
     ToPane(Event);
@@ -279,11 +316,21 @@ void TTerminalIde::PaintStatus(TCellCanvas& Canvas) const {
 
 int RunTerminalIde(TIde& Ide, const std::optional<std::string>& Project, std::ostream& Err) {
   bool Started = false;
+  int Signal = 0;
+  std::string Kept, NotKept;
   try {
     TTerminal Terminal;
     Started = true;
     TTerminalIde Session(Ide, Terminal);
     Session.Run(Project);
+    if (Session.Lost()) {
+      Signal = Session.EndSignal();
+      try {
+        Kept = Ide.KeepForRecovery();
+      } catch (...) {
+        NotKept = DescribeException(std::current_exception());
+      }
+    }
   } catch (...) {
     // The terminal is back to normal here: the message can be read. Without a terminal the
     // project asked for was never opened; the message says which.
@@ -292,5 +339,13 @@ int RunTerminalIde(TIde& Ide, const std::optional<std::string>& Project, std::os
     ShutdownReporting(Ide, Err);
     return 1;
   }
-  return ShutdownReporting(Ide, Err) ? 0 : 1;
+  if (!Kept.empty()) Err << "tavrin: the unsaved changes are kept in \"" << Kept << "\"; the next open offers them back" << std::endl;
+  if (!NotKept.empty()) Err << "tavrin: the unsaved changes could not be kept. " << NotKept << std::endl;
+  const bool Down = ShutdownReporting(Ide, Err);
+  if (Signal != 0) {
+    // Ended as the signal ends a program, now that nothing is lost.
+    std::signal(Signal, SIG_DFL);
+    std::raise(Signal);
+  }
+  return Down ? 0 : 1;
 }

@@ -17,6 +17,8 @@
 class QCheckBox;
 class QLabel;
 class QPlainTextEdit;
+class QProgressDialog;
+class QTimer;
 class TIde;
 class TMenuItem;
 
@@ -55,6 +57,9 @@ private:
   TSaveAnswer AskSaveChanges(const std::string& Title, const std::string& Question) override;
   std::string AskPath(TPathKind Kind) override;
   void Quit() override;
+  TRestoreAnswer AskRestore(const std::string& Question) override;
+  // A box with the message and Cancel, over the window, for as long as the wait lasts.
+  bool KeepWaiting(const std::string& Message, std::chrono::milliseconds Waited) override;
   // The window is redrawn while the compiler runs; the person's input waits until it is done.
   void PumpEvents() override;
 
@@ -72,6 +77,8 @@ private:
   bool FMessagesEver = false;
   std::vector<int> FLineMessages;  // for each line of the pane, its message in the IDE's log (-1: none)
   bool FReporting = false;
+  QProgressDialog* FWaiting = nullptr;
+  QTimer* FWaitOver = nullptr;  // hides FWaiting once no wait has asked for a while
 };
 
 // Why the window cannot be shown here (no display, or one that does not answer), or nothing
