@@ -23,6 +23,7 @@
 #include "host/WarningsAgreement.h"
 #include "rtl/FileFault.h"
 #include "testsupport/ComponentTestSupport.h"
+#include "testsupport/StoppedLockHolder.h"
 #include "testsupport/TestSupport.h"
 
 namespace {
@@ -333,39 +334,6 @@ TEST(WarningsAgreement, ComparesTheCfgsLinesWithTheTofsSection) {
   }
 }
 
-// A process that took the save lock of MainFile and then stopped (SIGSTOP): it holds the lock
-// and will never let it go by itself. Killed and reaped at the end.
-class TStoppedHolder {
-public:
-  explicit TStoppedHolder(const std::string& MainFile) {
-    int Ready[2];
-    if (pipe(Ready) != 0) return;
-    FPid = fork();
-    if (FPid == 0) {
-      const int Fd = open(TProjectLock::LockedFolder(MainFile).c_str(), O_RDONLY | O_DIRECTORY);
-      const char Byte = flock(Fd, LOCK_EX) == 0 ? 'y' : 'n';
-      if (write(Ready[1], &Byte, 1) != 1) _exit(2);
-      raise(SIGSTOP);
-      _exit(0);
-    }
-    close(Ready[1]);
-    char Byte = 0;
-    if (read(Ready[0], &Byte, 1) != 1 || Byte != 'y') FPid = -1;
-    close(Ready[0]);
-    int Status = 0;
-    if (FPid > 0 && (waitpid(FPid, &Status, WUNTRACED) != FPid || !WIFSTOPPED(Status))) FPid = -1;
-  }
-  ~TStoppedHolder() {
-    if (FPid <= 0) return;
-    kill(FPid, SIGKILL);
-    waitpid(FPid, nullptr, 0);
-  }
-  pid_t Pid() const noexcept { return FPid; }
-
-private:
-  pid_t FPid = -1;
-};
-
 // hello.tpr and hello.pas share hello.tof and hello.cfg, so they share the lock; an editor that
 // replaces the main file by renaming a new one over it leaves the lock where it was.
 TEST_F(TSaveTest, EveryMainFileOfOneStemTakesTheSameLockAndARenameDoesNotMoveIt) {
@@ -406,7 +374,7 @@ TEST_F(TSaveTest, EveryMainFileOfOneStemTakesTheSameLockAndARenameDoesNotMoveIt)
 TEST_F(TSaveTest, AStoppedHolderIsWaitedForWithAWordAndTheWaitCanBeGivenUp) {
   Ide.OpenProject(Main);
   MarkProjectModified(Ide.ActiveProject());
-  auto Holder = std::make_unique<TStoppedHolder>(Main);
+  auto Holder = std::make_unique<TStoppedLockHolder>(TProjectLock::LockedFolder(Main));
   ASSERT_GT(Holder->Pid(), 0);
   const std::string Process = "process " + std::to_string(Holder->Pid());
   Ui.WaitLimit = std::chrono::milliseconds(300);
