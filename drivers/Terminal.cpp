@@ -265,7 +265,7 @@ TTerminal::TTerminal() {
   curs_set(0);
   // Ctrl+C is the IDE's key (it asks as Exit does), not an interrupt; Ctrl+Z and Ctrl+\ stay.
   // Curses keeps this as its program mode; endwin gives the shell's mode back.
-  if (termios Mode {}; tcgetattr(STDIN_FILENO, &Mode) == 0) {
+  if (termios Mode{}; tcgetattr(STDIN_FILENO, &Mode) == 0) {
     Mode.c_cc[VINTR] = _POSIX_VDISABLE;
     tcsetattr(STDIN_FILENO, TCSANOW, &Mode);
     def_prog_mode();

@@ -5,8 +5,8 @@
 // out: its destructor, SIGINT and SIGQUIT (which then end the program as they would have),
 // SIGTERM and SIGHUP, and std::terminate. Ctrl+C is a key (Ctrl+C), not SIGINT. SIGTERM and SIGHUP
 // are handed to the program: Read returns teClosed with the signal, so that it can keep what
-// would be lost before it ends; a second one ends the program at once. Colours are used unless NO_COLOR is set. Frames are line
-// characters where the locale is UTF-8, '+', '-' and '|' elsewhere.
+// would be lost before it ends; a second one ends the program at once. Colours are used unless NO_COLOR is set. Frames
+// are line characters where the locale is UTF-8, '+', '-' and '|' elsewhere.
 #pragma once
 
 #include <optional>

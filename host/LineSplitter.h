@@ -28,7 +28,7 @@ private:
 
   std::function<void(std::string)> FOnLine;
   std::size_t FMaxLine;
-  std::string FLine;          // the line so far, at most FMaxLine bytes
-  std::size_t FLeftOut = 0;   // bytes of it past FMaxLine
-  bool FStarted = false;      // a line has begun (even an empty one with only "\r")
+  std::string FLine;         // the line so far, at most FMaxLine bytes
+  std::size_t FLeftOut = 0;  // bytes of it past FMaxLine
+  bool FStarted = false;     // a line has begun (even an empty one with only "\r")
 };

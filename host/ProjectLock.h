@@ -21,7 +21,7 @@ class TProjectLock {
 public:
   enum TMode { plShared, plExclusive };
   struct TWaiting {
-    std::string Message;  // "Waiting for another process saving hello.tpr… (process 123, tavrin)"
+    std::string Message;                  // "Waiting for another process saving hello.tpr… (process 123, tavrin)"
     std::chrono::milliseconds Waited{0};  // 0 at the first call
   };
   using TWait = std::function<bool(const TWaiting&)>;

@@ -292,10 +292,12 @@ TEST_F(TSaveStressTest, TwoMainFilesOfOneStemSavingAtOnceQueueOnOneLock) {
     }
     for (const char* Out : {"tpr.out", "pas.out"}) {
       const std::string Text = ReadFile(Logs / Out);
-      for (std::size_t At = Text.find("was not saved"); At != std::string::npos; At = Text.find("was not saved", At + 1))
+      for (std::size_t At = Text.find("was not saved"); At != std::string::npos;
+           At = Text.find("was not saved", At + 1))
         ++FailedSaves;
     }
-    if (FirstStatus != 0 || SecondStatus != 0) ADD_FAILURE() << ReadFile(Logs / "tpr.out") << ReadFile(Logs / "pas.out");
+    if (FirstStatus != 0 || SecondStatus != 0)
+      ADD_FAILURE() << ReadFile(Logs / "tpr.out") << ReadFile(Logs / "pas.out");
     TChoice InTof, InCfg;
     if (!TofIsWhole(InTof) || !CfgIsWhole(InCfg)) ++TornRounds;
   }

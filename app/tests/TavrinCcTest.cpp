@@ -272,7 +272,8 @@ TEST_F(TavrinCcTest, AStoppedSaveIsWaitedForAtMostTheLockTimeoutAndThenNamed) {
     SCOPED_TRACE(C.Args.front());
     const TRun R = Run(C.Args);
     EXPECT_EQ(R.ExitCode, 1) << R.Err;
-    EXPECT_NE(R.Err.find("tavrin-cc: Waiting for another process saving hello.tpr\u2026 (" + Process), std::string::npos)
+    EXPECT_NE(R.Err.find("tavrin-cc: Waiting for another process saving hello.tpr\u2026 (" + Process),
+              std::string::npos)
         << R.Err;
     EXPECT_NE(R.Err.find("tavrin-cc: Gave up after " + std::string(C.After) +
                          " waiting for the save lock of hello.tpr (on its folder \"" + Project.string() +
@@ -284,9 +285,12 @@ TEST_F(TavrinCcTest, AStoppedSaveIsWaitedForAtMostTheLockTimeoutAndThenNamed) {
 }
 
 TEST_F(TavrinCcTest, ALockTimeoutThatIsNoNumberOfSecondsIsAWrongCommandLine) {
-  for (const std::vector<std::string>& Args : std::vector<std::vector<std::string>>{
-           {"hello", "--lock-timeout"}, {"--lock-timeout", "soon", "hello"}, {"--lock-timeout=-1", "hello"},
-           {"--lock-timeout=", "hello"}, {"--lock-timeout", "1e9", "hello"}}) {
+  for (const std::vector<std::string>& Args :
+       std::vector<std::vector<std::string>>{{"hello", "--lock-timeout"},
+                                             {"--lock-timeout", "soon", "hello"},
+                                             {"--lock-timeout=-1", "hello"},
+                                             {"--lock-timeout=", "hello"},
+                                             {"--lock-timeout", "1e9", "hello"}}) {
     SCOPED_TRACE(Args[0] + " " + Args[1]);
     const TRun R = Run(Args);
     EXPECT_EQ(R.ExitCode, 2);
@@ -304,8 +308,8 @@ TEST_F(TavrinCcTest, ACompilerEndedByASignalIsNamedAndTheStatusIsOne) {
   WriteFile(Project / "hello.cfg", "-O1\n");
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Signal);
-    WriteFile(Temp.Path() / "bin" / "fpc", "#!/bin/sh\necho 'Compiling hello.tpr'\nkill -" + std::string(C.Signal) + " $$\n",
-              true);
+    WriteFile(Temp.Path() / "bin" / "fpc",
+              "#!/bin/sh\necho 'Compiling hello.tpr'\nkill -" + std::string(C.Signal) + " $$\n", true);
     const TRun R = Run({"hello"});
     EXPECT_EQ(R.ExitCode, 1);
     EXPECT_EQ(R.Out, "Compiling hello.tpr\n");

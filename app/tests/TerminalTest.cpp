@@ -462,7 +462,8 @@ TEST_F(TerminalIdeTest, CtrlCAsksAsExitAndASignalKeepsTheUnsavedChangesForTheNex
     EXPECT_TRUE(std::filesystem::exists(Temp.Path() / ".hello.tpr.recovery"));
     EXPECT_EQ(TextOf(Temp.Path() / "hello.tof"), TofBefore);
     // Not Start: the question comes before the IDE's keys show.
-    Pane = std::make_unique<TTmux>(Temp.Path(), std::map<std::string, std::string>{{"NO_COLOR", ""}, {"LC_ALL", "C.UTF-8"}});
+    Pane = std::make_unique<TTmux>(Temp.Path(),
+                                   std::map<std::string, std::string>{{"NO_COLOR", ""}, {"LC_ALL", "C.UTF-8"}});
     Pane->Line("'" + BuiltProgram("tavrin") + "' hello.tpr");
     ASSERT_TRUE(Pane->WaitForText("Discard"));
     EXPECT_NE(Pane->Screen().find("unsaved changes to hello.tpr"), std::string::npos) << Pane->Screen();

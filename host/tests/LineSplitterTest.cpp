@@ -31,7 +31,8 @@ TEST(LineSplitter, LinesComeWholeHoweverThePiecesFall) {
       {"a line at exactly the limit", {"12345678\n"}, {"12345678"}},
       {"a CRLF line at the limit", {"12345678\r\n"}, {"12345678 [line cut: 1 more bytes left out]"}},
       {"one byte over", {"123456789\nnext"}, {"12345678 [line cut: 1 more bytes left out]", "next"}},
-      {"long, in many pieces", {"1234", "5678", "9abc", "def\n", "ok\n"},
+      {"long, in many pieces",
+       {"1234", "5678", "9abc", "def\n", "ok\n"},
        {"12345678 [line cut: 7 more bytes left out]", "ok"}},
       {"long at the end, no break", {"123456789abc"}, {"12345678 [line cut: 4 more bytes left out]"}},
   };

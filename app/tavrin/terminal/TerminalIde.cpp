@@ -339,7 +339,8 @@ int RunTerminalIde(TIde& Ide, const std::optional<std::string>& Project, std::os
     ShutdownReporting(Ide, Err);
     return 1;
   }
-  if (!Kept.empty()) Err << "tavrin: the unsaved changes are kept in \"" << Kept << "\"; the next open offers them back" << std::endl;
+  if (!Kept.empty())
+    Err << "tavrin: the unsaved changes are kept in \"" << Kept << "\"; the next open offers them back" << std::endl;
   if (!NotKept.empty()) Err << "tavrin: the unsaved changes could not be kept. " << NotKept << std::endl;
   const bool Down = ShutdownReporting(Ide, Err);
   if (Signal != 0) {

@@ -15,17 +15,17 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QSocketNotifier>
-#include <QTimer>
 #include <QStatusBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <csignal>
 #include <cstdlib>
-#include <iostream>
 #include <filesystem>
+#include <iostream>
 
 #include "host/Ide.h"
 #include "rtl/Application.h"
@@ -357,9 +357,10 @@ public:
     Action.sa_flags = SA_RESTART;
     for (std::size_t I = 0; I < 2; ++I) sigaction(Handled[I], &Action, &FFormer[I]);
     static bool Registered = false;
-    if (!Registered) std::atexit([] {
-      if (Current) Current->Keep();
-    });
+    if (!Registered)
+      std::atexit([] {
+        if (Current) Current->Keep();
+      });
     Registered = true;
   }
   ~TEndWithoutWord() {
