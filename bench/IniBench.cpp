@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "bench/IniShapes.h"
 #include "bench/IniTable.h"
@@ -120,6 +122,40 @@ bool RunFresh(const char* Self, const std::string& Kind, const std::string& File
   return true;
 }
 
+using TClock = std::chrono::steady_clock;
+
+template <class TCall>
+double BatchSeconds(int Calls, TCall Call) {
+  const auto Start = TClock::now();
+  for (int I = 0; I < Calls; ++I) Call();
+  return std::chrono::duration<double>(TClock::now() - Start).count();
+}
+
+// Kind and its floor in turn, batch after batch (the order swapped each round, so that neither
+// always runs on a warm cache), and the median of the batch ratios.
+double InterleavedRatio(const std::string& Kind, const std::string& Floor, const std::string& File) {
+  bool Value = !TIniFile(File).ReadBool("Warnings", "SymbolDeprecated", true);
+  auto Top = [&] { Call(Kind, File, Value = !Value); };
+  auto Bottom = [&] { Call(Floor, File, Value); };
+  const double One = std::max(1e-7, BatchSeconds(1, Top));
+  const int Calls = static_cast<int>(std::clamp(5e-3 / One, 1.0, 2000.0));
+  const int Rounds = One > 0.05 ? 5 : 11;
+  std::vector<double> Ratios;
+  for (int R = 0; R < Rounds; ++R) {
+    double A = 0, B = 0;
+    if (R % 2 == 0) {
+      A = BatchSeconds(Calls, Top);
+      B = BatchSeconds(Calls, Bottom);
+    } else {
+      B = BatchSeconds(Calls, Bottom);
+      A = BatchSeconds(Calls, Top);
+    }
+    Ratios.push_back(A / B);
+  }
+  std::nth_element(Ratios.begin(), Ratios.begin() + Ratios.size() / 2, Ratios.end());
+  return Ratios[Ratios.size() / 2];
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -140,6 +176,8 @@ int main(int argc, char** argv) {
       const std::string Key = Case.Name() + "/" + std::to_string(Size);
       if (!Results.HasTimes(Key)) continue;  // not among the cases asked for
       const std::string File = FileOf(Case, Size);
+      Results.SetInterleaved(Key, KindOpen, InterleavedRatio(KindOpen, KindRead, File));
+      Results.SetInterleaved(Key, KindSave, InterleavedRatio(KindSave, KindReplace, File));
       for (const char* Kind : {KindRead, KindOpen, KindReplace, KindSave}) {
         const bool Value = !TIniFile(File).ReadBool("Warnings", "SymbolDeprecated", true);
         TFresh Fresh;

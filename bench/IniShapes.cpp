@@ -8,7 +8,9 @@
 
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "rtl/AtomicFile.h"
 #include "rtl/IniFiles.h"
@@ -174,30 +176,28 @@ void SaveHook(const std::string& FileName, bool Value) {
 
 namespace {
 
-std::unique_ptr<char[]> ReadAll(const std::string& FileName, size_t& Size) {
+// Into a buffer kept across calls, grown only when a file is larger: a floor that allocates
+// anew each call pays the kernel's page faults on every call (16,000 at 64 MB), which the code
+// measured against it does not.
+std::string_view ReadAll(const std::string& FileName) {
+  static std::vector<char> Buffer;
   const int Handle = open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
   if (Handle < 0) throw std::runtime_error("cannot open " + FileName);
   struct stat Info {};
   fstat(Handle, &Info);
-  Size = static_cast<size_t>(Info.st_size);
-  auto Buffer = std::make_unique_for_overwrite<char[]>(Size + 1);
+  const size_t Size = static_cast<size_t>(Info.st_size);
+  if (Buffer.size() < Size + 1) Buffer.resize(Size + 1);
   size_t Done = 0;
-  for (ssize_t N; (N = read(Handle, Buffer.get() + Done, Size + 1 - Done)) > 0;) Done += static_cast<size_t>(N);
+  for (ssize_t N; (N = read(Handle, Buffer.data() + Done, Size + 1 - Done)) > 0;) Done += static_cast<size_t>(N);
   close(Handle);
-  Size = Done;
-  return Buffer;
+  return std::string_view(Buffer.data(), Done);
 }
 
 }  // namespace
 
 void ReadFloor(const std::string& FileName) {
-  size_t Size = 0;
-  auto Buffer = ReadAll(FileName, Size);
-  benchmark::DoNotOptimize(Buffer.get());
+  const std::string_view Bytes = ReadAll(FileName);
+  benchmark::DoNotOptimize(Bytes.data());
 }
 
-void ReplaceFloor(const std::string& FileName) {
-  size_t Size = 0;
-  auto Buffer = ReadAll(FileName, Size);
-  AtomicWriteFile(FileName, std::string_view(Buffer.get(), Size));
-}
+void ReplaceFloor(const std::string& FileName) { AtomicWriteFile(FileName, ReadAll(FileName)); }

@@ -24,7 +24,7 @@ const std::vector<TShapeCase>& ShapeCases();
 void OpenHook(const std::string& FileName);
 void SaveHook(const std::string& FileName, bool Value);
 
-// The floors: reading the file's bytes into a buffer of their size; and that, then writing them by
+// The floors: reading the file's bytes into a buffer kept across calls; and that, then writing them by
 // atomic replacement (temporary, fsync, rename, folder fsync).
 void ReadFloor(const std::string& FileName);
 void ReplaceFloor(const std::string& FileName);

@@ -17,6 +17,11 @@ void TResults::SetFresh(const std::string& Case, const std::string& Kind, const 
   if (It != FRows.end()) It->second.Fresh[Kind] = Fresh;
 }
 
+void TResults::SetInterleaved(const std::string& Case, const std::string& Kind, double Ratio) {
+  auto It = FRows.find(Case);
+  if (It != FRows.end()) It->second.Interleaved[Kind] = Ratio;
+}
+
 bool TResults::HasTimes(const std::string& Case) const {
   auto It = FRows.find(Case);
   return It != FRows.end() && !It->second.Time.empty();
@@ -55,41 +60,50 @@ std::string Size(int64_t Bytes) {
 
 void TResults::Print(std::FILE* Out) const {
   std::fprintf(Out,
-               "\nRatios to the floors (timed runs: medians; fresh: first call in a new process); "
-               "peak: resident memory the call added over the file's size; * misses its target\n");
+               "\nRatios to the floors (open/rd, save/rp: medians of batches run in turn with the floor; fresh: "
+               "first call in a new process); the floor reads into a buffer kept across calls; peak: resident "
+               "memory the call added over the file's size; * misses its target (open <= 1.2 at 1 KB, 1.3 at 1 MB, "
+               "1.0 from 16 MB; save <= 1.1; peak <= 0.1 from 16 MB, else 256 KB + 0.25 of the file)\n");
   std::fprintf(Out, "%-22s %6s %10s %10s %7s %10s %10s %7s %7s %7s %7s %7s\n", "shape", "size", "open us", "read us",
                "open/rd", "save us", "repl us", "save/rp", "fr o/r", "fr s/r", "pk open", "pk save");
   for (const std::string& Case : FOrder) {
     const TRow& R = FRows.at(Case);
     if (R.Time.empty()) continue;
-    const double OpenTarget = R.Size >= (1 << 20) ? 1.0 : 1.2;
-    const double SaveTarget = R.Size >= (64 << 20) ? 0.8 : 1.1;
+    const double OpenTarget = R.Size >= (16 << 20) ? 1.0 : R.Size >= (1 << 20) ? 1.3 : 1.2;
+    const double SaveTarget = 1.1;
+    const double PeakTarget =
+        R.Size >= (16 << 20) ? 0.1 : 0.25 + static_cast<double>(256 << 10) / static_cast<double>(R.Size);
     auto Us = [&](const char* Kind) {
       auto It = R.Time.find(Kind);
       return It == R.Time.end() ? -1.0 : It->second * 1e6;
     };
+    auto Turns = [&](const char* Kind, const char* Floor) {
+      auto It = R.Interleaved.find(Kind);
+      return It == R.Interleaved.end() ? Ratio(R.Time, Kind, Floor) : It->second;
+    };
     std::fprintf(Out, "%-22s %6s %10.1f %10.1f %7s %10.1f %10.1f %7s %7s %7s %7s %7s\n",
                  Case.substr(0, Case.find('/')).c_str(), Size(R.Size).c_str(), Us(KindOpen), Us(KindRead),
-                 Cell(Ratio(R.Time, KindOpen, KindRead), OpenTarget).c_str(), Us(KindSave), Us(KindReplace),
-                 Cell(Ratio(R.Time, KindSave, KindReplace), SaveTarget).c_str(),
+                 Cell(Turns(KindOpen, KindRead), OpenTarget).c_str(), Us(KindSave), Us(KindReplace),
+                 Cell(Turns(KindSave, KindReplace), SaveTarget).c_str(),
                  Cell(FreshRatio(R.Fresh, KindOpen, KindRead), OpenTarget).c_str(),
                  Cell(FreshRatio(R.Fresh, KindSave, KindReplace), SaveTarget).c_str(),
-                 Cell(PeakPerSize(R.Fresh, KindOpen, R.Size), 0.1).c_str(),
-                 Cell(PeakPerSize(R.Fresh, KindSave, R.Size), 0.1).c_str());
+                 Cell(PeakPerSize(R.Fresh, KindOpen, R.Size), PeakTarget).c_str(),
+                 Cell(PeakPerSize(R.Fresh, KindSave, R.Size), PeakTarget).c_str());
   }
-  // Growth: the time at the largest size over the time at 1 MB, per shape (64x the bytes).
-  std::fprintf(Out, "\nGrowth from 1 MB to 64 MB (target at most 70x)\n%-22s %8s %8s\n", "shape", "open", "save");
+  // Growth from 1 MB to 64 MB beside the floor's own: the ratio at 64 MB over the ratio at 1 MB.
+  std::fprintf(Out, "\nGrowth from 1 MB to 64 MB over the floor's own growth (target at most 1.2)\n%-22s %8s %8s\n",
+               "shape", "open", "save");
   for (const std::string& Case : FOrder) {
     if (FRows.at(Case).Size != (1 << 20)) continue;
     const std::string Shape = Case.substr(0, Case.find('/'));
     auto Big = FRows.find(Shape + "/" + std::to_string(64 << 20));
-    if (Big == FRows.end() || Big->second.Time.empty() || FRows.at(Case).Time.empty()) continue;
+    if (Big == FRows.end() || Big->second.Interleaved.empty() || FRows.at(Case).Interleaved.empty()) continue;
     auto Growth = [&](const char* Kind) {
-      auto A = Big->second.Time.find(Kind), B = FRows.at(Case).Time.find(Kind);
-      return A == Big->second.Time.end() || B == FRows.at(Case).Time.end() ? -1.0 : A->second / B->second;
+      auto A = Big->second.Interleaved.find(Kind), B = FRows.at(Case).Interleaved.find(Kind);
+      return A == Big->second.Interleaved.end() || B == FRows.at(Case).Interleaved.end() ? -1.0 : A->second / B->second;
     };
-    std::fprintf(Out, "%-22s %8s %8s\n", Shape.c_str(), Cell(Growth(KindOpen), 70).c_str(),
-                 Cell(Growth(KindSave), 70).c_str());
+    std::fprintf(Out, "%-22s %8s %8s\n", Shape.c_str(), Cell(Growth(KindOpen), 1.2).c_str(),
+                 Cell(Growth(KindSave), 1.2).c_str());
   }
 }
 

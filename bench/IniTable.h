@@ -26,6 +26,9 @@ public:
   void Expect(const std::string& Case, int64_t Size);
   void SetTime(const std::string& Kind, const std::string& Case, double Seconds);
   void SetFresh(const std::string& Case, const std::string& Kind, const TFresh& Fresh);
+  // The median of the ratios of batches run in turn (Kind's batch, then its floor's): what the
+  // table shows, since a ratio of two runs far apart in time measures the machine's drift too.
+  void SetInterleaved(const std::string& Case, const std::string& Kind, double Ratio);
   bool HasTimes(const std::string& Case) const;
   // Only the cases with times.
   void Print(std::FILE* Out) const;
@@ -35,6 +38,7 @@ private:
     int64_t Size = 0;
     std::map<std::string, double> Time;
     std::map<std::string, TFresh> Fresh;
+    std::map<std::string, double> Interleaved;
   };
   std::vector<std::string> FOrder;
   std::map<std::string, TRow> FRows;

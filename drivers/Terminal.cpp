@@ -5,6 +5,8 @@
 
 #include <langinfo.h>
 
+#include <poll.h>
+#include <termios.h>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -242,6 +244,11 @@ TTerminal::TTerminal() {
   FActive = true;
   cbreak();
   noecho();
+  // Ctrl+S and Ctrl+Q are keys (Save), not flow control; curses keeps this as its program mode.
+  if (termios Modes{}; tcgetattr(STDIN_FILENO, &Modes) == 0) {
+    Modes.c_iflag &= ~static_cast<tcflag_t>(IXON);
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &Modes) == 0) def_prog_mode();
+  }
   nonl();
   keypad(stdscr, TRUE);
   intrflush(stdscr, FALSE);
@@ -280,6 +287,26 @@ TTerminal::TTerminal() {
 }
 
 TTerminal::~TTerminal() { Restore(); }
+
+void TTerminal::RunOutside(const std::function<void()>& Run) {
+  if (!FActive) {
+    Run();
+    return;
+  }
+  def_prog_mode();
+  mousemask(0, nullptr);
+  curs_set(1);
+  endwin();
+  struct TTakeBack {
+    ~TTakeBack() {
+      reset_prog_mode();
+      mousemask(BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON1_CLICKED | BUTTON3_PRESSED | BUTTON3_CLICKED, nullptr);
+      clearok(curscr, TRUE);
+      refresh();
+    }
+  } TakeBack;
+  Run();
+}
 
 void TTerminal::Restore() noexcept {
   if (!FActive) return;
@@ -337,21 +364,13 @@ void TTerminal::Beep() {
 
 int TTerminal::PendingSignal() noexcept { return Pending; }
 
-std::optional<TTerminalEvent> TTerminal::ReadWithin(int Milliseconds) {
-  FTimeout = Milliseconds;
-  struct TBack {
-    int& Timeout;
-    ~TBack() { Timeout = -1; }
-  } Back{FTimeout};
-  return ReadNext();
-}
-
 TTerminalEvent TTerminal::Read() {
-  FTimeout = -1;
-  return *ReadNext();
+  std::optional<TTerminalEvent> Event;
+  while (!Event) Event = ReadWithin(-1);
+  return *Event;
 }
 
-std::optional<TTerminalEvent> TTerminal::ReadNext() {
+std::optional<TTerminalEvent> TTerminal::ReadWithin(int Milliseconds, int WakeFd) {
   TTerminalEvent Closed;
   Closed.Kind = teClosed;
   while (FActive) {
@@ -360,12 +379,29 @@ std::optional<TTerminalEvent> TTerminal::ReadNext() {
       return Closed;
     }
     errno = 0;
-    wtimeout(stdscr, FTimeout);
-    const int Code = wgetch(stdscr);
-    wtimeout(stdscr, -1);
+    int Code = ERR;
+    if (Milliseconds >= 0) {
+      // What curses holds already (a key put back after Esc) comes first; else wait on the
+      // terminal and on WakeFd together.
+      wtimeout(stdscr, 0);
+      Code = wgetch(stdscr);
+      wtimeout(stdscr, -1);
+      if (Code == ERR) {
+        pollfd Wait[2] = {{STDIN_FILENO, POLLIN, 0}, {WakeFd, POLLIN, 0}};
+        const int Ready = poll(Wait, WakeFd >= 0 ? 2 : 1, Milliseconds);
+        if (Ready < 0 && errno == EINTR) {
+          if (Pending != 0) continue;  // SIGTERM or SIGHUP: told above
+          return std::nullopt;
+        }
+        if (Ready == 0 || (Ready > 0 && Wait[0].revents == 0)) return std::nullopt;
+        errno = 0;
+        Code = wgetch(stdscr);
+      }
+    } else {
+      Code = wgetch(stdscr);
+    }
     if (Code == ERR) {
       if (errno == EINTR) continue;
-      if (FTimeout >= 0 && Pending == 0) return std::nullopt;  // nothing within the time (or input ended)
       Closed.Signal = Pending;
       return Closed;
     }

@@ -9,6 +9,7 @@
 // are line characters where the locale is UTF-8, '+', '-' and '|' elsewhere.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,11 +62,16 @@ public:
   void Present();
   // Waits for the next key, mouse press or change of size.
   TTerminalEvent Read();
-  // As Read, for at most Milliseconds; nothing when none came.
-  std::optional<TTerminalEvent> ReadWithin(int Milliseconds);
+  // The same, waiting at most Milliseconds (-1: as long as it takes) and no longer than until
+  // WakeFd (when not -1) is readable: nothing then.
+  std::optional<TTerminalEvent> ReadWithin(int Milliseconds, int WakeFd = -1);
   // SIGTERM or SIGHUP when one has arrived, else 0.
   static int PendingSignal() noexcept;
   void Beep();
+
+  // Gives the terminal to Run (another program's screen, an editor) as the shell had it, and takes
+  // it again afterwards: everything is drawn anew.
+  void RunOutside(const std::function<void()>& Run);
 
   // Gives the terminal back (as the destructor does); after it nothing more is drawn or read.
   void Restore() noexcept;
@@ -74,9 +80,6 @@ protected:
   void PutCell(int Row, int Col, std::string_view Character, TGlyph Glyph, TCellAttr Attr) override;
 
 private:
-  std::optional<TTerminalEvent> ReadNext();
-
-  int FTimeout = -1;  // ms for ReadWithin; -1 waits
   bool FColors = false;
   bool FLineCharacters = false;  // else frames in ASCII
   bool FActive = false;

@@ -39,8 +39,8 @@ std::string Lowered(std::string_view S) {
 
 }  // namespace
 
-TIniModel::TIniModel(std::string_view Bytes) {
-  size_t P = 0;
+TIniModel::TIniModel(std::string_view Bytes) : FMark(Bytes.substr(0, ByteOrderMarkSize(Bytes))) {
+  size_t P = FMark.size();
   while (P < Bytes.size()) {
     size_t E = P;
     while (E < Bytes.size() && Bytes[E] != '\r' && Bytes[E] != '\n') ++E;
@@ -170,7 +170,7 @@ void TIniModel::Write(std::string_view Section, std::string_view Ident, std::str
 }
 
 std::string TIniModel::Bytes() const {
-  std::string Out;
+  std::string Out = FMark;
   for (const TLine& L : FLines) Out += L.Text + L.End;
   return Out;
 }

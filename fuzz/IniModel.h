@@ -48,4 +48,5 @@ private:
 
   std::vector<TLine> FLines;
   std::string FBreak;
+  std::string FMark;  // a byte-order mark before the first line, kept as it is
 };

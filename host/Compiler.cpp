@@ -1,8 +1,11 @@
 #include "host/Compiler.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
@@ -54,31 +57,6 @@ void MakeOutputFolder(const std::filesystem::path& Dir) {
         Format("Cannot create the output folder \"%s\". %s", {Dir.string(), SysErrorMessage(Error.value())}));
 }
 
-// Stops and reaps the child on every exit, so an exception from a message handler leaves no
-// compiler running and no zombie behind.
-class TChildGuard {
-public:
-  explicit TChildGuard(pid_t Pid) noexcept : FPid(Pid) {}
-  TChildGuard(const TChildGuard&) = delete;
-  TChildGuard& operator=(const TChildGuard&) = delete;
-  ~TChildGuard() {
-    if (FPid <= 0) return;
-    kill(FPid, SIGTERM);
-    Wait();
-  }
-  // The raw wait status.
-  int Wait() noexcept {
-    int Status = 0;
-    while (waitpid(FPid, &Status, 0) < 0 && errno == EINTR) {
-    }
-    FPid = -1;
-    return Status;
-  }
-
-private:
-  pid_t FPid;
-};
-
 void Pipe(TFileHandle& Read, TFileHandle& Write) {
   int Fds[2];
   if (pipe2(Fds, O_CLOEXEC) != 0) {
@@ -90,15 +68,17 @@ void Pipe(TFileHandle& Read, TFileHandle& Write) {
 }
 
 // In the child between fork and exec only async-signal-safe calls are made: everything it needs
-// is prepared before the fork.
+// is prepared before the fork. The child leads a session of its own, with the pseudo-terminal as
+// its controlling terminal: the IDE's Ctrl+C never reaches it, and it gets SIGHUP if the IDE dies.
 [[noreturn]] void RunChild(const char* Program, char* const* Argv, const char* Dir, int OutFd, int NullFd,
                            int ErrorFd) {
   // What failed (0: preparing, 1: the exec) and errno.
   int Report[2] = {0, 0};
-  if (chdir(Dir) != 0 || dup2(NullFd, STDIN_FILENO) < 0 || dup2(OutFd, STDOUT_FILENO) < 0 ||
+  if (setsid() < 0 || chdir(Dir) != 0 || dup2(NullFd, STDIN_FILENO) < 0 || dup2(OutFd, STDOUT_FILENO) < 0 ||
       dup2(OutFd, STDERR_FILENO) < 0) {
     Report[1] = errno;
   } else {
+    (void)ioctl(STDOUT_FILENO, TIOCSCTTY, 0);
     execv(Program, Argv);
     Report[0] = 1;
     Report[1] = errno;
@@ -106,6 +86,42 @@ void Pipe(TFileHandle& Read, TFileHandle& Write) {
   const ssize_t Ignored = write(ErrorFd, Report, sizeof Report);
   (void)Ignored;
   _exit(127);
+}
+
+// A pseudo-terminal that passes the compiler's bytes as they are (no CR before each LF); the
+// master end is non-blocking, for a caller that polls it.
+void OpenPseudoTerminal(TFileHandle& Master, TFileHandle& Slave) {
+  auto Fail = [](const char* What) {
+    const int Error = errno;
+    throw ECompilerError(
+        Format("Cannot run the compiler: no pseudo-terminal for its output (%s). %s", {What, SysErrorMessage(Error)}));
+  };
+  Master.Reset(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+  if (Master.Get() < 0) Fail("posix_openpt");
+  if (grantpt(Master.Get()) != 0 || unlockpt(Master.Get()) != 0) Fail("unlockpt");
+  char Name[128];
+  if (ptsname_r(Master.Get(), Name, sizeof Name) != 0) Fail("ptsname");
+  Slave.Reset(open(Name, O_RDWR | O_NOCTTY | O_CLOEXEC));
+  if (Slave.Get() < 0) Fail(Name);
+  termios Modes{};
+  if (tcgetattr(Slave.Get(), &Modes) == 0) {
+    Modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    Modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | ISIG);
+    (void)tcsetattr(Slave.Get(), TCSANOW, &Modes);
+  }
+  const int Flags = fcntl(Master.Get(), F_GETFL);
+  if (Flags < 0 || fcntl(Master.Get(), F_SETFL, Flags | O_NONBLOCK) != 0) Fail("O_NONBLOCK");
+}
+
+// The exit status, and the signal that ended the child (0 when it exited).
+void SetExitOf(int Status, TCompileResult& Result) {
+  Result.Signal = WIFSIGNALED(Status) ? WTERMSIG(Status) : 0;
+  if (WIFEXITED(Status))
+    Result.ExitCode = WEXITSTATUS(Status);
+  else if (Result.Signal != 0)
+    Result.ExitCode = 128 + Result.Signal;
+  else
+    Result.ExitCode = 1;
 }
 
 }  // namespace
@@ -184,14 +200,17 @@ TCompileResult RunCompiler(const TCompileRequest& Request, const std::function<v
   if (Program.empty())
     throw ECompilerNotFound(
         "The Free Pascal compiler \"fpc\" is not on the PATH. Install it with \"apt-get install fp-compiler\".");
+  return RunCompilerIn(CompilerArguments(Request), PrepareCompile(Request), OnMessage);
+}
+
+std::string PrepareCompile(const TCompileRequest& Request) {
   const std::filesystem::path Main = AbsoluteMainFile(Request.MainFile);
   CheckMainPath(Main);
   MakeOutputFolder(OutputFolder(Request, Main));
-  return RunCompilerIn(CompilerArguments(Request), Main.parent_path().string(), OnMessage);
+  return Main.parent_path().string();
 }
 
-TCompileResult RunCompilerIn(const std::vector<std::string>& Arguments, const std::string& Dir,
-                             const std::function<void(const std::string&)>& OnMessage) {
+TCompilerProcess::TCompilerProcess(const std::vector<std::string>& Arguments, const std::string& Dir) {
   const std::string Program = FindOnPath(CompilerProgram);
   if (Program.empty())
     throw ECompilerNotFound(
@@ -203,8 +222,8 @@ TCompileResult RunCompilerIn(const std::vector<std::string>& Arguments, const st
   for (std::string& Arg : Args) Argv.push_back(Arg.data());
   Argv.push_back(nullptr);
 
-  TFileHandle OutRead, OutWrite, ErrorRead, ErrorWrite;
-  Pipe(OutRead, OutWrite);
+  TFileHandle Master, Slave, ErrorRead, ErrorWrite;
+  OpenPseudoTerminal(Master, Slave);
   Pipe(ErrorRead, ErrorWrite);
   TFileHandle Null(open("/dev/null", O_RDONLY | O_CLOEXEC));
   if (Null.Get() < 0) {
@@ -217,10 +236,11 @@ TCompileResult RunCompilerIn(const std::vector<std::string>& Arguments, const st
     const int Error = errno;
     throw ECompilerError(Format("Cannot run the compiler \"%s\". %s", {Program, SysErrorMessage(Error)}));
   }
-  if (Pid == 0) RunChild(Program.c_str(), Argv.data(), Dir.c_str(), OutWrite.Get(), Null.Get(), ErrorWrite.Get());
+  if (Pid == 0) RunChild(Program.c_str(), Argv.data(), Dir.c_str(), Slave.Get(), Null.Get(), ErrorWrite.Get());
 
-  TChildGuard Child(Pid);
-  OutWrite.Close();
+  FPid = Pid;
+  FOutput.Reset(Master.Release());
+  Slave.Close();
   ErrorWrite.Close();
   Null.Close();
 
@@ -230,39 +250,94 @@ TCompileResult RunCompilerIn(const std::vector<std::string>& Arguments, const st
   while ((Got = read(ErrorRead.Get(), Report, sizeof Report)) < 0 && errno == EINTR) {
   }
   if (Got == static_cast<ssize_t>(sizeof Report)) {
-    Child.Wait();
+    Reap(true);
+    FOutput.Close();
     if (Report[0] == 1)
       throw ECompilerNotFound(Format("Cannot start the compiler \"%s\". %s", {Program, SysErrorMessage(Report[1])}));
     throw ECompilerError(Format("Cannot run the compiler in \"%s\". %s", {Dir, SysErrorMessage(Report[1])}));
   }
+}
 
-  TCompileResult Result;
-  TLineSplitter Lines([&](std::string Line) {
-    Result.Messages.push_back(std::move(Line));
-    if (OnMessage) OnMessage(Result.Messages.back());
-  });
+TCompilerProcess::~TCompilerProcess() { Stop(); }
+
+void TCompilerProcess::Reap(bool Block) {
+  if (FPid <= 0) return;
+  int Status = 0;
+  pid_t Got;
+  while ((Got = waitpid(FPid, &Status, Block ? 0 : WNOHANG)) < 0 && errno == EINTR) {
+  }
+  if (Got == 0) return;  // still running
+  FPid = -1;
+  if (Got < 0)
+    FResult.ExitCode = 1;
+  else
+    SetExitOf(Status, FResult);
+  FResult.Succeeded = FResult.ExitCode == 0;
+}
+
+bool TCompilerProcess::Poll(const std::function<void(const std::string&)>& OnMessage) {
+  if (FOutput.Get() < 0) return false;
+  FOnMessage = &OnMessage;
   char Buffer[4096];
-  for (;;) {
-    const ssize_t Count = read(OutRead.Get(), Buffer, sizeof Buffer);
-    if (Count < 0) {
-      if (errno == EINTR) continue;
+  // A bounded share per call, so that a flood of output leaves the caller time for its person.
+  for (int Reads = 0; Reads < 16; ++Reads) {
+    const ssize_t Count = read(FOutput.Get(), Buffer, sizeof Buffer);
+    if (Count > 0) {
+      FLines.Add(std::string_view(Buffer, static_cast<std::size_t>(Count)));
+      continue;
+    }
+    if (Count < 0 && errno == EINTR) continue;
+    if (Count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+    // End of output: 0, or EIO once every writer of the pseudo-terminal has closed it.
+    if (Count < 0 && errno != EIO) {
       const int Error = errno;
       throw ECompilerError(Format("Cannot read the compiler's output. %s", {SysErrorMessage(Error)}));
     }
-    if (Count == 0) break;
-    Lines.Add(std::string_view(Buffer, static_cast<std::size_t>(Count)));
+    FOutput.Close();
+    FLines.Finish();
+    Reap(true);
+    return false;
   }
-  Lines.Finish();
+  return true;
+}
 
-  const int Status = Child.Wait();
-  if (WIFEXITED(Status))
-    Result.ExitCode = WEXITSTATUS(Status);
-  else if (WIFSIGNALED(Status)) {
-    Result.Signal = WTERMSIG(Status);
-    Result.ExitCode = 128 + Result.Signal;
-  } else {
-    Result.ExitCode = 1;
+void TCompilerProcess::Stop() {
+  if (FPid <= 0) return;
+  // The group is the child's pid for as long as the child is not reaped, so no other process
+  // can be hit: look with WNOWAIT, end the group, and reap only then.
+  kill(-FPid, SIGTERM);
+  siginfo_t Info{};
+  for (int Tries = 0; Tries < 100; ++Tries) {
+    Info.si_pid = 0;
+    if (waitid(P_PID, static_cast<id_t>(FPid), &Info, WEXITED | WNOHANG | WNOWAIT) == 0 && Info.si_pid != 0) break;
+    usleep(10000);
   }
-  Result.Succeeded = Result.ExitCode == 0;
-  return Result;
+  kill(-FPid, SIGKILL);  // what ignored SIGTERM, or outlived the leader
+  Reap(true);
+}
+
+TCompileResult RunCompilerIn(const std::vector<std::string>& Arguments, const std::string& Dir,
+                             const std::function<void(const std::string&)>& OnMessage) {
+  TCompilerProcess Child(Arguments, Dir);
+  while (Child.Poll(OnMessage)) {
+    pollfd Wait{Child.Fd(), POLLIN, 0};
+    while (poll(&Wait, 1, -1) < 0 && errno == EINTR) {
+    }
+  }
+  return Child.Result();
+}
+
+std::string CompilerVersionLine() {
+  const std::string Program = FindOnPath(CompilerProgram);
+  if (Program.empty()) return "Free Pascal (\"fpc\") is not on the PATH";
+  std::string Version;
+  try {
+    const TCompileResult Result = RunCompilerIn({"-iV"}, "/", [&](const std::string& Line) {
+      if (Version.empty()) Version = Line;
+    });
+    if (!Result.Succeeded || Version.empty()) return Program + " (its version cannot be told)";
+  } catch (const Exception& E) {
+    return Program + " (" + E.Message() + ")";
+  }
+  return "Free Pascal " + Version + " (" + Program + ")";
 }

@@ -10,8 +10,12 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/types.h>
+
+#include "host/LineSplitter.h"
 #include "host/WarningTable.h"  // the warnings a request switches, by their index
 #include "host/host.h"
+#include "rtl/FileHandle.h"
 #include "rtl/SysUtils.h"
 
 class ECompilerError : public Exception {
@@ -68,6 +72,51 @@ bool WarningsAreErrors(const std::vector<std::string>& Switches);
 // The arguments the bridge passes to the compiler for Request, main file last.
 std::vector<std::string> CompilerArguments(const TCompileRequest& Request);
 
+// The compiler running as a child, beside the caller: its standard output and error are a
+// pseudo-terminal, on which it prints each line as it goes (on a pipe it would hold them back
+// until a unit is done), and it leads a process group of its own, so that Stop ends it and
+// every program it started. The caller waits on Fd() and calls Poll; nothing here blocks.
+class TCompilerProcess {
+public:
+  // Starts the compiler with Args (its own name not among them) in Dir. Raises
+  // ECompilerNotFound without `fpc` or when it cannot be started, ECompilerError when Dir or the
+  // pseudo-terminal cannot be had.
+  TCompilerProcess(const std::vector<std::string>& Args, const std::string& Dir);
+  // Stops it, if it still runs, and reaps it.
+  ~TCompilerProcess();
+  TCompilerProcess(const TCompilerProcess&) = delete;
+  TCompilerProcess& operator=(const TCompilerProcess&) = delete;
+
+  // Readable when the compiler printed something or ended.
+  int Fd() const noexcept { return FOutput.Get(); }
+  pid_t Pid() const noexcept { return FPid; }
+  // Hands OnMessage each complete line printed so far. False once the output has ended and the
+  // child is reaped: Result() holds its exit status then. An exception from OnMessage passes on.
+  bool Poll(const std::function<void(const std::string&)>& OnMessage);
+  // Ends the compiler's whole process group (SIGTERM, SIGKILL after a moment) and reaps it; the
+  // lines printed until then stay in Result(), whose ExitCode says how it ended.
+  void Stop();
+  bool Running() const noexcept { return FPid > 0; }
+  const TCompileResult& Result() const noexcept { return FResult; }
+
+private:
+  void Reap(bool Block);
+
+  pid_t FPid = -1;
+  TFileHandle FOutput;
+  TCompileResult FResult;
+  // The handler of the Poll under way, which the splitter's lines go to.
+  const std::function<void(const std::string&)>* FOnMessage = nullptr;
+  TLineSplitter FLines{[this](std::string Line) {
+    FResult.Messages.push_back(std::move(Line));
+    if (FOnMessage && *FOnMessage) (*FOnMessage)(FResult.Messages.back());
+  }};
+};
+
+// What RunCompiler checks and makes before it runs the compiler: the main file, the output
+// folder. Returns the folder to compile in, the main file's.
+std::string PrepareCompile(const TCompileRequest& Request);
+
 // Runs the compiler with Args (its own name not among them) in Dir, as RunCompiler does, without
 // checking a main file or making an output folder.
 TCompileResult RunCompilerIn(const std::vector<std::string>& Args, const std::string& Dir,
@@ -79,3 +128,6 @@ TCompileResult RunCompilerIn(const std::vector<std::string>& Args, const std::st
 // cannot be opened, and ECompilerError when the output folder cannot be made or the compiler
 // cannot be run. An exception from OnMessage stops the compiler and passes on.
 TCompileResult RunCompiler(const TCompileRequest& Request, const std::function<void(const std::string&)>& OnMessage);
+
+// "Free Pascal 3.2.2 (/usr/bin/fpc)", asked of the compiler on the PATH; says so when there is none.
+std::string CompilerVersionLine();

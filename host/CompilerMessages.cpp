@@ -1,5 +1,6 @@
 #include "host/CompilerMessages.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "host/CompilerTrust.h"
@@ -84,10 +85,27 @@ void TCompilerMessageLog::Start(const std::array<bool, CompilerWarningCount>& Sw
   FSwitches = Switches;
   FNotCounted = NotCounted;
   FFinished = false;
+  FShownIndex.clear();
+  FHiddenCounts = {};
+  FHidden = 0;
+  FShownWarnings = 0;
+  FHasCompilerCount = false;
 }
 
 bool TCompilerMessageLog::HidesMessage(const TCompilerMessage& M) const {
   return FNotCounted.empty() && M.Warning >= 0 && !FSwitches[static_cast<std::size_t>(M.Warning)] && !IsErrorOrFatal(M);
+}
+
+void TCompilerMessageLog::Count(std::size_t Index) {
+  const TCompilerMessage& M = FMessages[Index];
+  if (M.Number == WarningCountMessage) FHasCompilerCount = true;
+  if (M.Hidden) {
+    ++FHiddenCounts[static_cast<std::size_t>(M.Warning)];
+    ++FHidden;
+    return;
+  }
+  FShownIndex.push_back(Index);
+  if (IsWarning(M)) ++FShownWarnings;
 }
 
 std::optional<TShownMessage> TCompilerMessageLog::NotCountedLine(bool WithHidden) const {
@@ -104,39 +122,27 @@ const TCompilerMessage& TCompilerMessageLog::Add(const std::string& Line) {
   M.Warning = M.Number == 0 ? -1 : WarningOfMessage(M.Number);
   M.Hidden = HidesMessage(M);
   FMessages.push_back(std::move(M));
+  Count(FMessages.size() - 1);
   return FMessages.back();
 }
 
 void TCompilerMessageLog::SetSwitches(const std::array<bool, CompilerWarningCount>& Switches) {
   FSwitches = Switches;
-  for (TCompilerMessage& M : FMessages) M.Hidden = HidesMessage(M);
-}
-
-std::array<int, CompilerWarningCount> TCompilerMessageLog::HiddenCounts() const {
-  std::array<int, CompilerWarningCount> Counts{};
-  for (const TCompilerMessage& M : FMessages)
-    if (M.Hidden) ++Counts[static_cast<std::size_t>(M.Warning)];
-  return Counts;
-}
-
-int TCompilerMessageLog::HiddenCount() const {
-  int N = 0;
-  for (const int C : HiddenCounts()) N += C;
-  return N;
-}
-
-int TCompilerMessageLog::ShownWarnings() const {
-  int N = 0;
-  for (const TCompilerMessage& M : FMessages) N += !M.Hidden && IsWarning(M) ? 1 : 0;
-  return N;
+  FShownIndex.clear();
+  FHiddenCounts = {};
+  FHidden = 0;
+  FShownWarnings = 0;
+  FHasCompilerCount = false;
+  for (std::size_t I = 0; I < FMessages.size(); ++I) {
+    FMessages[I].Hidden = HidesMessage(FMessages[I]);
+    Count(I);
+  }
 }
 
 std::string TCompilerMessageLog::CountLine(const THiddenNote& Note) const {
-  const int Hidden = HiddenCount();
-  if (Hidden == 0) return {};
-  const int Shown = ShownWarnings();
-  return (Shown == 0 ? std::string("No warnings") : Plural(Shown, "warning", "warnings")) + "; " +
-         std::to_string(Hidden) + " hidden by " + Note(HiddenCounts());
+  if (FHidden == 0) return {};
+  return (FShownWarnings == 0 ? std::string("No warnings") : Plural(FShownWarnings, "warning", "warnings")) + "; " +
+         std::to_string(FHidden) + " hidden by " + Note(FHiddenCounts);
 }
 
 std::optional<TShownMessage> TCompilerMessageLog::Present(std::size_t Index, bool WithHidden,
@@ -155,20 +161,39 @@ std::optional<TShownMessage> TCompilerMessageLog::Present(std::size_t Index, boo
 }
 
 std::optional<TShownMessage> TCompilerMessageLog::TrailingCountLine(const THiddenNote& Note) const {
-  if (!FFinished) return std::nullopt;
-  for (const TCompilerMessage& M : FMessages)
-    if (M.Number == WarningCountMessage) return std::nullopt;
-  const std::string Count = CountLine(Note);
-  if (Count.empty()) return std::nullopt;
-  return TShownMessage{Count, false, -1};
+  if (!HasTrailingCount()) return std::nullopt;
+  return TShownMessage{CountLine(Note), false, -1};
+}
+
+std::size_t TCompilerMessageLog::ShownCount(bool WithHidden) const noexcept {
+  return Leading() + (WithHidden ? FMessages.size() : FShownIndex.size()) + (HasTrailingCount() ? 1 : 0);
+}
+
+TShownMessage TCompilerMessageLog::ShownAt(std::size_t Row, bool WithHidden, const THiddenNote& Note) const {
+  const std::size_t Lead = Leading();
+  if (Row < Lead) return *NotCountedLine(WithHidden);
+  const std::size_t At = Row - Lead;
+  const std::size_t Kept = WithHidden ? FMessages.size() : FShownIndex.size();
+  if (At < Kept) return *Present(WithHidden ? At : FShownIndex[At], WithHidden, Note);
+  if (At == Kept && HasTrailingCount()) return *TrailingCountLine(Note);
+  throw EListError(Format("Row %d of the compiler's messages is out of range (%d rows)",
+                          {static_cast<int>(Row), static_cast<int>(ShownCount(WithHidden))}));
+}
+
+int TCompilerMessageLog::RowOf(std::size_t Index, bool WithHidden) const {
+  if (Index >= FMessages.size()) return -1;
+  const std::size_t Lead = Leading();
+  if (WithHidden) return static_cast<int>(Lead + Index);
+  const auto At = std::lower_bound(FShownIndex.begin(), FShownIndex.end(), Index);
+  if (At == FShownIndex.end() || *At != Index) return -1;
+  return static_cast<int>(Lead + static_cast<std::size_t>(At - FShownIndex.begin()));
 }
 
 std::vector<TShownMessage> TCompilerMessageLog::Shown(bool WithHidden, const THiddenNote& Note) const {
   std::vector<TShownMessage> Lines;
-  if (std::optional<TShownMessage> Note = NotCountedLine(WithHidden)) Lines.push_back(std::move(*Note));
-  for (std::size_t I = 0; I < FMessages.size(); ++I)
-    if (std::optional<TShownMessage> Line = Present(I, WithHidden, Note)) Lines.push_back(std::move(*Line));
-  if (std::optional<TShownMessage> Count = TrailingCountLine(Note)) Lines.push_back(std::move(*Count));
+  const std::size_t Count = ShownCount(WithHidden);
+  Lines.reserve(Count);
+  for (std::size_t Row = 0; Row < Count; ++Row) Lines.push_back(ShownAt(Row, WithHidden, Note));
   return Lines;
 }
 

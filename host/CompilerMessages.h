@@ -38,6 +38,14 @@ struct TShownMessage {
 // " + the reason.
 constexpr std::string_view NotCountedLead = "hidden warnings not counted: ";
 
+// The rows a view shows are, in order: the not-counted line (when the compiler hid the warnings
+// itself), the kept messages (the hidden ones only in the peek, WithHidden), and the count line
+// that comes after the last message (once finished, when the compiler printed none to replace).
+// The counts and the index of the shown messages are kept as lines arrive, so that a view asks
+// for its row count and for the rows in sight without the log visiting every message:
+// ShownCount and ShownAt cost O(1), RowOf O(log n); only SetSwitches goes over all of them.
+// Between a Start and the next Start or SetSwitches rows are only ever added at the end; the
+// text of a count line can change until Finish.
 class TCompilerMessageLog {
 public:
   // Forgets the last compile's messages; Switches false hide their warnings from now on. A
@@ -57,10 +65,10 @@ public:
   const std::string& NotCounted() const noexcept { return FNotCounted; }
   // The line that says so, first of all; WithHidden adds that none are kept to show.
   std::optional<TShownMessage> NotCountedLine(bool WithHidden) const;
-  std::array<int, CompilerWarningCount> HiddenCounts() const;
-  int HiddenCount() const;
+  const std::array<int, CompilerWarningCount>& HiddenCounts() const noexcept { return FHiddenCounts; }
+  int HiddenCount() const noexcept { return FHidden; }
   // The compiler's warnings that are not hidden.
-  int ShownWarnings() const;
+  int ShownWarnings() const noexcept { return FShownWarnings; }
 
   // "4 warnings; 2 hidden by " + Note; empty when nothing is hidden.
   std::string CountLine(const THiddenNote& Note) const;
@@ -70,7 +78,13 @@ public:
   // The count line that comes after the last message, once finished, when the compiler printed
   // none to replace.
   std::optional<TShownMessage> TrailingCountLine(const THiddenNote& Note) const;
-  // Every line as shown.
+
+  // The view's rows, one at a time (see above). Row must be below ShownCount(WithHidden).
+  std::size_t ShownCount(bool WithHidden) const noexcept;
+  TShownMessage ShownAt(std::size_t Row, bool WithHidden, const THiddenNote& Note) const;
+  // The row that kept message Index shows on, or -1 where it does not show (hidden, not peeking).
+  int RowOf(std::size_t Index, bool WithHidden) const;
+  // Every row as shown, for printing them all.
   std::vector<TShownMessage> Shown(bool WithHidden, const THiddenNote& Note) const;
 
 private:
@@ -78,8 +92,18 @@ private:
   std::array<bool, CompilerWarningCount> FSwitches{true, true, true, true, true, true};
   std::string FNotCounted;
   bool FFinished = false;
+  // Kept as the lines arrive.
+  std::vector<std::size_t> FShownIndex;  // the messages not hidden, in order
+  std::array<int, CompilerWarningCount> FHiddenCounts{};
+  int FHidden = 0;
+  int FShownWarnings = 0;
+  bool FHasCompilerCount = false;  // the compiler printed its own count line
 
   bool HidesMessage(const TCompilerMessage& M) const;
+  // Takes message Index, just kept or filtered anew, into the counts and the index.
+  void Count(std::size_t Index);
+  std::size_t Leading() const noexcept { return FNotCounted.empty() ? 0 : 1; }
+  bool HasTrailingCount() const noexcept { return FFinished && !FHasCompilerCount && FHidden > 0; }
 };
 
 // Runs the compiler with Request, keeping its messages in Log (started with the request's

@@ -1,13 +1,16 @@
 #include "host/Ide.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <optional>
 
 #include "host/Compiler.h"
+#include "host/CompilerTrust.h"
 #include "host/HostErrors.h"
 #include "host/PackageLeftovers.h"
 #include "host/ProjectLock.h"
@@ -91,6 +94,7 @@ std::string LeftoversMessage(const std::string& Path, const std::vector<std::str
 }  // namespace
 
 void TIde::UnloadPackages() {
+  StopCompile();  // what it greyed may be a package's
   // Last loaded goes first, as packages may build on earlier ones.
   std::string Failure;
   auto Fail = [&](const std::string& Message) { Failure += (Failure.empty() ? "" : "\n") + Message; };
@@ -151,6 +155,11 @@ const char* LeaveTitle(TLeaveReason Reason) {
 }  // namespace
 
 bool TIde::LeaveProject(TLeaveReason Reason) {
+  if (FJob) {
+    const std::string Question = "A compile of " + FCompiled->DisplayName() + " is running. Stop it?";
+    if (FUi && !FUi->Confirm(LeaveTitle(Reason), Question)) return false;
+    StopCompile();
+  }
   if (!FProject) return true;
   if (FProject->State().Modified) {
     const std::string Name = FProject->DisplayName();
@@ -183,7 +192,14 @@ bool TIde::LeaveProject(TLeaveReason Reason) {
 }
 
 void TIde::NewProject(const std::string& Path) {
-  if (LeaveProject(lrNew)) Activate(TProject::New(Path), "New project ");
+  if (!LeaveProject(lrNew)) return;
+  TInterfacePtr<TProject> Project = TProject::New(Path);
+  Activate(Project, "New project ");
+  if (Project->OptionsKept()) {
+    std::string Switches;
+    for (const std::string& S : Project->ConfigSwitches()) Switches += " " + S;
+    Message("Kept the options of the existing \"" + Project->OptionsFileName() + "\":" + Switches);
+  }
 }
 
 void TIde::OpenProject(const std::string& Path) {
@@ -271,9 +287,11 @@ void TIde::Activate(TInterfacePtr<TProject> Project, const std::string& Verb) {
 }
 
 bool TIde::DropProject() {
+  StopCompile();
   const bool Unsaved = FProject->State().Modified;
   FProject = TInterfacePtr<TProject>();
   FMessageLog = TCompilerMessageLog();
+  FLastOutcome.clear();
   ++FMessagesVersion;
   return Unsaved;
 }
@@ -302,18 +320,41 @@ void TIde::SaveLocked(TProject& Project) {
   // No other save of this project runs now: temporaries of its files are left over from a killed one.
   for (const std::string& File : {Project.FileName(), Project.OptionsFileName(), Project.ConfigFileName()})
     RemoveStaleTemporaries(File);
-  Project.Save();
-  if (RaiseReporting(EvProjectSaved, "A package, saving " + Project.DisplayName(), static_cast<TObject*>(this),
-                     static_cast<IProject*>(&Project)) > 0)
-    throw EProjectError("\"" + Project.ConfigFileName() + "\" is not up to date: a package's step of the save failed.");
-  // The packages append to the .cfg; their lines must last a crash as the replaced files do.
-  TFileStream Config(Project.ConfigFileName(), fmOpenRead);
-  while (fsync(Config.Handle()) != 0)
-    if (errno != EINTR)
-      throw EWriteError("Cannot write file \"" + Project.ConfigFileName() + "\". " + SysErrorMessage(errno), errno);
+  // The packages write into the files the IDE has just replaced (their contract is the files, by
+  // name); the old contents stay aside until they are through, so that a failing step takes the
+  // whole save back.
+  TSaveBackups Backups = Project.Save();
+  try {
+    if (RaiseReporting(EvProjectSaved, "A package, saving " + Project.DisplayName(), static_cast<TObject*>(this),
+                       static_cast<IProject*>(&Project)) > 0)
+      throw EProjectError("A package's step of the save failed.");
+    // The packages append to the .cfg; their lines must last a crash as the replaced files do.
+    TFileStream Config(Project.ConfigFileName(), fmOpenRead);
+    while (fsync(Config.Handle()) != 0)
+      if (errno != EINTR)
+        throw EWriteError("Cannot write file \"" + Project.ConfigFileName() + "\". " + SysErrorMessage(errno), errno);
+  } catch (const Exception& E) {
+    const std::string Undone = RestoreSaved(Backups);
+    if (Undone.empty())
+      throw EProjectError(E.Message() + " \"" + Project.OptionsFileName() + "\" and \"" + Project.ConfigFileName() +
+                          "\" were put back as they were.");
+    throw EProjectError(E.Message() + " " + Undone + " " + Project.MayDisagree());
+  } catch (...) {
+    RestoreSaved(Backups);
+    throw;
+  }
 }
-bool TIde::Compile(TCompileType Kind) {
+TCompileRequest TIde::CompileRequest(const TProject& Project) const {
+  TCompileRequest Request;
+  Request.MainFile = Project.FileName();
+  Request.WarningSwitches = DefOptions.WarningSwitches;
+  Request.ExtraSwitches = Project.ConfigSwitches();
+  return Request;
+}
+
+bool TIde::StartCompile(TCompileType Kind) {
   if (!FProject) throw EHostError("No project is open to compile");
+  if (FJob) throw EHostError("A compile of " + FCompiled->DisplayName() + " is running already");
   TInterfacePtr<TProject> Project = FProject;
   bool Cancel = false;
   RaiseReporting(EvBeforeCompile, "A package, before compiling " + Project->DisplayName(), static_cast<TObject*>(this),
@@ -322,29 +363,185 @@ bool TIde::Compile(TCompileType Kind) {
     Message("Compile cancelled");
     return false;
   }
-  TCompileRequest Request;
-  Request.MainFile = Project->FileName();
+  TCompileRequest Request = CompileRequest(*Project.Get());
   Request.Build = Kind == ctBuild;
-  Request.WarningSwitches = DefOptions.WarningSwitches;
-  Request.ExtraSwitches = Project->ConfigSwitches();
   Message(std::string(Kind == ctBuild ? "Building " : "Compiling ") + Project->DisplayName());
   ++FMessagesVersion;
-  const TCompileResult Result =
-      RunCompilerLogged(Request, FMessageLog, false, ProjectSettingsNote, [this](const TShownMessage& Line) {
-        Message(Line.Text);
-        if (FUi) FUi->PumpEvents();
-      });
+  FLastOutcome.clear();
+  FJob = std::make_unique<TCompileJob>(Request, FMessageLog, ProjectSettingsNote, [this](const TShownMessage& Line) {
+    ++FMessagesVersion;
+    Message(Line.Text);
+  });
+  FCompiled = Project;
+  FJobBuild = Request.Build;
+  if (FUi) FUi->CompileStarted(CompileStatus());
+  return true;
+}
+
+int TIde::CompileFd() const noexcept { return FJob ? FJob->Fd() : -1; }
+pid_t TIde::CompilePid() const noexcept { return FJob ? FJob->Pid() : -1; }
+
+void TIde::PollCompile() {
+  if (!FJob) return;
+  bool More = false;
+  try {
+    More = FJob->Poll();
+  } catch (...) {
+    FJob->Stop();
+    EndCompile();
+    throw;
+  }
+  if (!More) {
+    EndCompile();
+    return;
+  }
+  if (FUi) FUi->CompileProgress(CompileStatus());
+}
+
+void TIde::StopCompile() {
+  if (!FJob) return;
+  FJob->Stop();
+  EndCompile();
+}
+
+void TIde::EndCompile() {
+  TCompileStatus Status = CompileStatus();
+  Status.State = FJob->Stopped() ? csStopped : FJob->Result().Succeeded ? csSucceeded : csFailed;
+  const int Signal = FJob->Result().Signal;  // the compiler's own end, not StopCompile's
+  FJob.reset();
+  TInterfacePtr<TProject> Project = FCompiled;
+  FCompiled = TInterfacePtr<TProject>();
+  for (TAction* Action : FGreyedActions) Action->SetEnabled(true);
+  for (TMenuItem* Item : FGreyedItems) Item->SetEnabled(true);
+  FGreyedActions.clear();
+  FGreyedItems.clear();
+  // A stopped compile may have left half of its output: not compiled, whatever it was before.
+  if (Project) Project->State().UpToDate = Status.State == csSucceeded;
   ++FMessagesVersion;
-  Project->State().UpToDate = Result.Succeeded;
-  if (Result.Signal != 0)
-    Message("Compile failed: the compiler was ended by the signal " + SignalDescription(Result.Signal));
-  else
-    Message(Result.Succeeded ? "Compiled successfully" : "Compile failed");
-  return Result.Succeeded;
+  FLastStatus = Status;
+  switch (Status.State) {
+    case csSucceeded:
+      FLastOutcome = "Compiled successfully";
+      break;
+    case csFailed:
+      FLastOutcome = "Compile failed";
+      if (Signal != 0) FLastOutcome += ": the compiler was ended by the signal " + SignalDescription(Signal);
+      break;
+    case csStopped:
+      FLastOutcome = "Compile stopped after " + SecondsText(Status.Seconds);
+      break;
+    case csRunning:
+      break;
+  }
+  Message(FLastOutcome);
+  if (FUi) FUi->CompileEnded(Status);
+}
+
+TCompileStatus TIde::CompileStatus() const {
+  if (!FJob) return FLastStatus;
+  TCompileStatus Status;
+  Status.Build = FJobBuild;
+  Status.Project = FCompiled ? FCompiled->DisplayName() : std::string();
+  Status.Doing = FJob->Doing();
+  Status.Seconds = FJob->Seconds();
+  return Status;
+}
+
+bool TIde::Compile(TCompileType Kind) { return StartCompile(Kind) && WaitForCompile(); }
+
+bool TIde::WaitForCompile() {
+  if (!FJob) return FLastStatus.State == csSucceeded;
+  while (FJob) {
+    int Wait = 250;  // progress, also while the compiler prints nothing
+    if (FCompileTimeout > 0) {
+      const double Left = FCompileTimeout - FJob->Seconds();
+      if (Left <= 0) {
+        const std::string Name = FCompiled->DisplayName();
+        StopCompile();
+        throw ECompilerError("The compile of " + Name + " took longer than " + SecondsText(FCompileTimeout) +
+                             " and was stopped");
+      }
+      Wait = std::min(Wait, static_cast<int>(Left * 1000) + 1);
+    }
+    pollfd Readable{FJob->Fd(), POLLIN, 0};
+    if (poll(&Readable, 1, Wait) < 0 && errno != EINTR)
+      throw ECompilerError("Cannot wait for the compiler. " + SysErrorMessage(errno));
+    PollCompile();
+  }
+  return FLastStatus.State == csSucceeded;
+}
+
+void TIde::UpdateCommands() {
+  Application->Idle();
+  if (!FJob) return;
+  // While the compiler runs only what leaves the project and its files alone stays.
+  static const char* const Allowed[] = {"FileExitCmd", "ProjectStopCmd", "HelpAboutCmd", "ProjectOptionsCmd",
+                                        "ProjectCommandLineCmd"};
+  auto IsAllowed = [](const std::string& Name) {
+    return std::any_of(std::begin(Allowed), std::end(Allowed), [&](const char* A) { return Name == A; });
+  };
+  std::function<void(TMenuItem*)> Grey = [&](TMenuItem* Menu) {
+    for (int I = 0; I < Menu->Count(); ++I) {
+      TMenuItem* Item = Menu->Items(I);
+      if (Item->Count() > 0) {
+        Grey(Item);
+      } else if (TAction* Action = Item->Action()) {
+        if (IsAllowed(Action->Name()) || !Action->Enabled()) continue;
+        Action->SetEnabled(false);
+        if (std::find(FGreyedActions.begin(), FGreyedActions.end(), Action) == FGreyedActions.end())
+          FGreyedActions.push_back(Action);
+      } else if (Item->Enabled()) {
+        Item->SetEnabled(false);
+        FGreyedItems.push_back(Item);
+      }
+    }
+  };
+  Grey(FMainWindow->MainMenu()->Items());
+}
+
+std::string TIde::CompilerCommandLine() const {
+  if (!FProject) throw EHostError("No project is open");
+  TCompileRequest Request = CompileRequest(*FProject.Get());
+  const TCompilerTrust Trust = AssessCompile(Request);
+  Request.CompilerHides = !Trust.NotCounted.empty();
+  Request.UnknownNumbers = Trust.UnknownNumbers;
+  auto Quoted = [](const std::string& Arg) {
+    if (!Arg.empty() &&
+        Arg.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_./=,:+@%") ==
+            std::string::npos)
+      return Arg;
+    std::string Out = "'";
+    for (const char C : Arg) Out += C == '\'' ? std::string("'\\''") : std::string(1, C);
+    return Out + "'";
+  };
+  std::string Line = CompilerProgram;
+  for (const std::string& Arg : CompilerArguments(Request)) Line += " " + Quoted(Arg);
+  return Line;
+}
+
+std::string TIde::AboutText() const {
+  std::string Text = std::string("Tavrin 6 IDE ") + TAVRIN_VERSION + ", a host for packages (API version " +
+                     std::to_string(HostApiVersion) + ")\nCompiler: " + CompilerVersionLine();
+  Text += "\nPackages:";
+  if (FPackages.empty()) Text += " none";
+  for (const auto& Package : FPackages)
+    Text += "\n  " + Package->Path() + " (API version " +
+            (Package->ApiVersion() ? std::to_string(Package->ApiVersion()) : std::string("not declared")) + ")";
+  return Text;
 }
 
 std::vector<TShownMessage> TIde::ShownMessages(bool WithHidden) const {
   return FMessageLog.Shown(WithHidden, ProjectSettingsNote);
+}
+
+std::optional<TSourcePlace> TIde::SourceOf(std::size_t Index) const {
+  if (!FProject || Index >= FMessageLog.Messages().size()) return std::nullopt;
+  const std::filesystem::path Main = std::filesystem::absolute(FProject->FileName()).lexically_normal();
+  return MessagePlace(FMessageLog.Messages()[Index].Text, Main.parent_path().string(), FProject->ConfigSwitches());
+}
+
+TShownMessage TIde::ShownMessageAt(std::size_t Row, bool WithHidden) const {
+  return FMessageLog.ShownAt(Row, WithHidden, ProjectSettingsNote);
 }
 
 std::vector<TMessageCommand> TIde::MessageCommandsOn(std::size_t Index) const {
@@ -375,7 +572,15 @@ void TIde::ProjectOptionsCmdExecute(TObject*) {
   Message(Line);
 }
 
-void TIde::ProjectCompileCmdExecute(TObject*) { Compile(ctMake); }
-void TIde::ProjectBuildCmdExecute(TObject*) { Compile(ctBuild); }
+// From the menu the compile runs beside the front end, which has a person to answer meanwhile.
+void TIde::ProjectCompileCmdExecute(TObject*) { StartCompile(ctMake); }
+void TIde::ProjectBuildCmdExecute(TObject*) { StartCompile(ctBuild); }
+void TIde::ProjectStopCmdExecute(TObject*) { StopCompile(); }
+void TIde::ProjectCommandLineCmdExecute(TObject*) { Message(CompilerCommandLine()); }
 
-void TIde::HelpAboutCmdExecute(TObject*) { Message("Tavrin 6 IDE, a host for packages, compiling with Free Pascal"); }
+void TIde::HelpAboutCmdExecute(TObject*) {
+  if (FUi)
+    FUi->ShowInformation("About", AboutText());
+  else
+    Message(AboutText());
+}

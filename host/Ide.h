@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "host/CompileJob.h"
 #include "host/CompilerMessages.h"
 #include "host/IdeUi.h"
 #include "host/MainWindow.h"
 #include "host/Package.h"
 #include "host/Project.h"
 #include "host/ProjectLock.h"
+#include "host/SourcePlace.h"
 #include "rtl/Application.h"
 
 struct TIdeOptions {
@@ -67,15 +69,57 @@ public:
   // next open offers back; the project's own files stay as they are. Returns the note's path, or
   // empty when nothing was unsaved. Raises when the note cannot be written.
   std::string KeepForRecovery();
-  // True when the compiler succeeded. No project, or no compiler, is an error.
+  // Compiles and waits for the end, as a session script does; true when the compiler succeeded.
+  // A compile that runs longer than the timeout (SetCompileTimeout) is stopped and is an error.
+  // No project, or no compiler, is an error.
   bool Compile(TCompileType Kind);
+  // Starts a compile beside the front end and returns; the front end then watches CompileFd()
+  // and calls PollCompile(). False when a package cancelled it. One compile at a time.
+  bool StartCompile(TCompileType Kind);
+  // Waits for the running compile (none: at once), as Compile does; true when it succeeded.
+  bool WaitForCompile();
+  bool Compiling() const noexcept { return FJob != nullptr; }
+  // Readable while a compile runs when the compiler printed something or ended; -1 when none runs.
+  int CompileFd() const noexcept;
+  // The running compiler's process (its group has the same number); -1 when none runs.
+  pid_t CompilePid() const noexcept;
+  // Takes in what the compiler printed, tells the front end, and ends the compile once the
+  // compiler has ended. Also when nothing is readable: the time so far is progress too.
+  void PollCompile();
+  // Ends the running compile and every process it started: "Compile stopped after 1.2 s", the
+  // project is not compiled. Nothing when none runs.
+  void StopCompile();
+  TCompileStatus CompileStatus() const;
+  // How the last compile ended, for the end of the messages: "Compiled successfully", "Compile
+  // failed", "Compile stopped after 1.2 s"; empty while one runs or before the first.
+  const std::string& CompileOutcome() const noexcept { return FLastOutcome; }
+  // Seconds a waiting compile (Compile) may take; 0 for no limit.
+  void SetCompileTimeout(double Seconds) noexcept { FCompileTimeout = Seconds; }
+  // Runs the actions' updates, then greys what may not run while a compile does: what would
+  // change the project or start another compile. Front ends call it before showing the menus.
+  void UpdateCommands();
+  // The compiler and the arguments the next compile of the open project runs, every switch the
+  // IDE adds included, as one line a shell would read back.
+  std::string CompilerCommandLine() const;
+  // What Help > About shows: the program and its version, the compiler found, the packages.
+  std::string AboutText() const;
   // The last compile's messages, with the project's hidden warnings marked.
   const TCompilerMessageLog& MessageLog() const noexcept { return FMessageLog; }
   // The last compile's lines as shown: the hidden ones left out (or, WithHidden, marked) and
   // the IDE's count line in place of the compiler's.
   std::vector<TShownMessage> ShownMessages(bool WithHidden = false) const;
+  // The same rows one at a time, for a view that draws only those in sight (a list model's
+  // rowCount and data): ShownMessageCount and ShownMessageAt cost the same for 10 messages and
+  // for 100,000, ShownMessageRow (the row of kept message Index, -1 where it does not show) a
+  // binary search. While MessagesVersion stays the same, rows are only added at the end (the
+  // lines of a compile as they arrive); a new version is a new list.
+  std::size_t ShownMessageCount(bool WithHidden = false) const noexcept { return FMessageLog.ShownCount(WithHidden); }
+  TShownMessage ShownMessageAt(std::size_t Row, bool WithHidden = false) const;
+  int ShownMessageRow(std::size_t Index, bool WithHidden = false) const { return FMessageLog.RowOf(Index, WithHidden); }
   // Changes whenever the messages do (a compile, a close, a filtering anew).
   unsigned MessagesVersion() const noexcept { return FMessagesVersion; }
+  // Where the kept message Index points in the sources; nothing when it names no place there.
+  std::optional<TSourcePlace> SourceOf(std::size_t Index) const;
   // The packages' commands offered on the kept message Index (of MessageLog().Messages()).
   std::vector<TMessageCommand> MessageCommandsOn(std::size_t Index) const;
   // Runs Command on the kept message Index, then filters the messages anew with
@@ -96,6 +140,8 @@ public:
   void ProjectOptionsCmdExecute(TObject* Sender);
   void ProjectCompileCmdExecute(TObject* Sender);
   void ProjectBuildCmdExecute(TObject* Sender);
+  void ProjectStopCmdExecute(TObject* Sender);
+  void ProjectCommandLineCmdExecute(TObject* Sender);
   void HelpAboutCmdExecute(TObject* Sender);
 
 private:
@@ -113,6 +159,9 @@ private:
   TProjectLock::TWait LockWait();
   // Offers back what a recovery note kept of the project just opened.
   void OfferRecovery(TProject& Project);
+  TCompileRequest CompileRequest(const TProject& Project) const;
+  // The compile has ended (Stopped: by StopCompile): the project's state, the notice, the front end.
+  void EndCompile();
 
   TIdeOptions FOptions;
   IIdeUi* FUi = nullptr;
@@ -121,6 +170,15 @@ private:
   TInterfacePtr<TProject> FProject;
   TCompilerMessageLog FMessageLog;
   unsigned FMessagesVersion = 0;
+  std::unique_ptr<TCompileJob> FJob;
+  TInterfacePtr<TProject> FCompiled;  // the project FJob compiles
+  bool FJobBuild = false;
+  double FCompileTimeout = 0;
+  // What UpdateCommands greyed for the running compile, enabled again once it ends.
+  std::vector<TAction*> FGreyedActions;
+  std::vector<TMenuItem*> FGreyedItems;
+  TCompileStatus FLastStatus;
+  std::string FLastOutcome;
   bool FStarted = false;
   bool FAnnounced = false;
   bool FShutDown = false;

@@ -13,6 +13,11 @@ const char* PathPromptTitle(TPathKind Kind) {
   return "File";
 }
 
+std::string SecondsText(double Seconds) {
+  const long Tenths = static_cast<long>(Seconds * 10 + 0.5);
+  return std::to_string(Tenths / 10) + "." + std::to_string(Tenths % 10) + " s";
+}
+
 bool ShutdownReporting(TIde& Ide, std::ostream& Err) {
   try {
     Ide.Shutdown();  // unloads the packages, whose teardown runs now

@@ -21,6 +21,19 @@ enum TSaveAnswer { saSave, saDontSave, saCancel, saNobodyToAsk };
 // the note where it is for a session that has a person.
 enum TRestoreAnswer { raRestore, raDiscard, raNobodyToAsk };
 
+// How a compile stands, for a front end to show.
+enum TCompileState { csRunning, csSucceeded, csFailed, csStopped };
+struct TCompileStatus {
+  TCompileState State = csRunning;
+  bool Build = false;
+  std::string Project;  // its display name
+  std::string Doing;    // the compiler's own words: "Compiling audience.pas"
+  double Seconds = 0;   // since it started; at the end, how long it took
+};
+
+// "1.2 s", as front ends show a compile's time.
+std::string SecondsText(double Seconds);
+
 class IIdeUi {
 public:
   virtual ~IIdeUi() = default;
@@ -39,8 +52,18 @@ public:
   // 50 ms, Message saying who holds it. The front end shows it and lets its person cancel: false
   // gives up the wait (and the command with it).
   virtual bool KeepWaiting(const std::string& Message, std::chrono::milliseconds Waited) = 0;
-  // Called while the compiler runs, after each line it shows: the front end keeps its screen alive.
-  virtual void PumpEvents() = 0;
+  // The life of a compile, which runs beside the front end: Started once, Progress after each
+  // line the compiler printed (the line itself comes as a Notice when it is shown) and as time
+  // passes, Ended once, however it ended. The front end keeps handling its person's input
+  // meanwhile, watches TIde::CompileFd() and calls TIde::PollCompile() when it is readable.
+  virtual void CompileStarted(const TCompileStatus& Status) = 0;
+  virtual void CompileProgress(const TCompileStatus& Status) = 0;
+  virtual void CompileEnded(const TCompileStatus& Status) = 0;
+  // Shows Text (lines) under Title until the person closes it: Help > About.
+  virtual void ShowInformation(const std::string& Title, const std::string& Text) = 0;
+  // Asks Question (Title names the command) with the answers Yes and No; true for Yes. A session
+  // without a person answers Yes.
+  virtual bool Confirm(const std::string& Title, const std::string& Question) = 0;
 
 protected:
   IIdeUi() = default;

@@ -19,9 +19,12 @@ TMainWindow::TMainWindow(TComponent* AOwner, TIde& Ide, bool WithOptionsItem) : 
   FActionList->SetName("ActionList");
 
   TMenuItem* File = AddMenu("FileMenu", "&File");
-  AddCommand(File, "FileNewItem", "FileNewCmd", "&New...", "Create a project", &TIde::FileNewCmdExecute, false);
-  AddCommand(File, "FileOpenItem", "FileOpenCmd", "&Open...", "Open a project", &TIde::FileOpenCmdExecute, false);
-  AddCommand(File, "FileSaveItem", "FileSaveCmd", "&Save", "Save the project", &TIde::FileSaveCmdExecute, true);
+  Keys(AddCommand(File, "FileNewItem", "FileNewCmd", "&New...", "Create a project", &TIde::FileNewCmdExecute, false),
+       "Ctrl+N");
+  Keys(AddCommand(File, "FileOpenItem", "FileOpenCmd", "&Open...", "Open a project", &TIde::FileOpenCmdExecute, false),
+       "Ctrl+O");
+  Keys(AddCommand(File, "FileSaveItem", "FileSaveCmd", "&Save", "Save the project", &TIde::FileSaveCmdExecute, true),
+       "Ctrl+S");
   AddCommand(File, "FileCloseItem", "FileCloseCmd", "&Close", "Close the project", &TIde::FileCloseCmdExecute, true);
   AddCommand(File, "FileExitItem", "FileExitCmd", "E&xit", "Leave the IDE", &TIde::FileExitCmdExecute, false);
 
@@ -29,13 +32,28 @@ TMainWindow::TMainWindow(TComponent* AOwner, TIde& Ide, bool WithOptionsItem) : 
   if (WithOptionsItem)
     AddCommand(Project, "ProjectOptionsItem", "ProjectOptionsCmd", "&Options...", "Show the project's options",
                &TIde::ProjectOptionsCmdExecute, true);
-  AddCommand(Project, "ProjectCompileItem", "ProjectCompileCmd", "&Compile", "Compile what changed",
-             &TIde::ProjectCompileCmdExecute, true);
-  AddCommand(Project, "ProjectBuildItem", "ProjectBuildCmd", "&Build", "Compile everything",
-             &TIde::ProjectBuildCmdExecute, true);
+  Keys(AddCommand(Project, "ProjectCompileItem", "ProjectCompileCmd", "&Compile", "Compile what changed",
+                  &TIde::ProjectCompileCmdExecute, true),
+       "Ctrl+F9");
+  Keys(AddCommand(Project, "ProjectBuildItem", "ProjectBuildCmd", "&Build", "Compile everything",
+                  &TIde::ProjectBuildCmdExecute, true),
+       "Shift+F9");
+  TMenuItem* Stop = AddCommand(Project, "ProjectStopItem", "ProjectStopCmd", "S&top", "Stop the running compile",
+                               &TIde::ProjectStopCmdExecute, false);
+  Stop->Action()->OnUpdate = Bind(this, &TMainWindow::CompilingUpdate);
+  AddCommand(Project, "ProjectCommandLineItem", "ProjectCommandLineCmd", "Show Command &Line",
+             "Show the compiler's command line for the next compile", &TIde::ProjectCommandLineCmdExecute, true);
 
   TMenuItem* Help = AddMenu("HelpMenu", "&Help");
-  AddCommand(Help, "HelpAboutItem", "HelpAboutCmd", "&About...", "About the IDE", &TIde::HelpAboutCmdExecute, false);
+  Keys(AddCommand(Help, "HelpAboutItem", "HelpAboutCmd", "&About...", "About the IDE, the compiler and the packages",
+                  &TIde::HelpAboutCmdExecute, false),
+       "F1");
+}
+
+void TMainWindow::Keys(TMenuItem* Item, const char* ShortCut) { Item->Action()->SetShortCut(TextToShortCut(ShortCut)); }
+
+void TMainWindow::CompilingUpdate(TObject* Sender) {
+  if (auto* Action = dynamic_cast<TAction*>(Sender)) Action->SetEnabled(FIde.Compiling());
 }
 
 TMenuItem* TMainWindow::AddMenu(const char* Name, const char* Caption) {

@@ -31,6 +31,9 @@ private:
   TMenuItem* AddCommand(TMenuItem* Menu, const char* ItemName, const char* ActionName, const char* Caption,
                         const char* Hint, void (TIde::*Execute)(TObject*), bool NeedsProject);
   void NeedsProjectUpdate(TObject* Sender);
+  void CompilingUpdate(TObject* Sender);
+  // Gives the item's action its keys ("Ctrl+N").
+  static void Keys(TMenuItem* Item, const char* ShortCut);
 
   TIde& FIde;
   TMainMenu* FMainMenu = nullptr;

@@ -40,6 +40,8 @@ TPackage::TPackage(const std::string& Path) {
     throw EPackageError("Package \"" + FPath + "\" was built for host version " + std::to_string(Found) +
                         "; this IDE is version " + std::to_string(HostApiVersion));
   }
+  if (auto* Version = static_cast<decltype(&PackageApiVersion)>(dlsym(FHandle, PackageApiVersionName)))
+    FApiVersion = *Version;
   FImage = TPackageImage::Of(FHandle);
 }
 

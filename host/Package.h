@@ -23,6 +23,8 @@ public:
   void Unload();
 
   const std::string& Path() const noexcept { return FPath; }
+  // The host version the package says it was built for; 0 when it does not say.
+  int ApiVersion() const noexcept { return FApiVersion; }
   bool Loaded() const noexcept { return FHandle != nullptr; }
   // Where the library lay while loaded; still known after Unload.
   const TPackageImage& Image() const noexcept { return FImage; }
@@ -32,5 +34,6 @@ private:
   void* FHandle = nullptr;
   decltype(&IDERegister) FRegister = nullptr;
   bool FRegistered = false;
+  int FApiVersion = 0;
   TPackageImage FImage;
 };

@@ -15,6 +15,7 @@
 #include "host/HostErrors.h"
 #include "rtl/AtomicFile.h"
 #include "rtl/FileChecks.h"
+#include "rtl/FileContext.h"
 #include "rtl/IniFiles.h"
 
 namespace {
@@ -139,12 +140,10 @@ TInterfacePtr<TProject> TProject::Open(const std::string& MainFile) {
     throw EProjectError("Cannot open project \"" + Path + "\". " + SysErrorMessage(errno));
   TInterfacePtr<TProject> P(new TProject(Path));
   // A main file linked to its own options or configuration file would be overwritten by a save.
-  for (const std::string& Own : {P->OptionsFileName(), P->ConfigFileName()}) {
-    struct stat Other;
-    if (stat(Own.c_str(), &Other) == 0 && Other.st_dev == St.st_dev && Other.st_ino == St.st_ino)
+  for (const std::string& Own : {P->OptionsFileName(), P->ConfigFileName()})
+    if (FindSameFile({Path, Own}))
       throw EProjectError("Cannot open project \"" + Path + "\". It is the same file as \"" + Own +
                           "\", which a save would overwrite");
-  }
   P->ReadHostOptions();
   P->FState.UpToDate = false;
   return P;
@@ -157,6 +156,17 @@ TInterfacePtr<TProject> TProject::New(const std::string& MainFile) {
     throw EProjectError("Cannot create project \"" + Path + "\". The file exists already; open it instead");
   TInterfacePtr<TProject> P(new TProject(Path));
   P->FValues.WarningSet = DefaultHostWarnings();
+  // The options another program (or an earlier project of this name) left are the person's choice.
+  if (struct stat Options; stat(P->OptionsFileName().c_str(), &Options) == 0) {
+    try {
+      P->ReadHostOptions();
+      P->FOptionsKept = true;
+    } catch (const EStreamError&) {
+      // A file that cannot be read is not written over either: the first save reports it.
+      P->FValues = TOptionValues();
+      P->FValues.WarningSet = DefaultHostWarnings();
+    }
+  }
   P->FState.Modified = true;
   P->FNeedsProgram = true;
   return P;
@@ -189,14 +199,12 @@ void TProject::ReadHostOptions() {
   FValues.WarningSet = WithoutPackageElements(Set);
 }
 
-void TProject::WriteHostOptions() const {
-  TIniFile Ini(OptionsFileName());
+void TProject::WriteHostOptions(TIniFile& Ini) const {
   Ini.WriteInteger(CompilerSection, "Optimization", FValues.Optimization);
   Ini.WriteBool(CompilerSection, "RangeChecks", FValues.RangeChecks);
   Ini.WriteBool(CompilerSection, "Assertions", FValues.Assertions);
   Ini.WriteString(CompilerSection, "SyntaxMode", FValues.SyntaxMode);
   Ini.WriteString(CompilerSection, "HostWarnings", HexOf(WithoutPackageElements(FValues.WarningSet)));
-  Ini.UpdateFile();
 }
 
 bool TProject::ReadByPackage(const std::string& PackagePath) const {
@@ -230,24 +238,64 @@ void TProject::WriteFirstProgram() {
 }
 
 void TProject::CheckSaveTargets() const {
-  std::vector<std::string> Targets{OptionsFileName(), ConfigFileName()};
-  if (struct stat St; FNeedsProgram && lstat(FFileName.c_str(), &St) != 0) Targets.insert(Targets.begin(), FFileName);
-  for (const std::string& File : Targets) {
-    try {
-      CheckReplaceable(File);
-    } catch (const EFCreateError& E) {
-      throw EFCreateError(E.Message() + ". None of the project's files was written", E.ErrorCode());
-    } catch (const EWriteError& E) {
-      throw EWriteError(E.Message() + ". None of the project's files was written", E.ErrorCode());
-    }
+  std::vector<std::string> Targets{OptionsFileName(), ConfigFileName()}, Kept;
+  if (struct stat St; FNeedsProgram && lstat(FFileName.c_str(), &St) != 0)
+    Targets.insert(Targets.begin(), FFileName);
+  else
+    Kept.push_back(FFileName);
+  try {
+    CheckReplaceableApart(Targets, Kept);
+  } catch (const EFCreateError& E) {
+    throw EFCreateError(E.Message() + ". None of the project's files was written", E.ErrorCode());
+  } catch (const EWriteError& E) {
+    throw EWriteError(E.Message() + ". None of the project's files was written", E.ErrorCode());
   }
 }
 
-void TProject::Save() {
-  WriteHostOptions();
+TSaveBackups TProject::Save() {
+  TIniFile Ini(OptionsFileName());
+  WriteHostOptions(Ini);
   std::string Cfg;
   for (const std::string& Line : ConfigSwitches()) Cfg += Line + "\r\n";
-  AtomicWriteFile(ConfigFileName(), Cfg);
+  // Both new contents ready on disk before either file changes: a read-only file or a full disk
+  // stops the save here, with both files as they were.
+  const std::unique_ptr<TAtomicFile> Options = Ini.PrepareUpdate();  // null when nothing changed
+  std::unique_ptr<TAtomicFile> Config;
+  WithFileNamed(ConfigFileName(), faWrite, [&] {
+    Config = std::make_unique<TAtomicFile>(ConfigFileName());
+    Config->Write(Cfg);
+    Config->Prepare();
+  });
+  // The packages write both files after this, so both are kept even when the IDE changes only one.
+  TSaveBackups Backups;
+  Backups.push_back(std::make_unique<TFileBackup>(OptionsFileName()));
+  Backups.push_back(std::make_unique<TFileBackup>(ConfigFileName()));
+  if (Options) Options->Commit();
+  try {
+    Config->Commit();
+  } catch (const Exception& E) {
+    Backups.pop_back();  // the .cfg was not replaced
+    const std::string Undone = RestoreSaved(Backups);
+    throw EWriteError(E.Message() + (Undone.empty() ? ". \"" + OptionsFileName() + "\" was put back as it was"
+                                                    : ". " + Undone + " " + MayDisagree()),
+                      0);
+  }
+  return Backups;
+}
+
+std::string TProject::MayDisagree() const {
+  return "\"" + OptionsFileName() + "\" and \"" + ConfigFileName() +
+         "\" may disagree; the next open compares them and names what differs.";
+}
+
+std::string RestoreSaved(TSaveBackups& Backups) noexcept {
+  std::string Failures;
+  for (auto It = Backups.rbegin(); It != Backups.rend(); ++It) {
+    const std::string Failure = (*It)->Restore();
+    if (!Failure.empty()) Failures += (Failures.empty() ? "" : " ") + Failure + ".";
+  }
+  Backups.clear();
+  return Failures;
 }
 
 TOptionValues& OptionValues(IProjectOptions* Options) {

@@ -7,7 +7,6 @@
 namespace {
 
 const char* const WarningsSection = "Warnings";
-constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view WarningOff = "-w-";
 
 std::string NameList(const std::array<bool, CompilerWarningCount>& Which) {
@@ -24,7 +23,7 @@ std::string NameList(const std::array<bool, CompilerWarningCount>& Which) {
 
 std::array<bool, CompilerWarningCount> ConfigWarningsOff(std::string_view Text) {
   std::array<bool, CompilerWarningCount> Off{};
-  if (Text.starts_with(ByteOrderMark)) Text.remove_prefix(ByteOrderMark.size());
+  Text = WithoutByteOrderMark(Text);
   while (!Text.empty()) {
     const std::size_t End = std::min(Text.find_first_of("\r\n"), Text.size());
     const std::string_view Line = Trim(Text.substr(0, End));

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <random>
 
 #include "rtl/FileChecks.h"
@@ -53,12 +54,40 @@ std::string TempSuffix() {
   return S;
 }
 
-// ".<name>.XXXXXX" beside the target, the name shortened if the whole would be too long for the folder.
+// What only this runtime's temporaries have in their names, so that the clean-up takes nothing else.
+constexpr std::string_view TempMark = ".tavrin-save-";
+
+// ".<name>.tavrin-save-XXXXXX" beside the target, the name shortened if the whole would be too long
+// for the folder.
 std::string TempName(const std::string& Target, const std::string& Suffix) {
   std::string Name = NameOf(Target);
-  constexpr size_t Extra = 2 + 6;  // the two periods and the suffix
+  constexpr size_t Extra = 1 + TempMark.size() + 6;  // the leading period, the mark and the suffix
   if (Name.size() + Extra > NAME_MAX) Name.resize(NAME_MAX - Extra);
-  return DirectoryOf(Target) + "." + Name + "." + Suffix;
+  return DirectoryOf(Target) + "." + Name + std::string(TempMark) + Suffix;
+}
+
+// A new name lasts a crash only once the folder is on disk too.
+void SyncFolderOf(const std::string& File) noexcept {
+  const std::string Folder = DirectoryOf(File);
+  const int Dir = open(Folder.empty() ? "." : Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (Dir >= 0) {
+    fsync(Dir);
+    close(Dir);
+  }
+}
+
+// What tells two names of one file apart from two files: the inode of one that exists, else the
+// place its links lead to.
+std::string Identity(const std::string& File) {
+  if (struct stat Info{}; stat(File.c_str(), &Info) == 0)
+    return "inode " + std::to_string(Info.st_dev) + ":" + std::to_string(Info.st_ino);
+  std::string Place = File;
+  try {
+    Place = ResolveWriteTarget(File).Path;
+  } catch (const Exception&) {
+    // A link that cannot be followed is refused where it is written; here it stands for itself.
+  }
+  return "path " + std::filesystem::absolute(Place).lexically_normal().string();
 }
 
 }  // namespace
@@ -167,7 +196,8 @@ void TAtomicFile::WriteOut(const char* Data, size_t Count) {
   }
 }
 
-void TAtomicFile::Commit() {
+void TAtomicFile::Prepare() {
+  if (FPrepared) return;
   if (FHandle < 0) Fail(EBADF);
   Flush();
   if (const int Fault = FileFault(fsSync, FFileName)) Fail(Fault);
@@ -177,17 +207,17 @@ void TAtomicFile::Commit() {
   const int Handle = FHandle;
   FHandle = -1;
   if (close(Handle) != 0 && errno != EINTR) Fail(errno);
+  FPrepared = true;
+}
+
+void TAtomicFile::Commit() {
+  Prepare();
+  if (FTempName.empty()) Fail(EBADF);
   if (const int Fault = FileFault(fsRename, FFileName)) Fail(Fault);
   if (rename(FTempName.c_str(), FTargetName.c_str()) != 0) Fail(errno);
   FTempName.clear();
-  // The new name lasts a crash only once the folder is on disk too. The file is already replaced, so
-  // a folder that refuses to sync changes nothing the caller could act on.
-  std::string Folder = DirectoryOf(FTargetName);
-  const int Dir = open(Folder.empty() ? "." : Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (Dir >= 0) {
-    fsync(Dir);
-    close(Dir);
-  }
+  // The file is already replaced, so a folder that refuses to sync changes nothing the caller could act on.
+  SyncFolderOf(FTargetName);
 }
 
 void TAtomicFile::CopyFrom(int Source, const std::string& SourceName, uint64_t Offset, uint64_t Count) {
@@ -272,4 +302,74 @@ void RemoveStaleTemporaries(const std::string& FileName) noexcept {
       unlinkat(dirfd(Dir), Entry->d_name, 0);
   }
   closedir(Dir);
+}
+
+std::optional<std::pair<std::string, std::string>> FindSameFile(const std::vector<std::string>& Files) {
+  std::vector<std::string> Seen;
+  for (const std::string& File : Files) {
+    std::string Id;
+    try {
+      Id = Identity(File);
+    } catch (const std::exception&) {
+      continue;
+    }
+    for (size_t I = 0; I < Seen.size(); ++I)
+      if (Seen[I] == Id) return std::make_pair(Files[I], File);
+    Seen.push_back(std::move(Id));
+  }
+  return std::nullopt;
+}
+
+void CheckReplaceableApart(const std::vector<std::string>& Replaced, const std::vector<std::string>& Kept) {
+  for (const std::string& File : Replaced) CheckReplaceable(File);
+  std::vector<std::string> All = Replaced;
+  All.insert(All.end(), Kept.begin(), Kept.end());
+  if (const auto Same = FindSameFile(All))
+    throw EWriteError(Format("Cannot write file \"%s\". It is the same file as \"%s\" (one is a link to the "
+                             "other), so writing one would overwrite the other",
+                             {Same->second, Same->first}),
+                      EEXIST);
+}
+
+TFileBackup::TFileBackup(const std::string& FileName) : FFileName(FileName) {
+  const TWriteTarget Target = ResolveWriteTarget(FileName);
+  FTargetName = Target.Path;
+  FExisted = Target.Exists;
+  if (!FExisted) return;
+  for (int Attempt = 0; FKeptName.empty(); ++Attempt) {
+    std::string Name = TempName(FTargetName, TempSuffix());
+    if (link(FTargetName.c_str(), Name.c_str()) == 0) {
+      FKeptName = std::move(Name);
+    } else if (errno != EINTR && (errno != EEXIST || Attempt == 100)) {
+      FLinkError = errno;
+      return;
+    }
+  }
+}
+
+TFileBackup::~TFileBackup() {
+  if (!FKeptName.empty()) unlink(FKeptName.c_str());
+}
+
+std::string TFileBackup::Restore() noexcept {
+  try {
+    if (!FExisted) {
+      if (unlink(FTargetName.c_str()) != 0 && errno != ENOENT)
+        return Format("\"%s\" could not be removed again. %s", {FFileName, SysErrorMessage(errno)});
+    } else if (FKeptName.empty()) {
+      return Format("The old content of \"%s\" could not be kept aside. %s", {FFileName, SysErrorMessage(FLinkError)});
+    } else if (const int Fault = FileFault(fsRename, FFileName)) {
+      return Format("The old content of \"%s\" could not be put back. %s", {FFileName, SysErrorMessage(Fault)});
+    } else if (rename(FKeptName.c_str(), FTargetName.c_str()) != 0) {
+      return Format("The old content of \"%s\" could not be put back. %s", {FFileName, SysErrorMessage(errno)});
+    } else {
+      // Where the file was never replaced, the two names are one file and rename leaves both.
+      unlink(FKeptName.c_str());
+    }
+    FKeptName.clear();
+    SyncFolderOf(FTargetName);
+    return "";
+  } catch (...) {
+    return "The old content of \"" + FFileName + "\" could not be put back. Out of memory";
+  }
 }

@@ -4,8 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "rtl/FileChecks.h"
 
@@ -34,7 +37,10 @@ public:
   // file system where it can (copy_file_range), else through memory. EWriteError; EReadError naming
   // the source when it cannot be read or ends before the bytes asked for.
   void CopyFrom(int Source, const std::string& SourceName, uint64_t Offset, uint64_t Count);
-  // Writes what is gathered, flushes the temporary to disk and puts it in the file's place. EWriteError.
+  // Writes what is gathered and flushes the temporary to disk, so that Commit has only to rename it:
+  // a caller that replaces several files readies each first. EWriteError.
+  void Prepare();
+  // Prepares the temporary unless that is done, and puts it in the file's place. EWriteError.
   void Commit();
 
   // The file as the caller named it, and the file that is replaced after following links.
@@ -54,6 +60,33 @@ private:
   std::unique_ptr<char[]> FBuffer;
   size_t FBuffered = 0;
   bool FCopyByKernel = true;
+  bool FPrepared = false;
+};
+
+// A file's old content kept aside while a step replaces it, so that the step can be undone: a hard
+// link to the old file under a temporary's name beside it (RemoveStaleTemporaries takes one that a
+// killed process left). Keeping costs neither room on the disk nor a copy, and putting back is a
+// rename, which works on a full disk too. Where the file system gives no link, nothing is kept and
+// Restore says so. A file that does not exist yet is kept as missing: Restore removes it.
+class TFileBackup {
+public:
+  // Raises as ResolveWriteTarget does; a link that cannot be made is no error (see Restore).
+  explicit TFileBackup(const std::string& FileName);
+  // Lets go of the old content: the kept link is removed, the file stays as it is now.
+  ~TFileBackup();
+  TFileBackup(const TFileBackup&) = delete;
+  TFileBackup& operator=(const TFileBackup&) = delete;
+
+  // Puts the old content back in the file's place (or removes a file that did not exist). Returns
+  // an empty string, or why it could not, naming the file.
+  std::string Restore() noexcept;
+
+private:
+  std::string FFileName;
+  std::string FTargetName;
+  std::string FKeptName;  // empty when nothing is kept
+  bool FExisted = false;
+  int FLinkError = 0;
 };
 
 // What TAtomicFile checks before it prepares a replacement of FileName, for a caller that replaces
@@ -64,10 +97,21 @@ private:
 // FileName; returns the file a replacement would change.
 TWriteTarget CheckReplaceable(const std::string& FileName);
 
+// The files of one step that replaces each of Replaced and must leave each of Kept as it is: each of
+// Replaced must be replaceable (as CheckReplaceable), and no two of all of them may be one file
+// (the same device and inode after following links, or for one that does not exist yet the same
+// place), since replacing one would then replace or overwrite the other. EWriteError naming both;
+// else as CheckReplaceable.
+void CheckReplaceableApart(const std::vector<std::string>& Replaced, const std::vector<std::string>& Kept);
+// Of Files, the first two that are one file, by the rule of CheckReplaceableApart; nothing when
+// they are all apart. Files that cannot be looked at are taken to be apart.
+std::optional<std::pair<std::string, std::string>> FindSameFile(const std::vector<std::string>& Files);
+
 // The whole of a new content in one go, through TAtomicFile.
 void AtomicWriteFile(const std::string& FileName, std::string_view Bytes);
 
 // Removes the temporaries that replacements of FileName left behind when their process was killed
-// (".<name>.XXXXXX" beside the file a replacement changes). Only safe while no other replacement of
-// the file can be running, as under a save lock. Whatever cannot be removed stays; nothing raises.
+// (".<name>.tavrin-save-XXXXXX" beside the file a replacement changes: the mark is this runtime's
+// own, so a person's ".<name>.backup" is never taken). Only safe while no other replacement of the
+// file can be running, as under a save lock. Whatever cannot be removed stays; nothing raises.
 void RemoveStaleTemporaries(const std::string& FileName) noexcept;

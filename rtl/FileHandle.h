@@ -16,6 +16,12 @@ public:
     Close();
     FFd = Fd;
   }
+  // Gives the descriptor up without closing it.
+  int Release() noexcept {
+    const int Fd = FFd;
+    FFd = -1;
+    return Fd;
+  }
   void Close() noexcept {
     if (FFd >= 0) close(FFd);
     FFd = -1;

@@ -96,6 +96,12 @@ bool TIniFile::Load() {
   if (!FLoaded) {
     FExists = FFile.Open();
     FLoaded = true;
+    // A byte-order mark belongs to no line: the first line starts after it, and a write keeps it.
+    if (FExists && FFile.Size() >= 3) {
+      char Start[3];
+      for (uint64_t I = 0; I < 3; ++I) Start[I] = FFile.At(I);
+      FTextStart = ByteOrderMarkSize(std::string_view(Start, 3));
+    }
   }
   return FExists;
 }
@@ -151,14 +157,14 @@ uint64_t TIniFile::FindHeader(std::string_view Name, uint64_t& BodyStart) {
   const char First[] = {Name.empty() ? ']' : Name[0], '\r', '\n'};
   const std::string_view Next(First, Name.empty() ? 3 : 1);
   const uint64_t Size = FFile.Size();
-  for (uint64_t From = 0; From < Size;) {
+  for (uint64_t From = FTextStart; From < Size;) {
     const uint64_t Open = FFile.Find(From, ScanBrackets, &Next);
     if (Open >= Size) break;
     From = Open + 1;
     // A header's "[" has only blanks before it on its line.
     uint64_t Line = Open;
-    while (Line > 0 && IsBlank(FFile.At(Line - 1))) --Line;
-    if (Line > 0 && !IsBreak(FFile.At(Line - 1))) continue;
+    while (Line > FTextStart && IsBlank(FFile.At(Line - 1))) --Line;
+    if (Line > FTextStart && !IsBreak(FFile.At(Line - 1))) continue;
     uint64_t Pos = SkipBlanks(Open + 1);
     if (!MatchesAt(Pos, Name)) continue;
     Pos = SkipBlanks(Pos);
@@ -432,7 +438,8 @@ void TIniFile::ListSections(std::vector<std::string>& Sections) {
   if (Load()) {
     const TLineFilter Filter = TLineFilter::Headers();
     const uint64_t Size = FFile.Size();
-    for (uint64_t Line = NextLine(0, Filter); Line < Size; Line = NextLine(Line + 1, Filter)) {
+    // The first line is looked at whether or not the filter passes it: it may start after a mark.
+    for (uint64_t Line = FTextStart; Line < Size; Line = NextLine(Line + 1, Filter)) {
       const uint64_t Open = SkipBlanks(Line);
       if (FFile.At(Open) != '[') continue;
       const uint64_t LineStop = LineEnd(Open);
@@ -456,10 +463,17 @@ uint64_t TIniFile::InsertionPoint(TSection& S) {
 }
 
 void TIniFile::UpdateFile() {
-  if (FModified) Guarded(true, [&] { WriteFile(); });
+  if (!FModified) return;
+  Guarded(true, [&] { WriteFile()->Commit(); });
+  FModified = false;
 }
 
-void TIniFile::WriteFile() {
+std::unique_ptr<TAtomicFile> TIniFile::PrepareUpdate() {
+  if (!FModified) return nullptr;
+  return Guarded(true, [&] { return WriteFile(); });
+}
+
+std::unique_ptr<TAtomicFile> TIniFile::WriteFile() {
   Load();
   // The edits in file order: values replaced in place, and new keys after their section's last line.
   struct TEdit {
@@ -488,7 +502,8 @@ void TIniFile::WriteFile() {
   const std::string Break(LineBreak());
   if (FExists) FFile.CheckUnchanged();
 
-  TAtomicFile Out(FFileName);
+  auto Replacement = std::make_unique<TAtomicFile>(FFileName);
+  TAtomicFile& Out = *Replacement;
   uint64_t Cursor = 0;
   bool AtLineStart = true;  // nothing written yet, or the last byte ended a line
   auto Put = [&](std::string_view Bytes) {
@@ -503,7 +518,7 @@ void TIniFile::WriteFile() {
       Out.Write(Whole + Cursor, static_cast<size_t>(To - Cursor));
     else
       Out.CopyFrom(FFile.Handle(), FFileName, Cursor, To - Cursor);
-    AtLineStart = IsBreak(FFile.At(To - 1));
+    AtLineStart = To <= FTextStart || IsBreak(FFile.At(To - 1));
     Cursor = To;
   };
   auto PutNewKeys = [&](const TSection& S) {
@@ -537,6 +552,6 @@ void TIniFile::WriteFile() {
   }
   // The old file must still be the one the unchanged ranges came from.
   if (FExists) FFile.CheckUnchanged();
-  Out.Commit();
-  FModified = false;
+  Out.Prepare();
+  return Replacement;
 }

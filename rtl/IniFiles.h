@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "rtl/AtomicFile.h"
 #include "rtl/FileContext.h"
 #include "rtl/FileWindow.h"
 #include "rtl/LineScan.h"
@@ -23,6 +24,7 @@ class EIniFileException : public Exception {
 // An INI file: "[Section]" lines, "Key=Value" lines, ";" comments. Section and key names match
 // ignoring ASCII case, and blanks (spaces, tabs) around names and values are not part of them; where
 // a section or a key stands twice, the first one counts. CR LF, LF and a lone CR each end a line.
+// A UTF-8 byte-order mark at the start belongs to no line and no section; a write keeps it.
 //
 // The file is read when first needed: constructing neither opens nor creates it, and a missing file
 // reads as empty. A file that exists but cannot be read raises the error (EFOpenError, EReadError)
@@ -75,6 +77,10 @@ public:
   // Writes the pending changes; with none, touches nothing. Errors name the file and the OS's
   // reason (EWriteError, EFCreateError); the file then holds its old content and the changes stay pending.
   void UpdateFile();
+  // The pending changes written to a replacement that is ready but not yet in the file's place, for
+  // a caller that replaces several files together: committing it writes them, dropping it leaves the
+  // file as it was. Null with nothing pending. Raises as UpdateFile.
+  std::unique_ptr<TAtomicFile> PrepareUpdate();
 
 private:
   static constexpr uint64_t Unset = ~uint64_t(0);
@@ -122,7 +128,7 @@ private:
   void AddChange(std::string_view Section, std::string_view Ident, std::string_view Value);
   void ListKeys(std::string_view Section, std::vector<std::string>& Idents);
   void ListSections(std::vector<std::string>& Sections);
-  void WriteFile();
+  std::unique_ptr<TAtomicFile> WriteFile();
 
   bool Load();
   TSection& FindSection(std::string_view Name);
@@ -145,6 +151,7 @@ private:
   TFileWindow FFile;
   bool FLoaded = false;
   bool FExists = false;
+  uint64_t FTextStart = 0;  // past a byte-order mark
   std::deque<TSection> FSections;
   size_t FNewSections = 0;
   std::string_view FLineBreak;  // one of the literals "\r\n", "\n", "\r"

@@ -139,6 +139,13 @@ std::string_view Trim(std::string_view S) noexcept {
   return S.substr(B, E - B);
 }
 
+std::size_t ByteOrderMarkSize(std::string_view Text) noexcept {
+  constexpr std::string_view Mark = "\xEF\xBB\xBF";
+  return Text.starts_with(Mark) ? Mark.size() : 0;
+}
+
+std::string_view WithoutByteOrderMark(std::string_view Text) noexcept { return Text.substr(ByteOrderMarkSize(Text)); }
+
 std::string IntToStr(long long Value) { return std::to_string(Value); }
 
 std::string IntToHex(std::uint64_t Value, int Digits) {

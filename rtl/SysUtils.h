@@ -1,6 +1,7 @@
 // Exceptions, string helpers, Format and file-name helpers of the runtime library.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <initializer_list>
@@ -120,6 +121,12 @@ std::string UpperCase(std::string_view S);
 std::string LowerCase(std::string_view S);
 // Spaces, tabs and control characters off both ends.
 std::string_view Trim(std::string_view S) noexcept;
+// The length of the UTF-8 byte-order mark that some editors put at the start of a text file (3),
+// or 0 when Text does not start with one. The mark belongs to no line: every reader of text passes
+// over it, and a writer that keeps the file's bytes keeps it.
+std::size_t ByteOrderMarkSize(std::string_view Text) noexcept;
+// Text without a leading byte-order mark.
+std::string_view WithoutByteOrderMark(std::string_view Text) noexcept;
 
 std::string IntToStr(long long Value);
 // Value in upper-case hexadecimal digits, with leading zeros up to Digits of them.

@@ -135,6 +135,31 @@ std::string CopySample(const TTempFolder& Folder) {
   return Folder / "hello.tpr";
 }
 
+std::string WriteWarningProgram(const fs::path& Dir, int Warnings) {
+  // In routines of a thousand calls: one block of 100,000 statements is more than the compiler
+  // takes.
+  constexpr int PerRoutine = 1000;
+  std::string Source =
+      "program many;\n"
+      "procedure Old; deprecated 'call the routine that replaced this one, which the unit of greetings offers';\n"
+      "begin\nend;\n"
+      "procedure Lib; library;\nbegin\nend;\n";
+  const int Routines = (Warnings + PerRoutine - 1) / PerRoutine;
+  for (int R = 0; R < Routines; ++R) {
+    Source += "procedure P" + std::to_string(R) + ";\nbegin\n";
+    for (int I = R * PerRoutine; I < std::min(Warnings, (R + 1) * PerRoutine); ++I)
+      Source += I % 2 == 0 ? "  Old;\n" : "  Lib;\n";
+    Source += "end;\n";
+  }
+  Source += "begin\n";
+  for (int R = 0; R < Routines; ++R) Source += "  P" + std::to_string(R) + ";\n";
+  Source += "end.\n";
+  fs::create_directories(Dir);
+  WriteFile(Dir / "many.tpr", Source);
+  WriteFile(Dir / "many.tof", "");
+  return (Dir / "many.tpr").string();
+}
+
 std::string CopyFixture(const std::string& Name, const fs::path& Dir) {
   fs::create_directories(Dir);
   for (const auto& Entry : fs::directory_iterator(fs::path(TAVRIN_SOURCE_DIR) / "testsupport" / "fixtures"))

@@ -69,3 +69,7 @@ std::string CopySample(const TTempFolder& Folder);
 // without a reason, a library symbol and an uninitialised variable; "broken": warnings, then an
 // error.
 std::string CopyFixture(const std::string& Name, const std::filesystem::path& Dir);
+// A program that makes the compiler print Warnings warnings, in turn a deprecated symbol whose
+// message is long enough to wrap on an 80-column pane and a library symbol, written as Dir/many.tpr
+// with an empty .tof; returns the main file.
+std::string WriteWarningProgram(const std::filesystem::path& Dir, int Warnings);

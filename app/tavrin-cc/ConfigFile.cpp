@@ -8,8 +8,6 @@
 namespace {
 
 constexpr std::string_view WarningOff = "-w-";
-// Some editors start a file with this mark; it is not part of the first switch.
-constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
 std::string KnownNames() {
   std::string Names;
@@ -48,7 +46,8 @@ void ParseLine(std::string_view Line, const std::string& FileName, int LineNo, T
 
 TCompilerConfig ParseCompilerConfig(std::string_view Text, const std::string& FileName,
                                     const TConfigWarning& OnWarning) {
-  if (Text.substr(0, ByteOrderMark.size()) == ByteOrderMark) Text.remove_prefix(ByteOrderMark.size());
+  // Some editors start a file with a byte-order mark; it is not part of the first switch.
+  Text = WithoutByteOrderMark(Text);
   TCompilerConfig Config;
   int LineNo = 1;
   std::size_t Start = 0;

@@ -1,4 +1,6 @@
 // tavrin-cc: compiles a project with Free Pascal, honouring the switches of its .cfg file.
+#include <unistd.h>
+
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -15,6 +17,7 @@
 #include "host/ProjectLock.h"
 #include "host/WarningsAgreement.h"
 #include "rtl/Application.h"
+#include "rtl/PacedOutput.h"
 #include "rtl/SysUtils.h"
 
 #ifndef TAVRIN_VERSION
@@ -151,16 +154,19 @@ int Compile(const TOptions& Options) {
   Request.ExtraSwitches = Config.Switches;
   Request.SwitchesOrigin = ConfigFile;
   std::fflush(stderr);
+  std::fflush(stdout);
+  // The lines are kept and written in large pieces, and soon enough that a slow compile's
+  // progress shows; an error below unwinds through the flush before it is printed.
+  TPacedOutput Out(STDOUT_FILENO);
   TCompilerMessageLog Log;
   const TCompileResult Result = RunCompilerLogged(
-      Request, Log, Options.ShowHidden, ConfigFileNote(ExtractFileName(ConfigFile)), [](const TShownMessage& Line) {
-        std::fputs(Line.Text.c_str(), stdout);
-        std::fputc('\n', stdout);
-        std::fflush(stdout);
+      Request, Log, Options.ShowHidden, ConfigFileNote(ExtractFileName(ConfigFile)), [&Out](const TShownMessage& Line) {
+        Out.Write(Line.Text);
+        Out.Write("\n");
       });
+  Out.Flush();
   if (Result.Signal != 0) {
     // The shell's 128 + n would read as the compiler's own verdict; the signal is named instead.
-    std::fflush(stdout);
     std::fprintf(stderr, "tavrin-cc: the compiler \"%s\" was ended by the signal %s\n", CompilerProgram,
                  SignalDescription(Result.Signal).c_str());
     return ExitFailure;

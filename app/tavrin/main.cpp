@@ -1,4 +1,6 @@
 // tavrin: the IDE, on the terminal or running a session script.
+#include <unistd.h>
+
 #include <cerrno>
 #include <iostream>
 #include <sstream>
@@ -15,6 +17,7 @@
 #include "rtl/Application.h"
 #include "rtl/FileStreams.h"
 #include "rtl/FormDriver.h"
+#include "rtl/PacedOutput.h"
 
 namespace {
 
@@ -24,7 +27,13 @@ int RunScript(TIde& Ide, const std::string& ScriptPath, const std::optional<std:
   TScriptedDriver Driver;
   TPictureDriver Drawing(Driver, Pictures.value_or(""));
   TFormDriverScope DriverScope(Pictures ? static_cast<TFormDriver*>(&Drawing) : &Driver);
-  TScriptRunner Runner(Ide, Driver, std::cout, std::cerr);
+  // Kept and written in large pieces: a compile's lines one write each would cost more than
+  // the IDE's own work on them.
+  std::cout.flush();
+  TPacedOutput Paced(STDOUT_FILENO);
+  TPacedStreamBuf PacedBuf(Paced);
+  std::ostream Out(&PacedBuf);
+  TScriptRunner Runner(Ide, Driver, Out, std::cerr);
   Application->SetReporter(
       [&Runner](const std::string& Title, const std::string& Message) { Runner.ReportIdeError(Title, Message); });
   int Failures = 0;
@@ -48,6 +57,7 @@ int RunScript(TIde& Ide, const std::string& ScriptPath, const std::optional<std:
     std::istringstream In(std::string(Content.Data.get(), Content.Size));
     Failures = Runner.Run(In, ScriptPath);
   }
+  Out.flush();
   if (!ShutdownReporting(Ide, std::cerr)) ++Failures;
   Application->SetReporter(nullptr);
   return Failures == 0 ? 0 : 1;

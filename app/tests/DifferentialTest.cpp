@@ -180,7 +180,7 @@ private:
 
   // A copy of the state before, then the sources with their directives, changed since the build.
   fs::path Copy(const std::string& Name) const {
-    const fs::path Dir = FTemp.Path() / Name;
+    fs::path Dir = FTemp.Path() / Name;
     fs::copy(FTemp.Path() / "base", Dir, fs::copy_options::recursive);
     SetTimes(Dir);
     Write(Dir, false);

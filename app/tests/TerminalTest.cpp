@@ -282,7 +282,7 @@ TEST_F(TerminalIdeTest, TheReadmeTourKeyByKeyUnticksTheTwoWarningsItNames) {
 TEST_F(TerminalIdeTest, MapsNoQtLibrary) {
   Start("hello.tpr");
   ASSERT_TRUE(Pane->Choose("M-p", "Compile", {"c"}));
-  ASSERT_TRUE(Pane->WaitForText("Warning:"));
+  ASSERT_TRUE(Pane->WaitForText("Compiled successfully"));  // Warnings... is greyed until then
   OpenWarningsDialog();
   const pid_t Pid = Pane->ProgramPid();
   ASSERT_GT(Pid, 0);
@@ -311,8 +311,12 @@ TEST_F(TerminalIdeTest, WithoutAProjectWarningsIsGreyedAndDoesNothing) {
   Pane->Keys({"Enter"});
   // What comes after is handled after it: once Help > About has answered, Enter was dealt with.
   ASSERT_TRUE(Pane->Choose("M-h", "About...", {"Enter"}));
-  ASSERT_TRUE(Pane->WaitForText("Tavrin 6 IDE, a host"));
+  ASSERT_TRUE(Pane->WaitForText("Tavrin 6 IDE"));
   const std::string Screen = Pane->Screen();
+  EXPECT_NE(Screen.find("Packages:"), std::string::npos) << Screen;
+  Pane->Keys({"Enter"});  // closes the About box
+  ASSERT_TRUE(Pane->WaitFor([](const std::string& S) { return S.find("Packages:") == std::string::npos; },
+                            "the About box closed"));
   EXPECT_EQ(Screen.find("Compiler Warnings:"), std::string::npos) << Screen;
   EXPECT_EQ(Screen.find(" Error "), std::string::npos) << Screen;
   // An item that can run is not greyed.
@@ -934,10 +938,61 @@ TEST_F(MessagePaneTest, AWrappedMessageIsChosenClickedAndScrolledAsOne) {
   EXPECT_TRUE(
       PaneShowsWhole("[hidden] hello.tpr(12,32) Warning: (5065) Symbol \"LibraryVersion\" is belongs to a library"));
   EXPECT_EQ(Where("Free Pascal Compiler").first, -1);
-  EXPECT_GE(Where(" of 16 ").first, 0) << Pane->Screen();
+  EXPECT_GE(Where(" of 17 ").first, 0) << Pane->Screen();  // the compile's outcome is the last line
   Pane->Keys({"Home"});
   ASSERT_TRUE(Pane->WaitForText("Free Pascal Compiler"));
   EXPECT_TRUE(RowIsChosen("Free Pascal Compiler"));
+}
+
+// With 100,000 messages on record every key is answered at once: each of twenty keys has the
+// screen drawn anew, showing what the key asked for, before the next is pressed.
+TEST_F(MessagePaneTest, With100000MessagesEveryKeyIsAnsweredWithTheScreenUpdated) {
+  WriteWarningProgram(Temp.Path(), 100000);
+  WriteFile(Temp.Path() / "many.tof", "[Warnings]\r\nSymbolLibrary=0\r\n");
+  WriteFile(Temp.Path() / "many.cfg", "-w-SYMBOL_LIBRARY\r\n");
+  StartPlain("many.tpr");
+  Build();
+  const std::string Count = "50000 warnings; 50000 hidden by the project's settings (Library symbol 50000)";
+  struct TStep {
+    const char* Key;
+    const char* Shows;  // on the screen after the key, or nothing more than a change
+  };
+  const TStep Steps[] = {{"End", Count.c_str()},
+                         {"Home", "Free Pascal Compiler"},
+                         {"PageDown", nullptr},
+                         {"PageDown", nullptr},
+                         {"PageDown", nullptr},
+                         {"Down", nullptr},
+                         {"Down", nullptr},
+                         {"Up", nullptr},
+                         {"End", Count.c_str()},
+                         {"PageUp", nullptr},
+                         {"PageUp", nullptr},
+                         {"h", "hidden ones shown"},
+                         {"End", Count.c_str()},
+                         {"Up", nullptr},
+                         {"PageUp", "[hidden] many.tpr("},
+                         {"H", " of 50"},
+                         {"Home", "Free Pascal Compiler"},
+                         {"Down", nullptr},
+                         {"PageDown", nullptr},
+                         {"Down", nullptr}};
+  static_assert(std::size(Steps) == 20);
+  std::string Before = Pane->Screen(true);
+  for (std::size_t I = 0; I < std::size(Steps); ++I) {
+    SCOPED_TRACE(std::string("key ") + std::to_string(I + 1) + ": " + Steps[I].Key);
+    Pane->Keys({Steps[I].Key});
+    std::string After;
+    ASSERT_TRUE(Pane->WaitFor(
+        [&](const std::string& Plain) {
+          After = Pane->Screen(true);
+          return After != Before && (!Steps[I].Shows || Plain.find(Steps[I].Shows) != std::string::npos);
+        },
+        Steps[I].Shows ? std::string("\"") + Steps[I].Shows + "\"" : std::string("the screen to change")));
+    Before = After;
+  }
+  EXPECT_EQ(Pane->Screen().find("hidden ones shown"), std::string::npos);
+  Exit();
 }
 
 TEST_F(MessagePaneTest, WithoutThePackageOrInA0xIdeNoMessageOffersACommand) {
@@ -955,4 +1010,132 @@ TEST_F(MessagePaneTest, WithoutThePackageOrInA0xIdeNoMessageOffersACommand) {
     EXPECT_EQ(Pane->Screen().find("this kind"), std::string::npos) << Pane->Screen();
     Exit();
   }
+}
+
+namespace {
+
+// A program whose one unit takes the compiler seconds: time enough to act during its compile.
+void WriteSlowProject(const fs::path& Folder) {
+  std::string Unit = "unit bulk;\ninterface\nprocedure Run;\nimplementation\n";
+  for (int I = 0; I < 40000; ++I)
+    Unit += "function F" + std::to_string(I) + "(A: Integer): Integer;\nbegin\n  F" + std::to_string(I) + " := A * " +
+            std::to_string(I % 7) + " + 1;\nend;\n";
+  Unit += "procedure Run;\nbegin\nend;\nend.\n";
+  WriteFile(Folder / "bulk.pas", Unit);
+  WriteFile(Folder / "slow.tpr", "program slow;\nuses bulk;\nbegin\n  Run;\nend.\n");
+}
+
+// Pid and all its descendants, as /proc lists them now.
+std::vector<pid_t> ProcessTree(pid_t Pid) {
+  std::vector<pid_t> All{Pid};
+  for (std::size_t I = 0; I < All.size(); ++I) {
+    std::ifstream Children("/proc/" + std::to_string(All[I]) + "/task/" + std::to_string(All[I]) + "/children");
+    for (pid_t Child; Children >> Child;) All.push_back(Child);
+  }
+  return All;
+}
+
+// True while Pid runs: it exists and is no zombie waiting to be reaped.
+bool IsRunning(pid_t Pid) {
+  std::ifstream Stat("/proc/" + std::to_string(Pid) + "/stat");
+  std::string Line;
+  if (!std::getline(Stat, Line)) return false;
+  const std::size_t Close = Line.rfind(')');
+  return Close != std::string::npos && Close + 2 < Line.size() && Line[Close + 2] != 'Z' && Line[Close + 2] != 'X';
+}
+
+}  // namespace
+
+// Esc and Ctrl+C, each stops a compile that runs beside the screen.
+class CompileBesideTest : public TerminalIdeTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(CompileBesideTest, TheScreenFollowsTheCompileAndTheKeyStopsIt) {
+  ASSERT_FALSE(FindInPath("fpc").empty()) << "fpc is not installed (apt-get install fp-compiler)";
+  WriteSlowProject(Temp.Path());
+  Start("--no-package slow.tpr");
+  Pane->Keys({"S-F9"});  // Build
+  ASSERT_TRUE(Pane->WaitForText("Compiling bulk.pas"));
+  std::string Screen = Pane->Screen();
+  EXPECT_EQ(Screen.find("Compiled successfully"), std::string::npos) << Screen;
+  EXPECT_NE(Screen.find("Esc/Ctrl+C Stop"), std::string::npos) << Screen;
+  // The compiler and what it started: the IDE's children now.
+  std::vector<pid_t> Compiler = ProcessTree(Pane->ProgramPid());
+  Compiler.erase(Compiler.begin());
+  ASSERT_FALSE(Compiler.empty()) << "no compiler runs under the IDE";
+
+  // A menu opens while it compiles, with what may not run now greyed.
+  Pane->Keys({"M-p"});
+  ASSERT_TRUE(Pane->WaitForText("Show Command Line"));
+  EXPECT_TRUE(AttributesAt(ScreenRowWith("Build", true), "Build").count(2)) << "Build is not greyed";
+  EXPECT_FALSE(AttributesAt(ScreenRowWith("Stop", true), "Stop").count(2)) << "Stop is greyed";
+  Pane->Keys({"Escape"});
+  ASSERT_TRUE(Pane->WaitUntilGone("Show Command Line"));
+  Screen = Pane->Screen();
+  ASSERT_EQ(Screen.find("Compiled successfully"), std::string::npos) << "the compile ended too soon\n" << Screen;
+
+  Pane->Keys({GetParam()});
+  ASSERT_TRUE(Pane->WaitForText("Compile stopped after"));
+  ASSERT_TRUE(
+      Pane->WaitFor([&](const std::string&) { return std::none_of(Compiler.begin(), Compiler.end(), IsRunning); },
+                    "every compiler process gone"));
+  Screen = Pane->Screen();
+  EXPECT_NE(Screen.find("not compiled since the last change"), std::string::npos) << Screen;
+  EXPECT_EQ(Screen.find("Compiled successfully"), std::string::npos) << Screen;
+  EXPECT_FALSE(fs::exists(Temp.Path() / "out" / "slow"));
+  Exit();
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, CompileBesideTest, ::testing::Values("Escape", "C-c"),
+                         [](const ::testing::TestParamInfo<const char*>& Info) {
+                           return std::string(Info.param) == "Escape" ? "Esc" : "CtrlC";
+                         });
+
+// SIGTERM while a compile runs beside the screen: the IDE keeps the unsaved changes at once, not
+// when the compile is over, and the compiler's process group does not outlive it.
+TEST_F(TerminalIdeTest, ASignalDuringACompileKeepsTheChangesAndEndsTheCompiler) {
+  ASSERT_FALSE(FindInPath("fpc").empty()) << "fpc is not installed (apt-get install fp-compiler)";
+  WriteSlowProject(Temp.Path());
+  Start("slow.tpr");
+  OpenWarningsDialog();
+  Pane->Keys({"Space", "Enter"});
+  ASSERT_TRUE(Pane->WaitForText("State:   modified"));
+  Pane->Keys({"S-F9"});
+  ASSERT_TRUE(Pane->WaitForText("Compiling bulk.pas"));
+  std::vector<pid_t> Compiler = ProcessTree(Pane->ProgramPid());
+  Compiler.erase(Compiler.begin());
+  ASSERT_FALSE(Compiler.empty()) << "no compiler runs under the IDE";
+  ASSERT_EQ(kill(Pane->ProgramPid(), SIGTERM), 0);
+  ASSERT_TRUE(Pane->WaitForPrompt());
+  EXPECT_EQ(Pane->LastStatus(), 128 + SIGTERM);
+  EXPECT_TRUE(Pane->WaitForText("the unsaved changes are kept in"));
+  EXPECT_TRUE(fs::exists(Temp.Path() / ".slow.tpr.recovery"));
+  EXPECT_TRUE(
+      Pane->WaitFor([&](const std::string&) { return std::none_of(Compiler.begin(), Compiler.end(), IsRunning); },
+                    "every compiler process gone"));
+  EXPECT_FALSE(fs::exists(Temp.Path() / "out" / "slow"));
+}
+
+TEST_F(MessagePaneTest, EnterRunsTheEditorWithTheLineAndTheFileAsArgumentsAndRedrawsAfter) {
+  const fs::path Record = Temp.Path() / "editor args";
+  const fs::path Editor = Temp.Path() / "record editor.sh";
+  WriteFile(Editor, "#!/bin/sh\nfor A in \"$@\"; do printf '%s\\n' \"$A\"; done > \"" + Record.string() +
+                        "\"\necho EDITING HERE\nsleep 1\n");
+  fs::permissions(Editor, fs::perms::owner_all);
+  // The variable holds arguments, and a path with a blank, quoted for the shell.
+  Start("hello.tpr", {{"NO_COLOR", "1"}, {"VISUAL", ""}, {"EDITOR", "'" + Editor.string() + "' --wait"}});
+  Build();
+  ChooseRow("hello.tpr(13,26) Warning: (5044)");
+  Pane->Keys({"Enter"});
+  ASSERT_TRUE(Pane->WaitForText("EDITING HERE"));
+  ASSERT_TRUE(Pane->WaitUntilGone("EDITING HERE"));
+  ASSERT_TRUE(Pane->WaitForText("Compiler messages"));
+  EXPECT_TRUE(RowIsChosen("hello.tpr(13,26) Warning: (5044)"));
+  EXPECT_EQ(ReadFile(Record), "--wait\n+13\n" + (Temp.Path() / "hello.tpr").string() + "\n");
+  // A line that names no place offers nothing to open.
+  fs::remove(Record);
+  ChooseRow("(1002) Target OS");
+  Pane->Keys({"Enter"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(fs::exists(Record));
+  Exit();
 }

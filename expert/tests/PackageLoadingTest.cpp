@@ -15,9 +15,13 @@ struct TSaidUi final : IIdeUi {
   TSaveAnswer AskSaveChanges(const std::string&, const std::string&) override { return saNobodyToAsk; }
   std::string AskPath(TPathKind) override { throw EPromptCancelled("No path in this test"); }
   void Quit() override {}
-  void PumpEvents() override {}
   TRestoreAnswer AskRestore(const std::string&) override { return raNobodyToAsk; }
   bool KeepWaiting(const std::string&, std::chrono::milliseconds) override { return false; }
+  void CompileStarted(const TCompileStatus&) override {}
+  void CompileProgress(const TCompileStatus&) override {}
+  void CompileEnded(const TCompileStatus&) override {}
+  void ShowInformation(const std::string&, const std::string& Text) override { Notice(Text); }
+  bool Confirm(const std::string&, const std::string&) override { return true; }
 };
 
 const std::string PackagePath = std::string(TAVRIN_LIB_DIR) + "/tavrinwarnexpert.so";

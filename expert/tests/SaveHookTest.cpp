@@ -191,9 +191,10 @@ TEST_F(TSaveHookTest, MissingConfigurationFileIsTheOpenErrorNamingIt) {
 }
 
 // A configuration file that cannot be opened, read for its last byte, or stored to whole is an
-// error naming it, and the file keeps the length it had: no partial line, and none of this
-// save's lines. The options file was written before.
+// error naming it, and the whole save is taken back: both files as they were before it, no
+// partial line, and none of this save's lines.
 TEST_F(TSaveHookTest, ConfigurationFileFaultsAreErrorsAndLeaveTheOldLength) {
+  WriteFile(Tof, "; the person's\r\n");
   const struct {
     const char* Name;
     const char* CfgAtSave;  // what the file holds when the hook runs; null: as the IDE wrote it
@@ -220,7 +221,7 @@ TEST_F(TSaveHookTest, ConfigurationFileFaultsAreErrorsAndLeaveTheOldLength) {
     SetBits0To5(P, 0x2D);
     bool Armed = false;
     int Calls = 0;
-    std::string CfgBefore;
+    const std::string CfgBefore = ReadFile(Cfg), TofBefore = ReadFile(Tof);
     TFileFaultScope Faults([&](TFileStep Step, const std::string& File, int64_t& Count) {
       if (!Armed || Step != C.Step || File != Cfg) return 0;
       ++Calls;
@@ -230,7 +231,6 @@ TEST_F(TSaveHookTest, ConfigurationFileFaultsAreErrorsAndLeaveTheOldLength) {
     });
     OnHostSaved([&] {
       if (C.CfgAtSave) WriteFile(Cfg, C.CfgAtSave);
-      CfgBefore = ReadFile(Cfg);
       Armed = true;
     });
     EXPECT_THROW(Ide->SaveProject(), EProjectError);  // a failed save leaves the project modified
@@ -238,12 +238,13 @@ TEST_F(TSaveHookTest, ConfigurationFileFaultsAreErrorsAndLeaveTheOldLength) {
     Armed = false;
     EXPECT_GE(Calls, 1);
     EXPECT_EQ(ReadFile(Cfg), CfgBefore);
+    EXPECT_EQ(ReadFile(Tof), TofBefore);
+    EXPECT_EQ(FolderEntries(Folder.Path()), (std::set<std::string>{"hello.cfg", "hello.tof", "hello.tpr"}));
     ASSERT_EQ(Reports.Titles.size(), 1u);
     EXPECT_EQ(Reports.Titles[0], "A package, saving hello.tpr");
     const std::string& M = Reports.Messages[0];
     EXPECT_EQ(M.find(std::string(C.Error) + " \"" + Cfg + "\". "), 0u) << M;
     EXPECT_NE(M.find(C.Reason ? std::string(C.Reason) : SysErrorMessage(C.Code)), std::string::npos) << M;
-    EXPECT_EQ(TIniFile(Tof).ReadString("Warnings", "SymbolLibrary", "?"), "0");
   }
 }
 
@@ -267,8 +268,9 @@ TEST_F(TSaveHookTest, OutOfMemoryWhileAppendingNamesTheFileAndCutsItBack) {
   EXPECT_EQ(Reports.Messages[0], "Cannot write file \"" + Cfg + "\". Cannot allocate memory");
 }
 
-// A failure at any step of writing the options file loses nothing: the file keeps its bytes, no
-// temporary stays behind, the configuration file is not touched, and the host hears of it.
+// A failure at any step of writing the options file loses nothing: both files keep the bytes they
+// had before the save (the .cfg that the IDE had already written anew, without its "-w-" lines, is
+// put back too), no temporary stays behind, and the host hears of it.
 TEST_F(TSaveHookTest, OptionsFileFaultsLoseNothing) {
   const struct {
     const char* Name;
@@ -294,8 +296,8 @@ TEST_F(TSaveHookTest, OptionsFileFaultsLoseNothing) {
     Reports.Messages.clear();
     SetBits0To5(P, 0x00);
     bool Armed = false;
-    bool Shortened = false;
-    std::string TofBefore, CfgBefore;
+    bool Shortened = false, Failed = false;
+    const std::string TofBefore = ReadFile(Tof), CfgBefore = ReadFile(Cfg);
     TFileFaultScope Faults([&](TFileStep Step, const std::string& File, int64_t& Count) {
       if (!Armed || Step != C.Step || File != Tof) return 0;
       if (C.ShortFirst && !Shortened) {
@@ -303,13 +305,12 @@ TEST_F(TSaveHookTest, OptionsFileFaultsLoseNothing) {
         Count = Count > 1 ? Count / 2 : Count;
         return 0;
       }
+      // Once: putting the old file back is a rename too, and it has no reason to fail.
+      if (Failed) return 0;
+      Failed = true;
       return C.Code;
     });
-    OnHostSaved([&] {
-      Armed = true;
-      TofBefore = ReadFile(Tof);
-      CfgBefore = ReadFile(Cfg);
-    });
+    OnHostSaved([&] { Armed = true; });
     EXPECT_THROW(Ide->SaveProject(), EProjectError);  // a failed save leaves the project modified
     EXPECT_TRUE(Ide->ActiveProject()->State().Modified);
     Armed = false;

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -22,6 +23,8 @@
 #include "host/RecoveryNote.h"
 #include "host/WarningsAgreement.h"
 #include "rtl/FileFault.h"
+#include "rtl/FileStreams.h"
+#include "rtl/IniFiles.h"
 #include "testsupport/ComponentTestSupport.h"
 #include "testsupport/StoppedLockHolder.h"
 #include "testsupport/TestSupport.h"
@@ -47,7 +50,6 @@ struct TNoticeUi final : IIdeUi {
   TSaveAnswer AskSaveChanges(const std::string&, const std::string&) override { return saDontSave; }
   std::string AskPath(TPathKind) override { throw EPromptCancelled("No path in this test"); }
   void Quit() override {}
-  void PumpEvents() override {}
   TRestoreAnswer RestoreAnswer = raNobodyToAsk;
   std::vector<std::string> Questions;
   TRestoreAnswer AskRestore(const std::string& Question) override {
@@ -61,6 +63,11 @@ struct TNoticeUi final : IIdeUi {
     Waits.push_back(Message);
     return Waited < WaitLimit;
   }
+  void CompileStarted(const TCompileStatus&) override {}
+  void CompileProgress(const TCompileStatus&) override {}
+  void CompileEnded(const TCompileStatus&) override {}
+  void ShowInformation(const std::string&, const std::string& Text) override { Notice(Text); }
+  bool Confirm(const std::string&, const std::string&) override { return true; }
 };
 
 // What another program asking for the lock without waiting would get: true when it may have it.
@@ -116,7 +123,7 @@ TEST_F(TSaveTest, AFailedSaveNamesTheFileAndLeavesTheProjectModified) {
       {"the host cannot write the .tof", [&] { std::filesystem::create_directory(Tof); }, nullptr,
        "\"" + Tof + "\". Is a directory"},
       {"a package's step fails", nullptr, [] { throw Exception("the package broke"); },
-       "\"" + Cfg + "\" is not up to date: a package's step of the save failed."},
+       "A package's step of the save failed. \"" + Tof + "\" and \"" + Cfg + "\" were put back as they were."},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -179,16 +186,31 @@ TEST_F(TSaveTest, AnOpenedProjectsProgramIsNeverWritten) {
   EXPECT_FALSE(std::filesystem::exists(Main));
 }
 
+// Only names with the runtime's own mark are its temporaries; a person's files of the same shape stay.
 TEST_F(TSaveTest, TheNextSaveRemovesTemporariesAKilledSaveLeftAndNothingElse) {
+  const struct {
+    const char* Name;
+    bool Removed;
+  } Cases[] = {
+      {".hello.tof.tavrin-save-AbC123", true},
+      {".hello.cfg.tavrin-save-x1Y2z3", true},
+      {".hello.tpr.tavrin-save-QQQQQQ", true},
+      {".hello.tof.backup", false},  // a person's, of the shape temporaries once had
+      {".hello.cfg.before", false},
+      {".hello.tof.AbC123", false},
+      {".hello.tof.tavrin-save-AbC12", false},
+      {".hello.tof.tavrin-save-AbC1234", false},
+      {".hello.tof.tavrin-save-Ab-123", false},
+      {".other.tof.tavrin-save-AbC123", false},
+      {"hello.tof.tavrin-save-AbC123", false},
+  };
   WriteFile(Cfg, "-Mobjfpc\r\n");
-  for (const char* Name : {".hello.tof.AbC123", ".hello.cfg.x1Y2z3", ".hello.tpr.QQQQQQ", ".hello.tof.AbC12",
-                           ".hello.tof.AbC1234", ".other.tof.AbC123", "hello.tof.AbC123", ".hello.tof.Ab-123"})
-    WriteFile(Folder / Name, "left\n");
+  for (const auto& C : Cases) WriteFile(Folder / C.Name, "left\n");
   Ide.OpenProject(Main);
   Ide.SaveProject();
-  EXPECT_EQ(Folder.Names(),
-            (std::vector<std::string>{".hello.tof.Ab-123", ".hello.tof.AbC12", ".hello.tof.AbC1234",
-                                      ".other.tof.AbC123", "hello.cfg", "hello.tof", "hello.tof.AbC123", "hello.tpr"}));
+  const std::vector<std::string> Left = Folder.Names();
+  for (const auto& C : Cases) EXPECT_EQ(std::find(Left.begin(), Left.end(), C.Name) == Left.end(), C.Removed) << C.Name;
+  EXPECT_EQ(Left.size(), 3 + std::count_if(std::begin(Cases), std::end(Cases), [](auto& C) { return !C.Removed; }));
 }
 
 // The .tof's [Warnings] and the .cfg's "-w-" lines are kept by a package: only where one
@@ -287,6 +309,154 @@ TEST_F(TSaveTest, ASaveThatWouldRefuseOneFileWritesNone) {
   }
 }
 
+// Two of the project's files that are one (a link between them) would lose one's content to the
+// other's; the save is refused before anything is written, naming both.
+TEST_F(TSaveTest, ASaveRefusesFilesThatAreOneFile) {
+  auto SymLink = [](const char* Target, const std::string& Link) {
+    std::filesystem::remove(Link);
+    std::filesystem::create_symlink(Target, Link);
+  };
+  auto HardLink = [](const std::string& Target, const std::string& Link) {
+    std::filesystem::remove(Link);
+    std::filesystem::create_hard_link(Target, Link);
+  };
+  const struct {
+    const char* Name;
+    std::function<void()> Link;  // made after the project opened
+    std::string Written, SameAs;
+  } Cases[] = {
+      {"the .cfg links to the .tof", [&] { SymLink("hello.tof", Cfg); }, Cfg, Tof},
+      {"the .tof links to the .cfg", [&] { SymLink("hello.cfg", Tof); }, Cfg, Tof},
+      {"the .cfg is a hard link of the .tof", [&] { HardLink(Tof, Cfg); }, Cfg, Tof},
+      {"the .cfg links to the main file", [&] { SymLink("hello.tpr", Cfg); }, Main, Cfg},
+      {"the .tof is a hard link of the main file", [&] { HardLink(Main, Tof); }, Main, Tof},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    std::filesystem::remove(Tof);
+    std::filesystem::remove(Cfg);
+    WriteFile(Main, "program hello; begin end.\n");
+    WriteFile(Tof, "[Compiler]\r\nOptimization=2\r\n[Mine]\r\nKept=1\r\n");
+    WriteFile(Cfg, "-O2\r\n");
+    Ide.OpenProject(Main);
+    MarkProjectModified(Ide.ActiveProject());
+    C.Link();
+    const std::map<std::string, std::string> Before{{Main, ReadFile(Main)}, {Tof, ReadFile(Tof)}, {Cfg, ReadFile(Cfg)}};
+    const std::vector<std::string> Names = Folder.Names();
+    const std::string Error = SaveError();
+    EXPECT_EQ(Error.find("The project \"hello.tpr\" was not saved and is marked modified. Cannot write file \"" +
+                         C.Written + "\". It is the same file as \"" + C.SameAs + "\""),
+              0u)
+        << Error;
+    EXPECT_TRUE(Error.ends_with(". None of the project's files was written")) << Error;
+    for (const auto& [File, Bytes] : Before) EXPECT_EQ(ReadFile(File), Bytes) << File;
+    EXPECT_EQ(Folder.Names(), Names);
+    Ide.CloseProject();
+  }
+}
+
+// The IDE's two new contents are ready on disk before either file changes, and a step that fails
+// after the first replacement (the second, or a package's) takes the save back: both files as they
+// were, or, where the old content cannot be put back, an error that says so.
+TEST_F(TSaveTest, AFailedSaveLeavesBothFilesAsTheyWere) {
+  const std::string OldTof = "[Compiler]\r\nOptimization=2\r\n; mine\r\n", OldCfg = "-Mobjfpc\r\n-O2\r\n";
+  const struct {
+    const char* Name;
+    TFileStep Step;
+    bool OfTof;  // the step of the .tof, else of the .cfg
+    int Call;    // the how-manieth such step fails, from 1; 0 for none
+    int Code;
+    bool InSavedFails;  // a package writes both files, then fails
+    bool PutBack;       // both files as they were
+    std::string Says;
+  } Cases[] = {
+      {"a read-only .tof", fsCreateTemp, true, 1, EACCES, false, true, "\"" + Tof + "\". Permission denied"},
+      {"a full disk at the .tof", fsWrite, true, 1, ENOSPC, false, true, "\"" + Tof + "\". No space left on device"},
+      {"a full disk at the .cfg", fsWrite, false, 1, ENOSPC, false, true, "\"" + Cfg + "\". No space left on device"},
+      {"the .cfg cannot be flushed", fsSync, false, 1, EIO, false, true, "\"" + Cfg + "\". Input/output error"},
+      {"the .cfg cannot be renamed", fsRename, false, 1, EXDEV, false, true,
+       "\"" + Cfg + "\". Invalid cross-device link. \"" + Tof + "\" was put back as it was"},
+      {"a package fails after writing both", fsOpen, false, 0, 0, true, true,
+       "A package's step of the save failed. \"" + Tof + "\" and \"" + Cfg + "\" were put back as they were."},
+      {"the .cfg cannot be renamed, nor the .tof put back", fsRename, true, 2, EIO, false, false,
+       "The old content of \"" + Tof + "\" could not be put back. Input/output error."},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    WriteFile(Tof, OldTof);
+    WriteFile(Cfg, OldCfg);
+    Ide.OpenProject(Main);
+    Ide.ActiveProject()->Values().Optimization = 3;
+    MarkProjectModified(Ide.ActiveProject());
+    int Calls = 0;
+    TFileFaultScope Faults([&](TFileStep Step, const std::string& File, int64_t&) {
+      // The last case fails the .cfg's rename and then the .tof's second rename, its putting back.
+      if (!C.PutBack && Step == fsRename && File == Cfg) return EXDEV;
+      if (Step != C.Step || File != (C.OfTof ? Tof : Cfg)) return 0;
+      return ++Calls == C.Call ? C.Code : 0;
+    });
+    Listener.OnSaved = [&] {
+      if (!C.InSavedFails) return;
+      TIniFile Ini(Tof);
+      Ini.WriteBool("Warnings", "UnitLibrary", false);
+      Ini.UpdateFile();
+      TFileStream Stream(Cfg, fmOpenWrite);
+      Stream.Seek(0, soEnd);
+      Stream.Write("-w-UNIT_LIBRARY\r\n", 17);
+      throw Exception("the package broke");
+    };
+    const std::string Error = SaveError();
+    Listener.OnSaved = nullptr;
+    EXPECT_NE(Error.find(C.Says), std::string::npos) << Error;
+    EXPECT_TRUE(Ide.ActiveProject()->State().Modified);
+    EXPECT_EQ(ReadFile(Cfg), OldCfg);
+    if (C.PutBack) {
+      EXPECT_EQ(ReadFile(Tof), OldTof);
+    } else {
+      EXPECT_EQ(ReadFile(Tof).find("[Compiler]\r\nOptimization=3\r\n; mine\r\n"), 0u);  // the new one stays
+      EXPECT_TRUE(Error.ends_with("\"" + Tof + "\" and \"" + Cfg +
+                                  "\" may disagree; the next open compares them and names what differs."))
+          << Error;
+    }
+    EXPECT_EQ(Folder.Names(), (std::vector<std::string>{"hello.cfg", "hello.tof", "hello.tpr"}));
+    Ide.CloseProject();
+  }
+}
+
+// File > New where a .tof is there already: its [Compiler] options are the project's and last the
+// first save, and a notice says so.
+TEST_F(TSaveTest, NewOverAnExistingTofKeepsItsOptions) {
+  const std::string Fresh = Folder / "fresh.tpr", FreshTof = Folder / "fresh.tof", FreshCfg = Folder / "fresh.cfg";
+  const struct {
+    const char* Name;
+    const char* Tof;     // null: none
+    const char* Notice;  // null: none
+    const char* Cfg;
+  } Cases[] = {
+      {"no .tof", nullptr, nullptr, "-Mobjfpc\r\n-O1\r\n"},
+      {"a .tof with options", "[Mine]\r\nx=1\r\n[Compiler]\r\nOptimization=3\r\nRangeChecks=1\r\n", "-Mobjfpc -O3 -Cr",
+       "-Mobjfpc\r\n-O3\r\n-Cr\r\n"},
+      {"a .tof with a mark and a mode", "\xEF\xBB\xBF[Compiler]\nSyntaxMode=delphi\n", "-Mdelphi -O1",
+       "-Mdelphi\r\n-O1\r\n"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    for (const std::string& F : {Fresh, FreshTof, FreshCfg}) std::filesystem::remove(F);
+    if (C.Tof) WriteFile(FreshTof, C.Tof);
+    Ide.NewProject(Fresh);
+    const std::string Kept = "Kept the options of the existing \"" + FreshTof + "\": ";
+    EXPECT_EQ(Messages.back(), C.Notice ? Kept + C.Notice : "New project " + Fresh);
+    EXPECT_EQ(SaveError(), "");
+    EXPECT_EQ(ReadFile(FreshCfg), C.Cfg);
+    if (C.Tof) {
+      const std::string After = ReadFile(FreshTof);
+      EXPECT_EQ(After.find(C.Tof), 0u) << After;  // every byte kept, the host's keys added
+      EXPECT_EQ(After.find("[Compiler]", After.find("[Compiler]") + 1), std::string::npos) << After;
+    }
+    Ide.CloseProject();
+  }
+}
+
 // A link that stays inside the folder is written through, as before.
 TEST_F(TSaveTest, ALinkInsideTheFolderIsWrittenThrough) {
   WriteFile(Folder / "shared/hello.cfg", "-O2\r\n");
@@ -317,6 +487,8 @@ TEST(WarningsAgreement, ComparesTheCfgsLinesWithTheTofsSection) {
        "the .cfg switches off SYMBOL_DEPRECATED, which the section [Warnings] leaves on."},
       {"no .cfg", "[Warnings]\nUnitDeprecated=0\n", nullptr, "switches off UNIT_DEPRECATED, but"},
       {"unknown names do not count", "[Warnings]\nUnitDeprecated=1\n", "-w-UNIT_EXPERIMENTAL\n", nullptr},
+      {"a byte-order mark before the section", "\xEF\xBB\xBF[Warnings]\r\nUnitLibrary=0\r\n", "-O1\r\n",
+       "switches off UNIT_LIBRARY, but"},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -451,6 +623,22 @@ TEST_F(TSaveTest, ACompilerEndedByASignalIsNamedInTheIde) {
   setenv("PATH", OldPath.c_str(), 1);
   EXPECT_FALSE(Succeeded);
   EXPECT_EQ(Messages.back(), "Compile failed: the compiler was ended by the signal SIGSEGV (Segmentation fault)");
+  EXPECT_EQ(Ide.CompileOutcome(), Messages.back());
+}
+
+// The IDE's own stop ends the compiler with a signal too: that is a stop, not a compiler's fault.
+TEST_F(TSaveTest, ACompileStoppedByTheIdeIsNotReportedAsASignal) {
+  // The question about its configuration (no main file among the arguments) is answered at once.
+  WriteFile(Folder / "bin/fpc", "#!/bin/sh\ncase \"$*\" in *hello.tpr) exec sleep 30;; esac\n", true);
+  const std::string OldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", (Folder / "bin" + ":/usr/bin:/bin").c_str(), 1);
+  Ide.OpenProject(Main);
+  const bool Started = Ide.StartCompile(ctMake);
+  setenv("PATH", OldPath.c_str(), 1);
+  ASSERT_TRUE(Started);
+  Ide.StopCompile();
+  EXPECT_EQ(Ide.CompileOutcome().rfind("Compile stopped after ", 0), 0u) << Ide.CompileOutcome();
+  EXPECT_EQ(Ide.CompileOutcome().find("signal"), std::string::npos) << Ide.CompileOutcome();
 }
 
 }  // namespace

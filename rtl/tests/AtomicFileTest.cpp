@@ -156,8 +156,8 @@ TEST(AtomicFile, StepsRunInOrderWithTheTemporaryBesideTheTarget) {
   }
   EXPECT_EQ(Steps, (std::vector<TFileStep>{fsCreateTemp, fsWrite, fsSync, fsRename}));
   ASSERT_EQ(AtSync.size(), 2u);
-  EXPECT_EQ(AtSync[0].substr(0, 11), ".hello.tof.");
-  EXPECT_EQ(AtSync[0].size(), 17u);
+  EXPECT_EQ(AtSync[0].substr(0, 23), ".hello.tof.tavrin-save-");
+  EXPECT_EQ(AtSync[0].size(), 29u);
   EXPECT_EQ(AtSync[1], "hello.tof");
   EXPECT_EQ(ReadFile(File), "new");
   EXPECT_EQ(Temp.Names(), std::vector<std::string>{"hello.tof"});

@@ -227,6 +227,48 @@ TEST(IniFile, LargeFileReadsAndSavesAsTheSmallOne) {
   }
 }
 
+// A UTF-8 byte-order mark, as editors on other systems write it, stands before the first line: the
+// first section is found behind it, and a write keeps it where it is and adds no second section.
+TEST(IniFile, AByteOrderMarkBelongsToNoSection) {
+  const std::string Mark = "\xEF\xBB\xBF";
+  const std::string Large(200 * 1024, 'p');  // mapped, not read whole
+  const struct {
+    const char* Name;
+    std::string Before;
+    std::string Reads;  // Reading() of the file
+    std::function<void(TIniFile&)> Edit;
+    std::string After;
+  } Cases[] = {
+      {"the first section behind the mark", Mark + "[W]\r\nA=0\r\n", "[W]A=0;|0--",
+       [](TIniFile& I) { I.WriteBool("W", "A", true); }, Mark + "[W]\r\nA=1\r\n"},
+      {"a key added to the first section", Mark + "[Compiler]\nOptimization=3\n[W]\nA=1\n",
+       "[Compiler]Optimization=3;[W]A=1;|1--", [](TIniFile& I) { I.WriteBool("Compiler", "RangeChecks", true); },
+       Mark + "[Compiler]\nOptimization=3\nRangeChecks=1\n[W]\nA=1\n"},
+      {"blanks between the mark and the header", Mark + "  [W]\nA=0\n", "[W]A=0;|0--",
+       [](TIniFile& I) { I.WriteBool("W", "B", true); }, Mark + "  [W]\nA=0\nB=1\n"},
+      {"only the mark", Mark, "|---", [](TIniFile& I) { I.WriteBool("W", "A", false); }, Mark + "[W]\r\nA=0\r\n"},
+      {"a large file", Mark + "[W]\nA=0\n;" + Large + "\n", "[W]A=0;|0--",
+       [](TIniFile& I) { I.WriteBool("W", "A", true); }, Mark + "[W]\nA=1\n;" + Large + "\n"},
+      {"a mark further on is a byte of its line", "[X]\n" + Mark + "[W]\nA=0\n", "[X]A=0;|---",
+       [](TIniFile& I) { I.WriteBool("W", "A", true); }, "[X]\n" + Mark + "[W]\nA=0\n[W]\nA=1\n"},
+  };
+  TTempFolder Temp;
+  const std::string File = Temp / "p.tof";
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    WriteFile(File, C.Before);
+    TIniFile Reader(File);
+    EXPECT_EQ(Reading(Reader), C.Reads);
+    TIniFile Editor(File);
+    C.Edit(Editor);
+    Editor.UpdateFile();
+    EXPECT_EQ(ReadFile(File), C.After);
+  }
+  EXPECT_EQ(ByteOrderMarkSize(Mark + "x"), 3u);
+  EXPECT_EQ(ByteOrderMarkSize("\xEF\xBB"), 0u);
+  EXPECT_EQ(WithoutByteOrderMark(Mark + Mark + "x"), Mark + "x");  // one mark, the next is text
+}
+
 // The file is read where a call needs it, so a change by someone else while the object has it open
 // would mix two contents: it is an error instead, and the save writes nothing.
 TEST(IniFile, FileChangedWhileOpenIsAnError) {

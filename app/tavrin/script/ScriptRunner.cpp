@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <sstream>
 
 #include "drivers/ScriptedDriver.h"
@@ -51,7 +52,7 @@ TScriptRunner::~TScriptRunner() {
   if (FIde.Ui() == this) FIde.SetUi(nullptr);
 }
 
-void TScriptRunner::Notice(const std::string& Line) { FOut << Line << std::endl; }
+void TScriptRunner::Notice(const std::string& Line) { FOut << Line << '\n'; }
 
 TSaveAnswer TScriptRunner::AskSaveChanges(const std::string&, const std::string&) { return saNobodyToAsk; }
 
@@ -75,11 +76,19 @@ bool TScriptRunner::KeepWaiting(const std::string& Message, std::chrono::millise
   return Waited < std::chrono::seconds(10);
 }
 
+void TScriptRunner::ShowInformation(const std::string&, const std::string& Text) { FOut << Text << std::endl; }
+
+std::ostream& TScriptRunner::Err() {
+  // What went before on Out shows before the error.
+  FOut.flush();
+  return FErr;
+}
+
 std::string TScriptRunner::Where() const { return FScriptName + ":" + std::to_string(FLine); }
 
 void TScriptRunner::ReportIdeError(const std::string& Title, const std::string& Message) {
   ++FFailures;
-  FErr << Where() << ": " << Title << ": " << Message << std::endl;
+  Err() << Where() << ": " << Title << ": " << Message << std::endl;
 }
 
 int TScriptRunner::Run(std::istream& Script, const std::string& ScriptName) {
@@ -87,6 +96,7 @@ int TScriptRunner::Run(std::istream& Script, const std::string& ScriptName) {
   std::string Line;
   while (!FQuit && std::getline(Script, Line)) {
     ++FLine;
+    if (FLine == 1) Line.erase(0, ByteOrderMarkSize(Line));
     std::string Command, Rest;
     SplitScriptLine(Line, Command, Rest);
     if (Command.empty()) continue;
@@ -96,27 +106,29 @@ int TScriptRunner::Run(std::istream& Script, const std::string& ScriptName) {
       Execute(Command, Rest);
     } catch (...) {
       ++FFailures;
-      FErr << Where() << ": " << Command << ": " << DescribeException(std::current_exception()) << std::endl;
+      Err() << Where() << ": " << Command << ": " << DescribeException(std::current_exception()) << std::endl;
     }
+    // Each command's output is written when it is done; a long one's (a compile) on the way too.
+    FOut.flush();
     // Input queued for a command that failed went with it: reported once, as that failure.
     if (FFailures != FailuresBefore) FDriver.Clear();
   }
   if (Script.bad()) {
     ++FFailures;
-    FErr << FScriptName << ": Cannot read the script" << std::endl;
+    Err() << FScriptName << ": Cannot read the script" << std::endl;
   }
   const std::vector<std::string> Left = FDriver.Remaining();
   if (!Left.empty()) {
     ++FFailures;
     std::string List;
     for (const std::string& K : Left) List += " " + K;
-    FErr << FScriptName << ": Queued input was never used:" << List << std::endl;
+    Err() << FScriptName << ": Queued input was never used:" << List << std::endl;
   }
   try {
     FIde.LeaveProject(lrExit);
   } catch (...) {
     ++FFailures;
-    FErr << FScriptName << ": " << DescribeException(std::current_exception()) << std::endl;
+    Err() << FScriptName << ": " << DescribeException(std::current_exception()) << std::endl;
   }
   return FFailures;
 }
@@ -137,6 +149,13 @@ void TScriptRunner::Execute(const std::string& Command, const std::string& Rest)
     // The compiler's messages are printed already: the failure only needs to count.
     if (!FIde.Compile(Command == "build" ? ctBuild : ctMake))
       throw EHostError(FIde.ActiveProject()->DisplayName() + " did not compile; the messages above say why");
+  } else if (Command == "timeout") {
+    const std::string Text = NeedArgument(Command, Rest, "the seconds a compile may take (0: no limit)");
+    char* End = nullptr;
+    const double Seconds = std::strtod(Text.c_str(), &End);
+    if (End == Text.c_str() || *End != '\0' || !(Seconds >= 0) || Seconds > 1e6)
+      throw EArgumentError("\"timeout\" needs the seconds a compile may take (0: no limit), not \"" + Text + "\"");
+    FIde.SetCompileTimeout(Seconds);
   } else if (Command == "menu") {
     const std::string Path = NeedArgument(Command, Rest, "a menu path such as Project/Compile");
     TMenuItem* Item = FIde.MainWindow()->FindMenuItem(Path);
@@ -144,6 +163,7 @@ void TScriptRunner::Execute(const std::string& Command, const std::string& Rest)
     if (!Item->Visible()) throw EArgumentError("Menu item \"" + Path + "\" is hidden");
     if (!Item->Enabled()) throw EArgumentError("Menu item \"" + Path + "\" is disabled");
     Item->Click();
+    FIde.WaitForCompile();  // a script's compile waits, also from the menu
   } else if (Command == "keys") {
     FDriver.Queue(NeedArgument(Command, Rest, "keys to queue"));
   } else if (Command == "warnings") {
@@ -159,15 +179,15 @@ void TScriptRunner::Execute(const std::string& Command, const std::string& Rest)
   } else if (Command == "message") {
     MessageCommand(NeedArgument(Command, Rest, "a line number of \"messages all\", and a command's caption to run it"));
   } else if (Command == "say") {
-    FOut << "== " << Rest << std::endl;
+    FOut << "== " << Rest << '\n';
   } else if (Command == "load") {
     const std::string Path = NeedArgument(Command, Rest, "a package path");
     FIde.LoadPackage(Path);
-    FOut << "Loaded package " << FIde.Packages().back()->Path() << std::endl;
+    FOut << "Loaded package " << FIde.Packages().back()->Path() << '\n';
   } else if (Command == "unload") {
     NoArguments(Command, Rest);
     FIde.UnloadPackages();
-    FOut << "Packages unloaded" << std::endl;
+    FOut << "Packages unloaded" << '\n';
   } else if (Command == "quit") {
     NoArguments(Command, Rest);
     FQuit = true;
@@ -180,17 +200,17 @@ void TScriptRunner::PrintWarnings() {
   TProject* Project = FIde.ActiveProject();
   if (!Project) throw EHostError("No project is open");
   const TWarningSet& Set = Project->Values().WarningSet;
-  FOut << "Warnings of " << Project->DisplayName() << ":" << std::endl;
+  FOut << "Warnings of " << Project->DisplayName() << ":" << '\n';
   for (size_t K = 0; K < CompilerWarningCount; ++K) {
     FOut << "  [" << (Set.Has(static_cast<int>(K)) ? 'x' : ' ') << "] " << WarningCaption(K) << " ("
-         << WarningDirectiveName(K) << ")" << std::endl;
+         << WarningDirectiveName(K) << ")" << '\n';
   }
 }
 
 void TScriptRunner::PrintSwitches() {
-  FOut << "Compiler warning switches:" << std::endl;
+  FOut << "Compiler warning switches:" << '\n';
   for (size_t K = 0; K < CompilerWarningCount; ++K)
-    FOut << "  " << (DefOptions.WarningSwitches[K] ? "on " : "off") << " " << WarningCaption(K) << std::endl;
+    FOut << "  " << (DefOptions.WarningSwitches[K] ? "on " : "off") << " " << WarningCaption(K) << '\n';
 }
 
 void TScriptRunner::PrintFile(const std::string& Which) {
@@ -203,7 +223,7 @@ void TScriptRunner::PrintFile(const std::string& Which) {
         TMenuItem* Item = Menu->Items(J);
         FOut << (J ? ", " : " ") << StripHotkey(Item->Caption()) << (Item->Enabled() ? "" : " (disabled)");
       }
-      FOut << std::endl;
+      FOut << '\n';
     }
     return;
   }
@@ -219,39 +239,39 @@ void TScriptRunner::PrintFile(const std::string& Which) {
   const TFileContent Content = ReadFileContent(Name);
   if (!Content.Exists) throw EFOpenError("Cannot open file \"" + Name + "\". " + SysErrorMessage(ENOENT), ENOENT);
   std::istringstream In(std::string(Content.Data.get(), Content.Size));
-  FOut << "--- " << ExtractFileName(Name) << std::endl;
+  FOut << "--- " << ExtractFileName(Name) << '\n';
   std::string Line;
   while (std::getline(In, Line)) {
     if (!Line.empty() && Line.back() == '\r') Line.pop_back();
-    FOut << Line << std::endl;
+    FOut << Line << '\n';
   }
-  FOut << "---" << std::endl;
+  FOut << "---" << '\n';
 }
 
 void TScriptRunner::PrintMessages(const std::string& Which) {
   if (!Which.empty() && Which != "all")
     throw EArgumentError("\"messages\" takes nothing or all, not \"" + Which + "\"");
-  for (const TShownMessage& Line : FIde.ShownMessages(Which == "all")) FOut << Line.Text << std::endl;
+  for (const TShownMessage& Line : FIde.ShownMessages(Which == "all")) FOut << Line.Text << '\n';
 }
 
 void TScriptRunner::MessageCommand(const std::string& Rest) {
   const std::size_t Space = Rest.find_first_of(" \t");
   const std::string Number = Rest.substr(0, Space);
   const std::string Caption = Space == std::string::npos ? std::string() : std::string(Trim(Rest.substr(Space)));
-  const std::vector<TShownMessage> Lines = FIde.ShownMessages(true);
-  if (Lines.empty()) throw EArgumentError("\"message\" needs the messages of a compile: there are none yet");
+  const int Count = static_cast<int>(FIde.ShownMessageCount(true));
+  if (Count == 0) throw EArgumentError("\"message\" needs the messages of a compile: there are none yet");
   int Line = 0;
-  if (!TryStrToInt(Number, Line) || Line < 1 || Line > static_cast<int>(Lines.size()))
-    throw EArgumentError(Format("\"message\" needs a line number from 1 to %d of \"messages all\", not \"%s\"",
-                                {static_cast<int>(Lines.size()), Number}));
-  const TShownMessage& Shown = Lines[static_cast<std::size_t>(Line - 1)];
+  if (!TryStrToInt(Number, Line) || Line < 1 || Line > Count)
+    throw EArgumentError(
+        Format("\"message\" needs a line number from 1 to %d of \"messages all\", not \"%s\"", {Count, Number}));
+  const TShownMessage Shown = FIde.ShownMessageAt(static_cast<std::size_t>(Line - 1), true);
   const std::vector<TMessageCommand> Offered =
       Shown.Index < 0 ? std::vector<TMessageCommand>() : FIde.MessageCommandsOn(static_cast<std::size_t>(Shown.Index));
   if (Caption.empty()) {
     FOut << "Commands on line " << Line << ":";
     if (Offered.empty()) FOut << " none";
     for (std::size_t I = 0; I < Offered.size(); ++I) FOut << (I ? ", " : " ") << Offered[I].Caption;
-    FOut << std::endl;
+    FOut << '\n';
     return;
   }
   for (const TMessageCommand& C : Offered)

@@ -28,6 +28,8 @@ public:
   void ReportIdeError(const std::string& Title, const std::string& Message);
 
 private:
+  // The error stream, with Out flushed first.
+  std::ostream& Err();
   // Notices go to Out; a question has nobody to answer it, a path is given on the command's line.
   void Notice(const std::string& Line) override;
   TSaveAnswer AskSaveChanges(const std::string& Title, const std::string& Question) override;
@@ -37,8 +39,13 @@ private:
   TRestoreAnswer AskRestore(const std::string&) override { return raNobodyToAsk; }
   // Nobody can cancel: the wait is said once and given up after ten seconds.
   bool KeepWaiting(const std::string& Message, std::chrono::milliseconds Waited) override;
-  // The compiler's lines are written as they come: nothing waits.
-  void PumpEvents() override {}
+  // A script's compile waits (TIde::Compile): the compiler's lines are written as they come.
+  void CompileStarted(const TCompileStatus&) override {}
+  void CompileProgress(const TCompileStatus&) override {}
+  void CompileEnded(const TCompileStatus&) override {}
+  void ShowInformation(const std::string& Title, const std::string& Text) override;
+  // Nobody to ask: yes.
+  bool Confirm(const std::string&, const std::string&) override { return true; }
 
   void Execute(const std::string& Command, const std::string& Rest);
   void PrintWarnings();

@@ -1,6 +1,7 @@
 #include "app/tavrin/terminal/MessagePane.h"
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 
 #include "drivers/CellLayout.h"
@@ -12,11 +13,6 @@ constexpr int PeekKey = 'H';
 constexpr int CommandKey = 'K';
 // The rows after a message's first stand this much further in, so that each message's start shows.
 constexpr int ContinuationIndent = 2;
-
-// The rows that the lines From up to To take.
-int RowsOfLines(const std::vector<int>& Heights, int From, int To) {
-  return std::accumulate(Heights.begin() + From, Heights.begin() + To, 0);
-}
 
 bool IsContextMenuKey(const TTerminalEvent& E) {
   return (E.Key == vkApps && E.Shift == 0) || (E.Key == vkF10 && E.Shift == scShift);
@@ -30,9 +26,20 @@ void TMessagePane::Place(int Top, int Rows, int Cols) noexcept {
   FCols = std::max(1, Cols);
 }
 
-std::vector<TShownMessage> TMessagePane::Lines() const { return FIde.ShownMessages(FPeek); }
+int TMessagePane::Count() const {
+  // How the compile ended closes its messages.
+  return static_cast<int>(FIde.ShownMessageCount(FPeek)) + (FIde.CompileOutcome().empty() ? 0 : 1);
+}
+
+TShownMessage TMessagePane::Line(int Row) const {
+  ++FWork.Visited;
+  const std::size_t Kept = FIde.ShownMessageCount(FPeek);
+  if (static_cast<std::size_t>(Row) >= Kept) return TShownMessage{FIde.CompileOutcome(), false, -1};
+  return FIde.ShownMessageAt(static_cast<std::size_t>(Row), FPeek);
+}
 
 std::vector<std::string> TMessagePane::RowsOf(const std::string& Text) const {
+  ++FWork.Wrapped;
   // A blank column on either side.
   const int Width = std::max(1, FCols - 2);
   const std::vector<TTextLine> Pieces = WrapCells(Text, Width);
@@ -45,17 +52,33 @@ std::vector<std::string> TMessagePane::RowsOf(const std::string& Text) const {
   return Rows;
 }
 
-std::vector<int> TMessagePane::Heights(const std::vector<TShownMessage>& Shown) const {
-  std::vector<int> H;
-  H.reserve(Shown.size());
-  for (const TShownMessage& Line : Shown) H.push_back(static_cast<int>(RowsOf(Line.Text).size()));
-  return H;
+int TMessagePane::Height(int Row) const {
+  // Kept while the lines stay the same; a line that arrives changes the count, and so the count
+  // line's text, and is rare while a person reads: then only what comes into sight is wrapped.
+  const unsigned Version = FIde.MessagesVersion();
+  const std::size_t Lines = FIde.ShownMessageCount(FPeek);
+  if (FHeightsCols != FCols || FHeightsPeek != FPeek || FHeightsVersion != Version || FHeightsCount != Lines) {
+    FHeights.clear();
+    FHeightsCols = FCols;
+    FHeightsPeek = FPeek;
+    FHeightsVersion = Version;
+    FHeightsCount = Lines;
+  }
+  const auto [At, New] = FHeights.try_emplace(Row, 0);
+  if (New) At->second = static_cast<int>(RowsOf(Line(Row).Text).size());
+  return At->second;
 }
 
-int TMessagePane::InView(const std::vector<int>& H, int First) const {
+int TMessagePane::RowsOfLines(int From, int To, int Limit) const {
+  int Used = 0;
+  for (int I = From; I < To && Used <= Limit; ++I) Used += Height(I);
+  return Used;
+}
+
+int TMessagePane::InView(int First) const {
   int Used = 0;
   int N = 0;
-  for (int I = First; I < static_cast<int>(H.size()) && Used < FRows; ++I, ++N) Used += H[static_cast<std::size_t>(I)];
+  for (int I = First; I < Count() && Used < FRows; ++I, ++N) Used += Height(I);
   return N;
 }
 
@@ -64,37 +87,46 @@ void TMessagePane::Sync() {
     // Another compile, or none: nothing chosen, the top in view, the hidden ones hidden.
     FVersion = FIde.MessagesVersion();
     FChosen = -1;
-    FScroll = 0;
+    FScroll = std::numeric_limits<int>::max();  // the end in view: the newest lines, the summary
     FPeek = false;
     FMenuOpen = false;
   }
-  const std::vector<int> H = Heights(Lines());
-  const int Count = static_cast<int>(H.size());
-  if (FChosen >= Count) FChosen = Count - 1;
+  const int N = Count();
+  if (FChosen >= N) FChosen = N - 1;
   if (FChosen >= 0) {
-    // The chosen message whole in view, or from its first row when the pane is too low for it.
+    // The chosen message whole in view, or from its first row when the pane is too low for it:
+    // the first line from which everything up to the chosen one fits, found from the chosen one
+    // back, so that a jump far down looks at no more lines than fit.
     if (FChosen < FScroll) FScroll = FChosen;
-    while (FScroll < FChosen && RowsOfLines(H, FScroll, FChosen + 1) > FRows) ++FScroll;
+    if (RowsOfLines(FScroll, FChosen + 1, FRows) > FRows) {
+      int First = FChosen;
+      for (int Used = Height(FChosen); First > FScroll && Used + Height(First - 1) <= FRows; --First)
+        Used += Height(First - 1);
+      FScroll = First;
+    }
   }
   // No empty rows at the bottom while messages above are out of view.
-  int Last = Count;
-  for (int Used = 0; Last > 0 && Used + H[static_cast<std::size_t>(Last - 1)] <= FRows; --Last)
-    Used += H[static_cast<std::size_t>(Last - 1)];
-  if (Last == Count) --Last;
+  int Last = N;
+  for (int Used = 0; Last > 0 && Used + Height(Last - 1) <= FRows; --Last) Used += Height(Last - 1);
+  if (Last == N) --Last;
   FScroll = std::clamp(FScroll, 0, std::max(0, Last));
 }
 
 void TMessagePane::Choose(int Line) {
-  const int Count = static_cast<int>(Lines().size());
-  if (Count == 0) return;
-  FChosen = std::clamp(Line, 0, Count - 1);
+  const int N = Count();
+  if (N == 0) return;
+  FChosen = std::clamp(Line, 0, N - 1);
   Sync();
 }
 
+int TMessagePane::ChosenMessage() const {
+  if (FChosen < 0 || FChosen >= Count()) return -1;
+  return Line(FChosen).Index;
+}
+
 std::vector<TMessageCommand> TMessagePane::Commands() const {
-  const std::vector<TShownMessage> Shown = Lines();
-  if (FChosen < 0 || FChosen >= static_cast<int>(Shown.size())) return {};
-  const int Index = Shown[static_cast<std::size_t>(FChosen)].Index;
+  if (FChosen < 0 || FChosen >= Count()) return {};
+  const int Index = Line(FChosen).Index;
   if (Index < 0) return {};
   return FIde.MessageCommandsOn(static_cast<std::size_t>(Index));
 }
@@ -107,9 +139,8 @@ void TMessagePane::OpenMenu() {
 
 void TMessagePane::RunCommand(std::size_t Command) {
   FMenuOpen = false;
-  const std::vector<TShownMessage> Before = Lines();
-  if (FChosen < 0 || FChosen >= static_cast<int>(Before.size()) || Command >= FMenu.size()) return;
-  const int Index = Before[static_cast<std::size_t>(FChosen)].Index;
+  if (FChosen < 0 || FChosen >= Count() || Command >= FMenu.size()) return;
+  const int Index = Line(FChosen).Index;
   if (Index < 0) return;
   const TMessageCommand Chosen = FMenu[Command];
   FMenu.clear();
@@ -117,9 +148,7 @@ void TMessagePane::RunCommand(std::size_t Command) {
   // The same messages filtered anew: the choice stays on its message, or where it was when
   // the message is now hidden.
   FVersion = FIde.MessagesVersion();
-  const std::vector<TShownMessage> After = Lines();
-  const auto Same = std::find_if(After.begin(), After.end(), [&](const TShownMessage& L) { return L.Index == Index; });
-  FChosen = Same != After.end() ? static_cast<int>(Same - After.begin()) : FChosen;
+  if (const int Row = FIde.ShownMessageRow(static_cast<std::size_t>(Index), FPeek); Row >= 0) FChosen = Row;
   Sync();
 }
 
@@ -144,9 +173,7 @@ bool TMessagePane::HandleKey(const TTerminalEvent& Event) {
   // H and K are letters: a capital, as Caps Lock types it, is the same key.
   const bool Letter = Event.Key == PeekKey || Event.Key == CommandKey;
   if (Event.Shift != 0 && !(Letter && Event.Shift == scShift)) return false;
-  const std::vector<int> H = Heights(Lines());
-  const int Count = static_cast<int>(H.size());
-  const int Page = std::max(1, InView(H, FScroll) - 1);
+  const int N = Count();
   switch (Event.Key) {
     case vkUp:
       Choose(FChosen < 0 ? FScroll : FChosen - 1);
@@ -155,27 +182,28 @@ bool TMessagePane::HandleKey(const TTerminalEvent& Event) {
       Choose(FChosen < 0 ? FScroll : FChosen + 1);
       return true;
     case vkPrior:
-      Choose(std::max(0, FChosen) - Page);
+      Choose(std::max(0, FChosen) - std::max(1, InView(FScroll) - 1));
       return true;
     case vkNext:
-      Choose(std::max(0, FChosen) + Page);
+      Choose(std::max(0, FChosen) + std::max(1, InView(FScroll) - 1));
       return true;
     case vkHome:
       Choose(0);
       return true;
     case vkEnd:
-      Choose(Count - 1);
+      Choose(N - 1);
       return true;
     case PeekKey: {
       // Where the compiler hid them, H shows the note that none are kept.
       if (FIde.MessageLog().HiddenCount() == 0 && FIde.MessageLog().NotCounted().empty()) return false;
-      const std::vector<TShownMessage> Before = Lines();
-      const int Index = FChosen >= 0 && FChosen < Count ? Before[static_cast<std::size_t>(FChosen)].Index : -2;
+      const int Index = FChosen >= 0 && FChosen < N ? Line(FChosen).Index : -2;
       FPeek = !FPeek;
-      const std::vector<TShownMessage> After = Lines();
-      const auto Same =
-          std::find_if(After.begin(), After.end(), [&](const TShownMessage& L) { return L.Index == Index; });
-      if (Same != After.end()) FChosen = static_cast<int>(Same - After.begin());
+      if (Index >= 0) {
+        if (const int Row = FIde.ShownMessageRow(static_cast<std::size_t>(Index), FPeek); Row >= 0) FChosen = Row;
+      } else if (Index == -1) {
+        // The not-counted line first, or the count line last: both show either way.
+        FChosen = FIde.MessageLog().NotCounted().empty() ? Count() - 1 : 0;
+      }
       Sync();
       return true;
     }
@@ -194,7 +222,7 @@ TCellRect TMessagePane::MenuBox() const {
   int Width = 0;
   for (const TMessageCommand& C : FMenu) Width = std::max(Width, CellWidth(C.Caption));
   // Below the chosen message's last row in view.
-  const int Below = FChosen >= FScroll ? RowsOfLines(Heights(Lines()), FScroll, FChosen + 1) : 1;
+  const int Below = FChosen >= FScroll ? RowsOfLines(FScroll, FChosen + 1, FRows) : 1;
   const int Row = FTop + 1 + std::min(Below, FRows);
   return TCellRect{Row, 4, static_cast<int>(FMenu.size()) + 2, Width + 4};
 }
@@ -211,12 +239,10 @@ bool TMessagePane::HandleMouse(const TTerminalEvent& Event) {
     return true;
   }
   if (Event.Row <= FTop || Event.Row > FTop + FRows) return false;
-  const std::vector<int> H = Heights(Lines());
+  const int N = Count();
   int Line = FScroll;
-  for (int Row = FTop + 1; Line < static_cast<int>(H.size()) && Event.Row >= Row + H[static_cast<std::size_t>(Line)];
-       ++Line)
-    Row += H[static_cast<std::size_t>(Line)];
-  if (Line >= static_cast<int>(H.size())) return false;
+  for (int Row = FTop + 1; Line < N && Event.Row >= Row + Height(Line); ++Line) Row += Height(Line);
+  if (Line >= N) return false;
   Choose(Line);
   if (Event.Secondary) OpenMenu();
   return true;
@@ -225,33 +251,32 @@ bool TMessagePane::HandleMouse(const TTerminalEvent& Event) {
 void TMessagePane::Paint(TCellCanvas& Canvas) const {
   const TCellAttr Plain{crScreen, {}};
   for (int C = 0; C < Canvas.Cols(); ++C) Canvas.Glyph(FTop, C, glHLine, Plain);
-  const std::vector<TShownMessage> Shown = Lines();
-  const std::vector<int> H = Heights(Shown);
-  const int Count = static_cast<int>(Shown.size());
-  const int First = std::clamp(FScroll, 0, std::max(0, Count - 1));
+  const int N = Count();
+  const int First = std::clamp(FScroll, 0, std::max(0, N - 1));
   Canvas.Text(FTop, 2, FPeek ? " Compiler messages, hidden ones shown " : " Compiler messages ",
               TCellAttr{crScreen, {csBold}});
-  if (First > 0 || RowsOfLines(H, 0, Count) > FRows) {
-    const std::string Where = " " + std::to_string(First + 1) + "-" + std::to_string(First + InView(H, First)) +
-                              " of " + std::to_string(Count) + " ";
+  if (First > 0 || RowsOfLines(0, N, FRows) > FRows) {
+    const std::string Where = " " + std::to_string(First + 1) + "-" + std::to_string(First + InView(First)) + " of " +
+                              std::to_string(N) + " ";
     Canvas.Text(FTop, Canvas.Cols() - CellWidth(Where) - 2, Where, Plain);
   }
-  if (Shown.empty()) {
+  if (N == 0) {
     Canvas.Text(FTop + 1, 1, "(none: Project > Compile or Build)", TCellAttr{crScreen, {csDim}});
     return;
   }
   int Row = FTop + 1;
-  for (int I = First; I < Count && Row <= FTop + FRows; ++I) {
-    const TShownMessage& Line = Shown[static_cast<std::size_t>(I)];
+  for (int I = First; I < N && Row <= FTop + FRows; ++I) {
+    const TShownMessage Shown = Line(I);
     const bool Warning =
-        Line.Text.find("Warning:") != std::string::npos || Line.Text.find("Error:") != std::string::npos;
+        Shown.Text.find("Warning:") != std::string::npos || Shown.Text.find("Error:") != std::string::npos;
     TCellAttr A{I == FChosen ? crFocus : crScreen, {}};
     if (Warning) A.Styles.Include(csBold);
-    if (Line.Hidden) A.Styles = TCellStyles{csDim};
-    for (const std::string& Piece : RowsOf(Line.Text)) {
+    if (Shown.Hidden) A.Styles = TCellStyles{csDim};
+    for (const std::string& Piece : RowsOf(Shown.Text)) {
       if (Row > FTop + FRows) break;
       if (I == FChosen) Canvas.Fill(TCellRect{Row, 0, 1, Canvas.Cols()}, A);
       Canvas.Text(Row, 1, Piece, A);
+      ++FWork.Drawn;
       ++Row;
     }
   }

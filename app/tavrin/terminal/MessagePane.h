@@ -1,9 +1,11 @@
 // The compiler's messages on the terminal: a list of the last compile's lines, each wrapped to
-// the pane's width so that none loses its end, one of them chosen; a peek at what the project's settings hid, in place;
-// and the packages' commands on the chosen message, by a key or from a context menu.
+// the pane's width so that none loses its end, one of them chosen; only the lines in sight are
+// looked at, wrapped and drawn, so that a key costs the same with 100,000 messages as with ten; a peek at what the
+// project's settings hid, in place; and the packages' commands on the chosen message, by a key or from a context menu.
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "drivers/TerminalDriver.h"
@@ -26,19 +28,35 @@ public:
   std::string KeysHint() const;
 
   bool MenuOpen() const noexcept { return FMenuOpen; }
+  // The chosen message's index in the IDE's log; -1 when none is chosen or it is the IDE's line.
+  int ChosenMessage() const;
   // A key for the pane (or its open menu): true when it was the pane's. A command that fails
   // raises, for the IDE to show.
   bool HandleKey(const TTerminalEvent& Event);
   // A press of the mouse: true when it was the pane's (or closed its menu).
   bool HandleMouse(const TTerminalEvent& Event);
 
+  // What the pane did since the last ResetWork, to show that a key's work does not grow with the
+  // number of messages: rows of the model looked at, messages wrapped to the width, rows drawn.
+  struct TWork {
+    long Visited = 0;
+    long Wrapped = 0;
+    long Drawn = 0;
+  };
+  const TWork& Work() const noexcept { return FWork; }
+  void ResetWork() noexcept { FWork = {}; }
+
 private:
-  std::vector<TShownMessage> Lines() const;
+  int Count() const;
+  TShownMessage Line(int Row) const;
   // The rows of one message at the pane's width.
   std::vector<std::string> RowsOf(const std::string& Text) const;
-  std::vector<int> Heights(const std::vector<TShownMessage>& Shown) const;
+  // How many rows line Row takes, wrapped once per width and kept.
+  int Height(int Row) const;
+  // The rows that the lines From up to To take, counted no further than Limit.
+  int RowsOfLines(int From, int To, int Limit) const;
   // How many messages show, whole or in part, from the line First on.
-  int InView(const std::vector<int>& Heights, int First) const;
+  int InView(int First) const;
   void Choose(int Line);
   std::vector<TMessageCommand> Commands() const;
   void OpenMenu();
@@ -56,4 +74,12 @@ private:
   bool FMenuOpen = false;
   int FMenuSelected = 0;
   std::vector<TMessageCommand> FMenu;  // what the open menu offers
+  // The heights of the lines wrapped so far, by row, for the messages, width and peek they
+  // were wrapped for; lines that arrive during a compile are wrapped as they come into sight.
+  mutable std::unordered_map<int, int> FHeights;
+  mutable int FHeightsCols = 0;
+  mutable bool FHeightsPeek = false;
+  mutable unsigned FHeightsVersion = 0;
+  mutable std::size_t FHeightsCount = 0;
+  mutable TWork FWork;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <csignal>
 
+#include "app/tavrin/terminal/Editor.h"
 #include "app/tavrin/terminal/MessageForm.h"
 #include "drivers/DialogKeys.h"
 #include "host/Ide.h"
@@ -13,6 +14,7 @@
 namespace {
 
 constexpr std::size_t MaxNotices = 200;
+// How often the screen follows a compile's lines: the eye sees no more.
 constexpr const char* KeysHelp = " F10 Menu  Alt+F File  Alt+P Project  Alt+H Help  Up/Down Messages";
 
 // Rows above and below the messages: menu bar, project, state, title; notice, status.
@@ -57,7 +59,12 @@ void TTerminalIde::Run(const std::optional<std::string>& Project) {
   if (Project) OpenProjectAtStart(*Project);
   while (!FQuit) {
     Redraw();
-    const TTerminalEvent Event = FTerminal.Read();
+    // While a compile runs the screen follows it: its lines, and its time each tenth of a second.
+    const std::optional<TTerminalEvent> Input =
+        FIde.Compiling() ? FTerminal.ReadWithin(100, FIde.CompileFd()) : FTerminal.Read();
+    if (FIde.Compiling()) PollCompile();
+    if (!Input) continue;
+    const TTerminalEvent& Event = *Input;
     switch (Event.Kind) {
       case teKey:
         HandleKey(Event);
@@ -84,9 +91,17 @@ void TTerminalIde::Redraw() {
   FDriver.Paint();
 }
 
+void TTerminalIde::PollCompile() {
+  try {
+    FIde.PollCompile();
+  } catch (...) {
+    Application->ShowException("Compiling", std::current_exception());
+  }
+}
+
 void TTerminalIde::RefreshActions() {
   try {
-    Application->Idle();
+    FIde.UpdateCommands();
     FLastIdleError.clear();
   } catch (...) {
     // The same failure each round would bury the screen under boxes: it is shown once.
@@ -134,7 +149,7 @@ void TTerminalIde::Report(const std::string& Title, const std::string& Message) 
 
 void TTerminalIde::Notice(const std::string& Line) {
   FNotices.push_back(Line);
-  if (FNotices.size() > MaxNotices) FNotices.erase(FNotices.begin());
+  if (FNotices.size() > MaxNotices) FNotices.pop_front();
 }
 
 TSaveAnswer TTerminalIde::AskSaveChanges(const std::string& Title, const std::string& Question) {
@@ -169,7 +184,21 @@ bool TTerminalIde::KeepWaiting(const std::string& Message, std::chrono::millisec
   return true;
 }
 
-void TTerminalIde::PumpEvents() { FDriver.Paint(); }
+// The loop draws the screen anew each round, status line and pane from the IDE's own state;
+// Ctrl+C is a key all along (drivers/Terminal.h), which HandleKey reads by whether a compile runs.
+void TTerminalIde::CompileStarted(const TCompileStatus&) {}
+void TTerminalIde::CompileProgress(const TCompileStatus&) {}
+void TTerminalIde::CompileEnded(const TCompileStatus&) {}
+
+void TTerminalIde::ShowInformation(const std::string& Title, const std::string& Text) {
+  FMenuBar.Close();
+  ShowMessageBox(Title, Text);
+}
+
+bool TTerminalIde::Confirm(const std::string& Title, const std::string& Question) {
+  FMenuBar.Close();
+  return ShowMessageBox(Title, Question, {{"&Yes", mrYes}, {"&No", mrNo}}) == mrYes;
+}
 
 std::string TTerminalIde::AskPath(TPathKind Kind) {
   std::string Text;
@@ -202,25 +231,64 @@ std::string TTerminalIde::AskPath(TPathKind Kind) {
 // Keys and the mouse
 
 void TTerminalIde::HandleKey(const TTerminalEvent& Event) {
-  // Ctrl+C asks as File > Exit does: it never ends the IDE over unsaved changes.
-  if (Event.Key == 'C' && Event.Shift == scCtrl && !FPane.MenuOpen() && !FMenuBar.IsOpen()) {
-    try {
-      FIde.FileExitCmdExecute(nullptr);
-    } catch (...) {
-      Application->ShowException("File > Exit", std::current_exception());
-    }
-    return;
-  }
   // The pane's context menu, while open, takes every key.
   if (FPane.MenuOpen()) {
     ToPane(Event);
     return;
   }
+  // Ctrl+C during a compile stops it, wherever the focus is. At rest it asks as File > Exit
+  // does: it never ends the IDE over unsaved changes.
+  if (Event.Key == 'C' && Event.Shift == scCtrl) {
+    if (FIde.Compiling()) {
+      StopCompile();
+      return;
+    }
+    if (!FMenuBar.IsOpen()) {
+      try {
+        FIde.FileExitCmdExecute(nullptr);
+      } catch (...) {
+        Application->ShowException("File > Exit", std::current_exception());
+      }
+      return;
+    }
+  }
   if (const TMenuBarInput In = FMenuBar.KeyDown(Event.Key, Event.Shift); In.Taken) {
     if (In.Chosen) Choose(In.Chosen);
     return;
   }
-  ToPane(Event);
+  if (ToPane(Event)) return;
+  if (Event.Key == vkReturn && Event.Shift == 0) {
+    OpenChosenInEditor();
+    return;
+  }
+  // Esc with nothing open to close stops a running compile.
+  if (FIde.Compiling() && Event.Key == vkEscape && Event.Shift == 0) StopCompile();
+}
+
+void TTerminalIde::OpenChosenInEditor() {
+  const int Index = FPane.ChosenMessage();
+  const std::optional<TSourcePlace> Place =
+      Index >= 0 ? FIde.SourceOf(static_cast<std::size_t>(Index)) : std::optional<TSourcePlace>();
+  if (!Place) {
+    FTerminal.Beep();
+    return;
+  }
+  try {
+    const std::vector<std::string> Command = EditorCommand(*Place);
+    int Status = 0;
+    FTerminal.RunOutside([&] { Status = RunEditor(Command); });
+    if (Status != 0) Notice("The editor (" + Command[3] + ") ended with status " + std::to_string(Status));
+  } catch (...) {
+    Application->ShowException("Opening " + Place->File, std::current_exception());
+  }
+}
+
+void TTerminalIde::StopCompile() {
+  try {
+    FIde.StopCompile();
+  } catch (...) {
+    Application->ShowException("Stopping the compile", std::current_exception());
+  }
 }
 
 bool TTerminalIde::ToPane(const TTerminalEvent& Event) {
@@ -304,6 +372,10 @@ void TTerminalIde::PaintStatus(TCellCanvas& Canvas) const {
   }
   std::string Text = FPane.KeysHint();
   if (Text.empty()) Text = KeysHelp;
+  if (FIde.Compiling()) {
+    const TCompileStatus Status = FIde.CompileStatus();
+    Text = " " + Status.Doing + "  " + SecondsText(Status.Seconds) + "   Esc/Ctrl+C Stop  F10 Menu";
+  }
   if (const TCustomForm* Dialog = Screen ? Screen->ActiveForm() : nullptr) {
     Text = " " + DialogKeyHints(*Dialog);
   } else if (const TMenuItem* Item = FMenuBar.Selected()) {
@@ -325,6 +397,7 @@ int RunTerminalIde(TIde& Ide, const std::optional<std::string>& Project, std::os
     Session.Run(Project);
     if (Session.Lost()) {
       Signal = Session.EndSignal();
+      Ide.StopCompile();  // its process group would outlive the IDE
       try {
         Kept = Ide.KeepForRecovery();
       } catch (...) {

@@ -2,6 +2,8 @@
 // status line; dialogs and message boxes through the terminal driver.
 #pragma once
 
+#include <chrono>
+#include <deque>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -60,14 +62,23 @@ private:
   // The notice row says who holds the lock; Esc gives up the wait. Other keys are not kept for
   // later: they were typed at a screen that could not take them.
   bool KeepWaiting(const std::string& Message, std::chrono::milliseconds Waited) override;
-  // The notice row shows each line the compiler gives as it comes.
-  void PumpEvents() override;
+  // The compile runs beside the screen: its lines on the notice row and in the pane, what it
+  // does on the status line.
+  void CompileStarted(const TCompileStatus& Status) override;
+  void CompileProgress(const TCompileStatus& Status) override;
+  void CompileEnded(const TCompileStatus& Status) override;
+  void ShowInformation(const std::string& Title, const std::string& Text) override;
+  bool Confirm(const std::string& Title, const std::string& Question) override;
+  void PollCompile();
+  void StopCompile();
+  // Enter on a message that names a place: the user's editor there, the screen given to it.
+  void OpenChosenInEditor();
 
   TIde& FIde;
   TTerminal& FTerminal;
   TTerminalDriver FDriver;
   TMenuBar FMenuBar;
-  std::vector<std::string> FNotices;
+  std::deque<std::string> FNotices;
   TMessagePane FPane;
   std::optional<std::string> FPrompt;  // the status line's question while a path is typed
   std::string FPromptKeys;             // and what Enter and Esc do there

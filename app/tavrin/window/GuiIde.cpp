@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QSocketNotifier>
 #include <QStatusBar>
+#include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <csignal>
@@ -80,7 +81,7 @@ TGuiIde::TGuiIde(TIde& Ide) : FIde(Ide), FDriver(this) {
   FMessagesTitle = new QLabel(Central);
   FMessagesTitle->setObjectName("MessagesTitle");
   // A peek at the warnings the project hides, marked where they stand.
-  FShowHidden = new QCheckBox("Show &hidden", Central);
+  FShowHidden = new QCheckBox("Show hi&dden", Central);  // Alt+H is the Help menu
   FShowHidden->setObjectName("ShowHidden");
   QObject::connect(FShowHidden, &QCheckBox::toggled, this, [this] { UpdateView(); });
   FMessages = new QPlainTextEdit(Central);
@@ -102,12 +103,24 @@ TGuiIde::TGuiIde(TIde& Ide) : FIde(Ide), FDriver(this) {
   FNotice = new QLabel(this);
   FNotice->setObjectName("Notice");
   statusBar()->addWidget(FNotice, 1);
+  FProgress = new QLabel(this);
+  FProgress->setObjectName("Progress");
+  statusBar()->addPermanentWidget(FProgress);
+  FStop = new QPushButton("Stop", this);
+  FStop->setObjectName("StopButton");
+  FStop->setToolTip("Stop the running compile (Esc in the messages)");
+  FStop->setEnabled(false);
+  QObject::connect(FStop, &QPushButton::clicked, this, [this] { StopCompile(); });
+  TitleRow->addWidget(FStop);
+  FCompileClock = new QTimer(this);
+  FCompileClock->setInterval(100);
+  QObject::connect(FCompileClock, &QTimer::timeout, this, [this] { PollCompile(); });
   resize(760, 480);
 
   FMenus = std::make_unique<TQtMenuBar>(*menuBar(), *FIde.MainWindow()->MainMenu());
   FMenus->OnRefresh = [this] {
     try {
-      Application->Idle();
+      FIde.UpdateCommands();
     } catch (...) {
       Notice("Updating the menu: " + DescribeException(std::current_exception()));
     }
@@ -167,6 +180,12 @@ void TGuiIde::UpdateView() {
                             : IsCompilerProblem(Line.Text) ? "<b>" + Text + "</b>"
                                                            : Text);
     }
+    if (!FIde.CompileOutcome().empty()) {
+      FMessages->appendHtml("<b>" + Q(FIde.CompileOutcome()).toHtmlEscaped() + "</b>");
+      FLineMessages.push_back(-1);
+    }
+    FMessages->moveCursor(QTextCursor::End);  // the newest lines and the summary in view
+    FMessages->ensureCursorVisible();
   }
   const TCompilerMessageLog& Log = FIde.MessageLog();
   const int Hidden = Log.HiddenCount();
@@ -290,7 +309,55 @@ bool TGuiIde::KeepWaiting(const std::string& Message, std::chrono::milliseconds 
   return false;
 }
 
-void TGuiIde::PumpEvents() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+void TGuiIde::CompileStarted(const TCompileStatus& Status) {
+  FCompilerOutput = new QSocketNotifier(FIde.CompileFd(), QSocketNotifier::Read, this);
+  QObject::connect(FCompilerOutput, &QSocketNotifier::activated, this, [this] { PollCompile(); });
+  FCompileClock->start();
+  FStop->setEnabled(true);
+  CompileProgress(Status);
+}
+
+void TGuiIde::CompileProgress(const TCompileStatus& Status) {
+  FProgress->setText(Q(Status.Doing + "  " + SecondsText(Status.Seconds)));
+}
+
+void TGuiIde::CompileEnded(const TCompileStatus&) {
+  delete FCompilerOutput;
+  FCompilerOutput = nullptr;
+  FCompileClock->stop();
+  FStop->setEnabled(false);
+  FProgress->clear();
+}
+
+void TGuiIde::PollCompile() {
+  try {
+    FIde.PollCompile();
+  } catch (...) {
+    Application->ShowException("Compiling", std::current_exception());
+  }
+  UpdateView();
+}
+
+void TGuiIde::StopCompile() {
+  try {
+    FIde.StopCompile();
+  } catch (...) {
+    Application->ShowException("Stopping the compile", std::current_exception());
+  }
+  UpdateView();
+}
+
+void TGuiIde::ShowInformation(const std::string& Title, const std::string& Text) {
+  QMessageBox Box(QMessageBox::Information, Q(Title), Q(Text), QMessageBox::Ok, this);
+  Box.setObjectName("InformationBox");
+  Box.setTextFormat(Qt::PlainText);
+  Box.exec();
+}
+
+bool TGuiIde::Confirm(const std::string& Title, const std::string& Question) {
+  return QMessageBox::question(this, Q(Title), Q(Question), QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) ==
+         QMessageBox::Yes;
+}
 
 void TGuiIde::closeEvent(QCloseEvent* Event) {
   // A dialog is modal: it goes first.

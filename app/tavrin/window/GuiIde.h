@@ -18,6 +18,8 @@ class QCheckBox;
 class QLabel;
 class QPlainTextEdit;
 class QProgressDialog;
+class QPushButton;
+class QSocketNotifier;
 class QTimer;
 class TIde;
 class TMenuItem;
@@ -60,8 +62,15 @@ private:
   TRestoreAnswer AskRestore(const std::string& Question) override;
   // A box with the message and Cancel, over the window, for as long as the wait lasts.
   bool KeepWaiting(const std::string& Message, std::chrono::milliseconds Waited) override;
-  // The window is redrawn while the compiler runs; the person's input waits until it is done.
-  void PumpEvents() override;
+  // The compile runs beside the window: a notifier on the compiler's output and a timer for
+  // its time call the IDE; the status bar says what it does, Stop ends it.
+  void CompileStarted(const TCompileStatus& Status) override;
+  void CompileProgress(const TCompileStatus& Status) override;
+  void CompileEnded(const TCompileStatus& Status) override;
+  void ShowInformation(const std::string& Title, const std::string& Text) override;
+  bool Confirm(const std::string& Title, const std::string& Question) override;
+  void PollCompile();
+  void StopCompile();
 
   TIde& FIde;
   TQtFormDriver FDriver;
@@ -72,6 +81,10 @@ private:
   QCheckBox* FShowHidden = nullptr;
   QPlainTextEdit* FMessages = nullptr;
   QLabel* FNotice = nullptr;
+  QLabel* FProgress = nullptr;
+  QPushButton* FStop = nullptr;
+  QSocketNotifier* FCompilerOutput = nullptr;
+  QTimer* FCompileClock = nullptr;
   unsigned FMessagesShown = 0;  // the IDE's MessagesVersion the pane shows
   bool FPeekShown = false;
   bool FMessagesEver = false;

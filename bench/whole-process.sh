@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Whole-process figures beside the INI table: start-up of tavrin against tavrin-cc, a build of a
+# program with 100,000 warnings by tavrin-cc and by a script against the compiler alone (wall
+# time and write calls), and the terminal IDE's own CPU for that build and for a key with the
+# 100,000 messages on record (read from /proc while tmux types).
+set -euo pipefail
+BIN=${1:?bin folder}
+WORK=$(mktemp -d)
+trap 'tmux -L benchwp kill-server 2>/dev/null || true; rm -rf "$WORK"' EXIT
+
+ms() { date +%s%N; }
+# Median wall time in ms of N runs of a command.
+median() {
+  local n=$1; shift
+  local times=()
+  for _ in $(seq "$n"); do
+    local a; a=$(ms); "$@" >/dev/null 2>&1 || true; local b; b=$(ms)
+    times+=($(((b - a) / 1000)))
+  done
+  printf '%s\n' "${times[@]}" | sort -n | awk '{v[NR]=$1} END {printf "%.2f", v[int((NR+1)/2)]/1000}'
+}
+ratio() { awk -v a="$1" -v b="$2" -v t="$3" 'BEGIN {r=a/b; printf "%.2f%s", r, (r>t?"*":"")}'; }
+
+echo "quit" >"$WORK/quit.tvs"
+cc=$(median 30 "$BIN/tavrin-cc" --version)
+tv=$(median 30 "$BIN/tavrin" --version)
+ts=$(median 30 "$BIN/tavrin" --no-package --script "$WORK/quit.tvs")
+echo
+echo "Whole process (medians, ms; * misses its target)"
+printf '%-44s %8s %8s %7s %6s\n' "case" "ms" "against" "ratio" "target"
+printf '%-44s %8s %8s %7s %6s\n' "tavrin --version / tavrin-cc --version" "$tv" "$cc" "$(ratio "$tv" "$cc" 1.3)" "1.3"
+printf '%-44s %8s %8s %7s %6s\n' "tavrin --script (quit) / tavrin-cc --version" "$ts" "$cc" "$(ratio "$ts" "$cc" 1.3)" "1.3"
+
+# The program with 100,000 warnings, half of them (library symbols) hidden by the project.
+python3 - "$WORK/many.tpr" <<'PY'
+import sys
+n, per = 100000, 1000
+out = ["program many;",
+       "procedure Old; deprecated 'call the routine that replaced this one, which the unit of greetings offers';",
+       "begin", "end;", "procedure Lib; library;", "begin", "end;"]
+for r in range(n // per):
+    out += ["procedure P%d;" % r, "begin"] + ["  Old;" if i % 2 == 0 else "  Lib;" for i in range(per)] + ["end;"]
+out += ["begin"] + ["  P%d;" % r for r in range(n // per)] + ["end."]
+open(sys.argv[1], "w").write("\n".join(out) + "\n")
+PY
+printf '[Warnings]\r\nSymbolLibrary=0\r\n' >"$WORK/many.tof"
+printf -- '-w-SYMBOL_LIBRARY\r\n' >"$WORK/many.cfg"
+printf 'open %s\nbuild\n' "$WORK/many.tpr" >"$WORK/build.tvs"
+mkdir -p "$WORK/out"
+fpc_ms=$(median 3 fpc -B -vwn -FE"$WORK/out" -FU"$WORK/out" "$WORK/many.tpr")
+cc_ms=$(median 3 "$BIN/tavrin-cc" -B "$WORK/many.tpr")
+sc_ms=$(median 3 "$BIN/tavrin" --script "$WORK/build.tvs")
+printf '%-44s %8s %8s %7s %6s\n' "tavrin-cc -B, 100,000 warnings / fpc" "$cc_ms" "$fpc_ms" "$(ratio "$cc_ms" "$fpc_ms" 1.02)" "1.02"
+printf '%-44s %8s %8s %7s %6s\n' "script build, 100,000 warnings / fpc" "$sc_ms" "$fpc_ms" "$(ratio "$sc_ms" "$fpc_ms" 1.02)" "1.02"
+if command -v strace >/dev/null; then
+  strace -o "$WORK/cc.trace" -e trace=write "$BIN/tavrin-cc" -B "$WORK/many.tpr" >"$WORK/cc.out" 2>/dev/null || true
+  strace -o "$WORK/sc.trace" -e trace=write "$BIN/tavrin" --script "$WORK/build.tvs" >"$WORK/sc.out" 2>/dev/null || true
+  for w in cc sc; do
+    n=$(grep -c '^write(1,' "$WORK/$w.trace" || true)
+    kb=$(($(stat -c %s "$WORK/$w.out") / 1024))
+    printf '%-44s %8s %8s %7s %6s\n' "writes to stdout, $w ($kb KB)" "$n" "$((kb / 64 + 1))" "" "~1/64K"
+  done
+fi
+
+# The terminal IDE in tmux: its own CPU (not the compiler's, a child) for the build, then per key.
+if command -v tmux >/dev/null; then
+  T="tmux -L benchwp"
+  $T new-session -d -x 100 -y 30 -c "$WORK" "TERM=tmux-256color NO_COLOR=1 LC_ALL=C.UTF-8 $(realpath "$BIN")/tavrin many.tpr"
+  wait_for() { for _ in $(seq 600); do $T capture-pane -p | grep -qF "$1" && return 0; sleep 0.05; done; return 1; }
+  cpu() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+  wait_for "F10 Menu"
+  pid=$($T display -p '#{pane_pid}')
+  tick=$(getconf CLK_TCK)
+  c0=$(cpu "$pid")
+  $T send-keys M-p; sleep 0.3; $T send-keys b
+  wait_for "Compiled successfully"
+  c1=$(cpu "$pid")
+  keys=(End Home PageDown PageDown Down Down Up End PageUp h End H Home PageDown Down Up End Home PageDown Down)
+  for k in "${keys[@]}"; do $T send-keys "$k"; sleep 0.05; done
+  sleep 0.5
+  c2=$(cpu "$pid")
+  $T send-keys M-p; sleep 0.3
+  c3=$(cpu "$pid")
+  build_ms=$(awk -v a="$c0" -v b="$c1" -v t="$tick" 'BEGIN {printf "%.0f", (b - a) * 1000 / t}')
+  key_ms=$(awk -v a="$c1" -v b="$c2" -v t="$tick" -v n="${#keys[@]}" 'BEGIN {printf "%.2f", (b - a) * 1000 / t / n}')
+  menu_ms=$(awk -v a="$c2" -v b="$c3" -v t="$tick" 'BEGIN {printf "%.0f", (b - a) * 1000 / t}')
+  echo
+  echo "The terminal IDE with 100,000 messages (its own CPU, ms; clock ticks of $((1000 / tick)) ms)"
+  printf '%-44s %8s %6s\n' "build, beyond the compiler's" "$build_ms" "500"
+  printf '%-44s %8s %6s\n' "a key (mean of ${#keys[@]})" "$key_ms" "5"
+  printf '%-44s %8s %6s\n' "opening a menu (one, within a tick)" "$menu_ms" "5"
+fi
