@@ -2,7 +2,10 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <string>
@@ -28,8 +31,8 @@ constexpr int ExitFailure = 1;
 constexpr int ExitUsage = 2;
 
 const char* const Usage =
-    "Usage: tavrin-cc [-B] [--show-hidden] [--] PROJECT\n"
-    "       tavrin-cc --check [--] PROJECT\n"
+    "Usage: tavrin-cc [-B] [--show-hidden] [--lock-timeout SECONDS] [--] PROJECT\n"
+    "       tavrin-cc --check [--lock-timeout SECONDS] [--] PROJECT\n"
     "Compiles the project PROJECT (its main file, \"hello.tpr\"; a name without an extension gets\n"
     "\".tpr\") with the Free Pascal compiler \"fpc\", using the switches in the project's .cfg file\n"
     "beside it (\"hello.cfg\"). A line \"-w-NAME\" there hides one warning; the names are\n"
@@ -46,11 +49,13 @@ const char* const Usage =
     "  -B, --build   recompile every unit, not only those that changed\n"
     "      --show-hidden  print the hidden warnings too, marked \"[hidden]\"\n"
     "      --check   only compare the .cfg with the .tof: exit 0 when they agree, 1 when not\n"
+    "      --lock-timeout SECONDS  wait at most this long (default 10, 0: not at all) while\n"
+    "                another process saves the project, then give up with exit status 1\n"
     "  -h, --help    show this help and exit\n"
     "      --version show the version and exit\n"
     "\n"
-    "Exit status: the compiler's (0 when it succeeded), 2 for a wrong command line, 1 for any\n"
-    "other error; with --check 0 or 1 as above.\n";
+    "Exit status: the compiler's (0 when it succeeded; 1, naming the signal, when a signal ended\n"
+    "it), 2 for a wrong command line, 1 for any other error; with --check 0 or 1 as above.\n";
 
 class EUsageError : public Exception {
   using Exception::Exception;
@@ -62,8 +67,26 @@ struct TOptions {
   bool Build = false;
   bool ShowHidden = false;
   bool Check = false;
+  std::chrono::milliseconds LockTimeout = std::chrono::seconds(10);
   std::string Project;
 };
+
+// "--lock-timeout 2.5" or "--lock-timeout=2.5": seconds, a number from 0 to a day.
+std::chrono::milliseconds LockTimeoutArgument(const std::string& Arg, int Argc, char** Argv, int& I) {
+  std::string Value;
+  if (const std::size_t Equals = Arg.find('='); Equals != std::string::npos)
+    Value = Arg.substr(Equals + 1);
+  else if (I + 1 < Argc)
+    Value = Argv[++I];
+  else
+    throw EUsageError("--lock-timeout needs a number of seconds");
+  char* End = nullptr;
+  errno = 0;
+  const double Seconds = Value.empty() ? -1 : std::strtod(Value.c_str(), &End);
+  if (Value.empty() || errno != 0 || *End != '\0' || !(Seconds >= 0 && Seconds <= 86400))
+    throw EUsageError(Format("--lock-timeout takes seconds from 0 to 86400, not \"%s\"", {Value}));
+  return std::chrono::milliseconds(static_cast<long long>(Seconds * 1000));
+}
 
 TOptions ParseCommandLine(int Argc, char** Argv) {
   TOptions Options;
@@ -83,6 +106,8 @@ TOptions ParseCommandLine(int Argc, char** Argv) {
         Options.ShowHidden = true;
       else if (Arg == "--check")
         Options.Check = true;
+      else if (Arg == "--lock-timeout" || Arg.rfind("--lock-timeout=", 0) == 0)
+        Options.LockTimeout = LockTimeoutArgument(Arg, Argc, Argv, I);
       else
         throw EUsageError(Format("Unknown option \"%s\"", {Arg}));
       continue;
@@ -105,7 +130,9 @@ int Compile(const TOptions& Options) {
   std::string Disagreement;
   {
     // Under the shared save lock: an IDE's save is seen before or after, never half done.
-    TProjectLock Lock(MainFile, TProjectLock::plShared);
+    TProjectLock Lock(MainFile, TProjectLock::plShared, WaitAtMost(Options.LockTimeout, [](const std::string& Line) {
+                        std::fprintf(stderr, "tavrin-cc: %s\n", Line.c_str());
+                      }));
     Config = ReadCompilerConfig(ConfigFile, [](const std::string& Message) {
       std::fprintf(stderr, "tavrin-cc: warning: %s\n", PrintableLines(Message).c_str());
     });
@@ -140,6 +167,12 @@ int Compile(const TOptions& Options) {
         Out.Write("\n");
       });
   Out.Flush();
+  if (Result.Signal != 0) {
+    // The shell's 128 + n would read as the compiler's own verdict; the signal is named instead.
+    std::fprintf(stderr, "tavrin-cc: the compiler \"%s\" was ended by the signal %s\n", CompilerProgram,
+                 SignalDescription(Result.Signal).c_str());
+    return ExitFailure;
+  }
   return Result.ExitCode;
 }
 
