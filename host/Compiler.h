@@ -28,6 +28,10 @@ class ECompilerNotFound : public ECompilerError {
 // The name the compiler is looked up by on the PATH.
 constexpr char CompilerProgram[] = "fpc";
 
+// The most a project's .cfg is read to: its switches become the compiler's arguments, and the
+// system passes no more than a few hundred KB of those to a program in all.
+constexpr std::size_t MaxConfigFileSize = 1024 * 1024;
+
 struct TCompileRequest {
   std::string MainFile;  // the project's main file; made absolute before it is passed on
   bool Build = false;    // true: recompile every unit (-B); false: make, only what changed

@@ -11,6 +11,7 @@
 #include "host/Compiler.h"
 #include "host/CompilerTrust.h"
 #include "host/HostErrors.h"
+#include "host/MessageCommandGuard.h"
 #include "host/PackageLeftovers.h"
 #include "host/ProjectLock.h"
 #include "host/WarningsAgreement.h"
@@ -514,7 +515,14 @@ std::vector<TMessageCommand> TIde::MessageCommandsOn(std::size_t Index) const {
 void TIde::RunMessageCommand(const TMessageCommand& Command, std::size_t Index) {
   // A copy: the command may change what is kept.
   const TCompilerMessage Message = FMessageLog.Messages().at(Index);
-  Command.OnExecute(Message);
+  try {
+    RunMessageCommandGuarded(Command, Message);
+  } catch (...) {
+    // What it changed before it failed is shown as it is now.
+    FMessageLog.SetSwitches(DefOptions.WarningSwitches);
+    ++FMessagesVersion;
+    throw;
+  }
   FMessageLog.SetSwitches(DefOptions.WarningSwitches);
   ++FMessagesVersion;
 }

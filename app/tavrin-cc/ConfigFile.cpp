@@ -4,6 +4,7 @@
 
 #include "host/Compiler.h"
 #include "rtl/FileStreams.h"
+#include "rtl/PrintableText.h"
 
 namespace {
 
@@ -25,10 +26,10 @@ void ParseLine(std::string_view Line, const std::string& FileName, int LineNo, T
     throw EConfigError(
         Format("%s, line %d: \"%s\" is not a compiler switch; each line holds one switch, "
                "starting with \"-\".",
-               {FileName, LineNo, Line}));
+               {PrintableText(FileName), LineNo, PrintableText(Line)}));
   // An argument ends at a zero byte; passing the rest on silently would change the switch.
   if (Line.find('\0') != std::string_view::npos)
-    throw EConfigError(Format("%s, line %d: the switch holds a zero byte.", {FileName, LineNo}));
+    throw EConfigError(Format("%s, line %d: the switch holds a zero byte.", {PrintableText(FileName), LineNo}));
   if (Line.substr(0, WarningOff.size()) != WarningOff) {
     Config.Switches.emplace_back(Line);
     return;
@@ -38,7 +39,7 @@ void ParseLine(std::string_view Line, const std::string& FileName, int LineNo, T
     Config.WarningSwitches[*Index] = false;
   } else if (OnWarning) {
     OnWarning(Format("%s, line %d: unknown warning \"%s\" ignored; the names are %s.",
-                     {FileName, LineNo, Name, KnownNames()}));
+                     {PrintableText(FileName), LineNo, PrintableText(Name), KnownNames()}));
   }
 }
 
@@ -63,7 +64,7 @@ TCompilerConfig ParseCompilerConfig(std::string_view Text, const std::string& Fi
 }
 
 TCompilerConfig ReadCompilerConfig(const std::string& FileName, const TConfigWarning& OnWarning) {
-  const TFileContent Content = ReadFileContent(FileName);
+  const TFileContent Content = ReadFileContent(FileName, MaxConfigFileSize);
   if (!Content.Exists)
     throw EFOpenError(Format("Cannot open file \"%s\". %s", {FileName, SysErrorMessage(ENOENT)}), ENOENT);
   return ParseCompilerConfig(std::string_view(Content.Data.get(), Content.Size), FileName, OnWarning);

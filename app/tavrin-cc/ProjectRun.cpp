@@ -11,6 +11,7 @@
 #include "host/ProjectLock.h"
 #include "host/WarningsAgreement.h"
 #include "rtl/Application.h"
+#include "rtl/PrintableText.h"
 
 namespace {
 
@@ -35,8 +36,9 @@ void Compile(const TOptions& Options, TProjectRun& Run) {
   {
     // Under the shared save lock: an IDE's save is seen before or after, never half done.
     TProjectLock Lock(Run.MainFile, TProjectLock::plShared);
-    Config = ReadCompilerConfig(
-        ConfigFile, [&Run](const std::string& Message) { Run.Err("tavrin-cc: warning: " + Message + "\n"); });
+    Config = ReadCompilerConfig(ConfigFile, [&Run](const std::string& Message) {
+      Run.Err("tavrin-cc: warning: " + PrintableLines(Message) + "\n");
+    });
     // Compared as compiled: by the switches just read, not by a second reading.
     std::array<bool, CompilerWarningCount> Off{};
     for (std::size_t I = 0; I < CompilerWarningCount; ++I) Off[I] = !Config.WarningSwitches[I];
@@ -45,11 +47,11 @@ void Compile(const TOptions& Options, TProjectRun& Run) {
   if (Options.Check) {
     Run.Status = Disagreement.empty() ? "agree" : "disagree";
     if (Disagreement.empty()) return;
-    Run.Err("tavrin-cc: " + Disagreement + "\n");
+    Run.Err("tavrin-cc: " + PrintableLines(Disagreement) + "\n");
     Run.ExitCode = ExitFailure;
     return;
   }
-  if (!Disagreement.empty()) Run.Err("tavrin-cc: warning: " + Disagreement + "\n");
+  if (!Disagreement.empty()) Run.Err("tavrin-cc: warning: " + PrintableLines(Disagreement) + "\n");
 
   Run.Switches = Config.Switches;
   const bool Writing = Options.BaselineWrite || Options.BaselinePrune;
@@ -74,14 +76,15 @@ void Compile(const TOptions& Options, TProjectRun& Run) {
   const TCompileResult Result =
       RunCompilerLogged(Request, Run.Log, Options.ShowHidden, ConfigFileNote(ExtractFileName(ConfigFile)),
                         [&](const TShownMessage& Line) {
-                          if (Text) Run.Out(Line.Text + "\n");
+                          // Compared and counted as the compiler printed it; only the terminal sees it escaped.
+                          if (Text) Run.Out(PrintableText(Line.Text) + "\n");
                         });
   Run.Compiled = true;
   Run.ExitCode = Result.ExitCode;
   CountErrors(Run);
   Run.Status = Result.Succeeded ? "ok" : "failed";
   auto Note = [&](const std::string& Line) {
-    if (!Line.empty()) Run.Err("tavrin-cc: " + Line + "\n");
+    if (!Line.empty()) Run.Err("tavrin-cc: " + PrintableLines(Line) + "\n");
   };
   if (Run.Baseline) {
     Note(AcceptedVerdictLine(Run.Log, Result.Succeeded));
@@ -150,7 +153,7 @@ void RunProject(const TOptions& Options, TProjectRun& Run) {
     CheckMainFile(Run.MainFile);
     Compile(Options, Run);
   } catch (...) {
-    Run.Err("tavrin-cc: " + DescribeException(std::current_exception()) + "\n");
+    Run.Err("tavrin-cc: " + PrintableLines(DescribeException(std::current_exception())) + "\n");
     Run.ExitCode = ExitFailure;
     Run.Status = "error";
   }

@@ -17,6 +17,7 @@
 #include "rtl/AtomicFile.h"
 #include "rtl/FileStreams.h"
 #include "rtl/PacedOutput.h"
+#include "rtl/PrintableText.h"
 #include "rtl/SysUtils.h"
 
 #ifndef TAVRIN_VERSION
@@ -117,11 +118,11 @@ int main(int Argc, char** Argv) {
     }
     return RunMany(Options, Projects);
   } catch (const EUsageError& E) {
-    std::fprintf(stderr, "tavrin-cc: %s\nTry \"tavrin-cc --help\".\n", E.Message().c_str());
+    std::fprintf(stderr, "tavrin-cc: %s\nTry \"tavrin-cc --help\".\n", PrintableLines(E.Message()).c_str());
     return ExitUsage;
   } catch (...) {
     std::fflush(stdout);
-    std::fprintf(stderr, "tavrin-cc: %s\n", DescribeException(std::current_exception()).c_str());
+    std::fprintf(stderr, "tavrin-cc: %s\n", PrintableLines(DescribeException(std::current_exception())).c_str());
     return ExitFailure;
   }
 }

@@ -9,6 +9,7 @@
 #include "rtl/Application.h"
 #include "rtl/Hotkeys.h"
 #include "rtl/Menus.h"
+#include "rtl/PrintableText.h"
 
 namespace {
 
@@ -132,12 +133,12 @@ void TTerminalIde::Choose(TMenuItem* Item) {
 }
 
 void TTerminalIde::Report(const std::string& Title, const std::string& Message) {
-  FNotices.push_back(Title + ": " + Message);
+  FNotices.push_back(PrintableText(Title + ": " + Message));
   if (FReporting) return;  // a failure while showing a failure: the notice line has it
   FReporting = true;
   FMenuBar.Close();
   try {
-    ShowMessageBox("Error", Title + ":\n" + Message);
+    ShowMessageBox("Error", PrintableLines(Title + ":\n" + Message));
   } catch (...) {
     FNotices.push_back("Cannot show the error: " + DescribeException(std::current_exception()));
   }
@@ -145,12 +146,13 @@ void TTerminalIde::Report(const std::string& Title, const std::string& Message) 
 }
 
 void TTerminalIde::Notice(const std::string& Line) {
-  FNotices.push_back(Line);
+  FNotices.push_back(PrintableText(Line));
   if (FNotices.size() > MaxNotices) FNotices.pop_front();
 }
 
 TSaveAnswer TTerminalIde::AskSaveChanges(const std::string& Title, const std::string& Question) {
-  const int Answer = ShowMessageBox(Title, Question, {{"&Yes", mrYes}, {"&No", mrNo}, {"Cancel", mrCancel}});
+  const int Answer = ShowMessageBox(PrintableText(Title), PrintableLines(Question),
+                                    {{"&Yes", mrYes}, {"&No", mrNo}, {"Cancel", mrCancel}});
   return Answer == mrYes ? saSave : Answer == mrNo ? saDontSave : saCancel;
 }
 

@@ -71,10 +71,14 @@ TGuiIde::TGuiIde(TIde& Ide) : FIde(Ide), FDriver(this) {
   FProject = new QLabel(Central);
   FProject->setObjectName("Project");
   FProject->setTextFormat(Qt::RichText);
+  // Every label but the project's (which escapes what it shows) takes its text as plain text:
+  // file names and messages come from outside, and "<h1>" in one is not a heading.
   FState = new QLabel(Central);
   FState->setObjectName("State");
+  FState->setTextFormat(Qt::PlainText);
   FMessagesTitle = new QLabel(Central);
   FMessagesTitle->setObjectName("MessagesTitle");
+  FMessagesTitle->setTextFormat(Qt::PlainText);
   // A peek at the warnings the project hides, marked where they stand.
   FShowHidden = new QCheckBox("Show hi&dden", Central);  // Alt+H is the Help menu
   FShowHidden->setObjectName("ShowHidden");
@@ -97,6 +101,7 @@ TGuiIde::TGuiIde(TIde& Ide) : FIde(Ide), FDriver(this) {
   setCentralWidget(Central);
   FNotice = new QLabel(this);
   FNotice->setObjectName("Notice");
+  FNotice->setTextFormat(Qt::PlainText);
   statusBar()->addWidget(FNotice, 1);
   FProgress = new QLabel(this);
   FProgress->setObjectName("Progress");
@@ -235,7 +240,10 @@ void TGuiIde::Report(const std::string& Title, const std::string& Message) {
   Notice(Title + ": " + Message);
   if (FReporting) return;  // a failure while showing a failure: the status bar has it
   FReporting = true;
-  QMessageBox::critical(isVisible() ? this : nullptr, "Error", Q(Title + ":\n" + Message));
+  QMessageBox Box(QMessageBox::Critical, "Error", Q(Title + ":\n" + Message), QMessageBox::Ok,
+                  isVisible() ? this : nullptr);
+  Box.setTextFormat(Qt::PlainText);
+  Box.exec();
   FReporting = false;
 }
 
@@ -257,8 +265,11 @@ std::string TGuiIde::AskPath(TPathKind Kind) {
 }
 
 TSaveAnswer TGuiIde::AskSaveChanges(const std::string& Title, const std::string& Question) {
-  const QMessageBox::StandardButton Answer = QMessageBox::question(
-      this, Q(Title), Q(Question), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+  QMessageBox Box(QMessageBox::Question, Q(Title), Q(Question),
+                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
+  Box.setDefaultButton(QMessageBox::Yes);
+  Box.setTextFormat(Qt::PlainText);  // the question names the project's file
+  const auto Answer = static_cast<QMessageBox::StandardButton>(Box.exec());
   return Answer == QMessageBox::Yes ? saSave : Answer == QMessageBox::No ? saDontSave : saCancel;
 }
 
