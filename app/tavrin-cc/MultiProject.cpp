@@ -76,12 +76,11 @@ std::vector<std::string> ExpandProjects(const TOptions& Options) {
   std::vector<std::string> Projects;
   for (const std::string& Given : Options.Projects) {
     std::error_code Error;
-    if (!fs::is_directory(Given, Error)) {
+    // Without --recursive a folder is the project's error to report, as ever.
+    if (!Options.Recursive || !fs::is_directory(Given, Error)) {
       Projects.push_back(Given);
       continue;
     }
-    if (!Options.Recursive)
-      throw EUsageError(Format("\"%s\" is a folder: name its .tpr, or give --recursive to find them", {Given}));
     const std::size_t Before = Projects.size();
     FindProjects(Given, Projects);
     if (Projects.size() == Before) throw EUsageError(Format("No .tpr file under \"%s\"", {Given}));

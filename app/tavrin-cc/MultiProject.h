@@ -11,7 +11,7 @@
 #include "app/tavrin-cc/ProjectRun.h"
 
 // The projects Options name, a folder standing for the .tpr files under it (sorted, hidden
-// folders and "out" left out) with --recursive. EUsageError for a folder without --recursive.
+// folders and "out" left out) with --recursive; EUsageError for a folder without one.
 std::vector<std::string> ExpandProjects(const TOptions& Options);
 
 // Which projects must run one after another: those that share an output folder or a folder of

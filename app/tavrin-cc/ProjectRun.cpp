@@ -66,7 +66,7 @@ void Compile(const TOptions& Options, TProjectRun& Run) {
   Request.Build = Options.Build || Writing;
   Request.WarningSwitches = Config.WarningSwitches;
   Request.ExtraSwitches = Config.Switches;
-  Request.SwitchesOrigin = ExtractFileName(ConfigFile);
+  Request.SwitchesOrigin = ConfigFile;
   if (Options.Werror) {
     // After the project's switches, so that the run's word is the last.
     Request.ExtraSwitches.push_back("-Sew");

@@ -209,9 +209,9 @@ TEST_F(BuildServerTest, TenProjectsCompileInParallelInOrderedBlocksWithTheWorstS
       std::count_if(FoundLines.begin(), FoundLines.end(), [](const std::string& L) { return L.rfind("== ", 0) == 0; }),
       10)
       << Found.Out;
-  const TRun Folder = Cc({"."}, Temp.Path());
-  EXPECT_EQ(Folder.ExitCode, 2);
-  EXPECT_NE(Folder.Err.find("give --recursive"), std::string::npos) << Folder.Err;
+  const TRun Folder = Cc({"p0"}, Temp.Path());
+  EXPECT_EQ(Folder.ExitCode, 1);
+  EXPECT_NE(Folder.Err.find("is a folder, not a project file"), std::string::npos) << Folder.Err;
 }
 
 TEST_F(BuildServerTest, JsonIsOneVersionedObjectPerProject) {
