@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "host/Baseline.h"
 #include "host/Compiler.h"
 #include "host/CompilerTrust.h"
 #include "host/HostErrors.h"
@@ -366,6 +367,8 @@ bool TIde::StartCompile(TCompileType Kind) {
   }
   TCompileRequest Request = CompileRequest(*Project.Get());
   Request.Build = Kind == ctBuild;
+  // The IDE reads the project's baseline of accepted warnings but never writes it.
+  FMessageLog.SetAcceptor(BaselineFilterFor(Request.MainFile, Request.ExtraSwitches));
   Message(std::string(Kind == ctBuild ? "Building " : "Compiling ") + Project->DisplayName());
   ++FMessagesVersion;
   FLastOutcome.clear();
@@ -434,8 +437,20 @@ void TIde::EndCompile() {
     case csRunning:
       break;
   }
+  BaselineNotes(Status.State == csSucceeded, Status.State != csStopped && FJobBuild);
   Message(FLastOutcome);
   if (FUi) FUi->CompileEnded(Status);
+}
+
+void TIde::BaselineNotes(bool Succeeded, bool Rebuilt) {
+  const auto* Filter = dynamic_cast<const TBaselineFilter*>(FMessageLog.Acceptor().get());
+  if (!Filter) return;
+  if (const std::string Verdict = AcceptedVerdictLine(FMessageLog, Succeeded); !Verdict.empty()) Message(Verdict);
+  // Only a build that recompiled every unit printed every warning: after a make, the units it did
+  // not compile would make their entries look stale.
+  if (Rebuilt && Succeeded)
+    if (const std::string Stale = StaleLine(*Filter, "tavrin-cc --baseline-prune removes them"); !Stale.empty())
+      Message(Stale);
 }
 
 TCompileStatus TIde::CompileStatus() const {

@@ -162,6 +162,8 @@ private:
   TCompileRequest CompileRequest(const TProject& Project) const;
   // The compile has ended (Stopped: by StopCompile): the project's state, the notice, the front end.
   void EndCompile();
+  // After a compile: what the baseline of accepted warnings has to say, if the project has one.
+  void BaselineNotes(bool Succeeded, bool Rebuilt);
 
   TIdeOptions FOptions;
   IIdeUi* FUi = nullptr;

@@ -225,8 +225,17 @@ TEST_F(TavrinCcTest, NoCompilerOnThePath) {
 
 TEST_F(TavrinCcTest, CommandLineErrorsExitWithTwo) {
   WriteFile(Project / "hello.cfg", "");
-  const std::vector<std::vector<std::string>> Cases{{},    {"hello", "other"}, {"--frobnicate", "hello"}, {"-x"}, {""},
-                                                    {"--"}};
+  // Several projects are a run of several (BuildServerTest), no error.
+  const std::vector<std::vector<std::string>> Cases{{},
+                                                    {"--frobnicate", "hello"},
+                                                    {"-x"},
+                                                    {""},
+                                                    {"--"},
+                                                    {"-j", "0", "hello"},
+                                                    {"--format", "xml", "hello"},
+                                                    {"--sarif"},
+                                                    {"--baseline-write", "--baseline-prune", "hello"},
+                                                    {"--check", "--werror", "hello"}};
   for (const auto& Args : Cases) {
     SCOPED_TRACE(Args.empty() ? std::string("(none)") : Args.front());
     const TRun R = Run(Args);

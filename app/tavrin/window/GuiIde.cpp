@@ -194,7 +194,7 @@ void TGuiIde::UpdateView() {
   }
   const TCompilerMessageLog& Log = FIde.MessageLog();
   const int Hidden = Log.HiddenCount();
-  FShowHidden->setEnabled(Hidden > 0 || Peek || !Log.NotCounted().empty());
+  FShowHidden->setEnabled(Hidden + Log.AcceptedCount() > 0 || Peek || !Log.NotCounted().empty());
   if (Log.Messages().empty()) {
     FMessagesTitle->setText("Compiler messages: none (Project > Compile or Build)");
   } else {
