@@ -34,6 +34,7 @@
 
 #include "app/tavrin/window/MessagesModel.h"
 #include "app/tavrin/window/SourceView.h"
+#include "host/DisplayPath.h"
 #include "host/Ide.h"
 #include "rtl/Application.h"
 #include "rtl/Forms.h"
@@ -44,17 +45,7 @@ namespace {
 
 QString Q(const std::string& S) { return QString::fromStdString(S); }
 
-// A path inside the folder the IDE was started in is shown from there, as the user gave it.
-std::string ShownPath(const std::string& Path) {
-  std::error_code Error;
-  const std::filesystem::path Here = std::filesystem::current_path(Error);
-  if (Error) return Path;
-  const std::filesystem::path Relative = std::filesystem::path(Path).lexically_relative(Here);
-  if (Relative.empty() || *Relative.begin() == "..") return Path;
-  return Relative.string();
-}
-
-// The same for every path of a notice.
+// Every path of a notice inside the folder the IDE was started in is shown from there.
 std::string ShownPaths(std::string Line) {
   std::error_code Error;
   const std::string Here = std::filesystem::current_path(Error).string() + "/";
@@ -115,7 +106,8 @@ TGuiIde::TGuiIde(TIde& Ide) : FIde(Ide), FDriver(this) {
                    });
   FFilter = new QLineEdit(Central);
   FFilter->setObjectName("MessagesFilter");
-  FFilter->setPlaceholderText("Find in the messages (/)");
+  FFilter->setPlaceholderText("Find (/)");
+  FFilter->setToolTip("Show only the messages that hold this text (/ in the list)");
   FFilter->setClearButtonEnabled(true);
   FFilter->installEventFilter(this);
   QObject::connect(FFilter, &QLineEdit::textChanged, this, [this](const QString& Text) {
@@ -229,7 +221,7 @@ void TGuiIde::UpdateView() {
   if (TProject* Project = FIde.ActiveProject()) {
     setWindowTitle(Q("Tavrin 6 - " + Project->DisplayName()));
     FProject->setText("Project: <b>" + Q(Project->DisplayName()).toHtmlEscaped() + "</b>  " +
-                      Q(ShownPath(Project->FileName())).toHtmlEscaped());
+                      Q(DisplayPath(Project->FileName())).toHtmlEscaped());
     const TProject::TState State = Project->State();
     FState->setText(Q(std::string("State: ") + (State.Modified ? "modified" : "saved") + ", " +
                       (State.UpToDate ? "up to date" : "not compiled since the last change")));
@@ -393,6 +385,17 @@ void TGuiIde::OpenSource() {
     return;
   }
   FSource->Show(*Place, FIde.MessageLog().Messages().at(static_cast<std::size_t>(Index)).Text);
+}
+
+bool TGuiIde::ShowSourceOf(const QString& Part) {
+  for (int Row = 0; Row < FFiltered->rowCount(); ++Row) {
+    const QModelIndex At = FFiltered->index(Row, 0);
+    if (!At.data(TMessagesModel::TextRole).toString().contains(Part)) continue;
+    FMessages->setCurrentIndex(At);
+    OpenSource();
+    return FSource->isVisible();
+  }
+  return false;
 }
 
 void TGuiIde::CopyMessage() {

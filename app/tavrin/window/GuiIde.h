@@ -49,6 +49,8 @@ public:
   int CurrentMessage() const;
   // The source view (hidden until a message's place is opened).
   TSourceView& SourceView() noexcept { return *FSource; }
+  // Makes the first row whose text holds Part current and opens its place; false when none does.
+  bool ShowSourceOf(const QString& Part);
 
   // Shows what the IDE's state is now: the project, the messages, the menu's states.
   void UpdateView();

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <cstdlib>
 
+#include "host/DisplayPath.h"
 #include "rtl/Application.h"
 #include "rtl/FileStreams.h"
 #include "rtl/SysUtils.h"
@@ -65,7 +66,7 @@ void TSourceView::Show(const TSourcePlace& Place, const std::string& Message) {
   }
   Content.remove('\r');
   FText->setPlainText(Content);
-  std::string Where = Place.File + ": line " + std::to_string(Place.Line);
+  std::string Where = DisplayPath(Place.File) + ": line " + std::to_string(Place.Line);
   if (Place.Column > 0) Where += ", column " + std::to_string(Place.Column);
   FTitle->setText(QString::fromStdString(Where + "\n" + Message));
 

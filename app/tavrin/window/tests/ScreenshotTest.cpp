@@ -36,7 +36,7 @@ TDifference Compare(const QImage& A, const QImage& B) {
 }  // namespace
 
 TEST(Screenshots, TheBuildsMatchTheCommittedOnes) {
-  for (const char* Name : {"MainWindow", "WarnngForm", "AboutWarnDlg"}) {
+  for (const char* Name : {"MainWindow", "WarnngForm", "AboutWarnDlg", "SourceView"}) {
     SCOPED_TRACE(Name);
     const QString Built = QString(TAVRIN_SCREENSHOT_DIR) + "/" + Name + ".png";
     const QString Committed = QString(TAVRIN_SOURCE_DIR) + "/docs/" + Name + ".png";
