@@ -13,6 +13,7 @@
 #include "host/MessageCommandGuard.h"
 #include "host/PackageLeftovers.h"
 #include "host/ProjectLock.h"
+#include "host/ProjectSource.h"
 #include "host/WarningsAgreement.h"
 #include "rtl/AtomicFile.h"
 #include "rtl/FileStreams.h"
@@ -190,6 +191,8 @@ bool TIde::LeaveProject(TLeaveReason Reason) {
 }
 
 void TIde::NewProject(const std::string& Path) {
+  // A unit given by mistake costs the project that is open nothing.
+  CheckNotUnit(ProjectPath(Path));
   if (!LeaveProject(lrNew)) return;
   TInterfacePtr<TProject> Project = TProject::New(Path);
   Activate(Project, "New project ");
@@ -201,6 +204,7 @@ void TIde::NewProject(const std::string& Path) {
 }
 
 void TIde::OpenProject(const std::string& Path) {
+  CheckNotUnit(ProjectPath(Path));
   if (!LeaveProject(lrOpen)) return;
   // Read under the shared lock, so that no save is seen half done.
   const std::string MainFile = ProjectPath(Path);

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -10,8 +11,10 @@
 
 #include "app/tavrin-cc/ConfigFile.h"
 #include "host/CompilerMessages.h"
+#include "host/HostErrors.h"
 #include "host/Project.h"
 #include "host/ProjectLock.h"
+#include "host/ProjectSource.h"
 #include "host/WarningsAgreement.h"
 #include "rtl/Application.h"
 #include "rtl/PacedOutput.h"
@@ -99,7 +102,10 @@ int Compile(const TOptions& Options) {
   // Absolute, so that messages name the file whatever the current folder; as the IDE reads a
   // project name, so that a folder or a missing folder is the same error.
   const std::string MainFile = ProjectPath(Options.Project);
+  if (Options.Check && access(MainFile.c_str(), F_OK) != 0 && errno == ENOENT)
+    throw EProjectError(Format("The project \"%s\" is missing: there is nothing to check", {MainFile}));
   CheckMainFile(MainFile);
+  CheckNotUnit(MainFile);
   const std::string ConfigFile = ChangeFileExt(MainFile, ".cfg");
   TCompilerConfig Config;
   std::string Disagreement;
@@ -158,7 +164,7 @@ int main(int Argc, char** Argv) {
     }
     return Compile(Options);
   } catch (const EUsageError& E) {
-    std::fprintf(stderr, "tavrin-cc: %s\nTry \"tavrin-cc --help\".\n", PrintableLines(E.Message()).c_str());
+    std::fprintf(stderr, "tavrin-cc: %s; see \"tavrin-cc --help\"\n", PrintableLines(E.Message()).c_str());
     return ExitUsage;
   } catch (...) {
     std::fflush(stdout);
