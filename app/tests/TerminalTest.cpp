@@ -635,7 +635,7 @@ TEST_F(TerminalIdeTest, MouseClicksReachChecksButtonsMenusAndTheCloseBox) {
   ASSERT_TRUE(Pane->WaitUntilGone("Compiler Warnings:"));
 }
 
-TEST(TerminalIdeStartTest, WithoutATerminalItSaysWhatToDoInsteadAndNamesTheProject) {
+TEST(TerminalIdeStartTest, WithoutATerminalItSaysWhatToDoInstead) {
   TTempFolder Temp("terminal");
   TRunOptions Options;
   Options.Dir = Temp.Path();
@@ -643,7 +643,8 @@ TEST(TerminalIdeStartTest, WithoutATerminalItSaysWhatToDoInsteadAndNamesTheProje
   for (const std::vector<std::string>& Args : {std::vector<std::string>{}, std::vector<std::string>{"hello.tpr"}}) {
     const TRun Run = RunProgram(BuiltProgram("tavrin"), Args, Options);
     EXPECT_EQ(Run.ExitCode, 1);
-    const std::string Says = std::string("tavrin: ") + (Args.empty() ? "" : "Cannot open project \"hello.tpr\". ") +
+    // Only the terminal is missing: the project is not looked at, and not blamed.
+    const std::string Says = std::string("tavrin: ") +
                              "The IDE needs a terminal: standard input and output must be one (or run a session with "
                              "--script FILE)\n";
     EXPECT_EQ(Run.Err, Says);
