@@ -5,6 +5,8 @@
 #   --list prints every package the needs take, installed or not, and installs nothing.
 # Names each package it would install and why. On a terminal it asks first, unless --yes is
 # given or TAVRIN_YES=1 or CI is set; where nobody can answer (no terminal) it goes ahead.
+# For its tests: TAVRIN_DEPS_MISSING="pkg ..." counts those as missing, and TAVRIN_APT_GET runs
+# in apt-get's place, without sudo.
 set -euo pipefail
 
 yes=${TAVRIN_YES:-0}
@@ -78,7 +80,7 @@ missing=() lines=()
 while IFS='|' read -r group package check why; do
   [[ " ${groups[*]} " == *" $group "* ]] || continue
   [[ " ${missing[*]} " == *" $package "* ]] && continue
-  [ "$list" = 0 ] && eval "$check" && continue
+  if [ "$list" = 0 ] && [[ " ${TAVRIN_DEPS_MISSING:-} " != *" $package "* ]] && eval "$check"; then continue; fi
   missing+=("$package")
   lines+=("$(printf '  %-20s %s' "$package" "$why")")
 done <<<"$table"
@@ -93,15 +95,16 @@ fi
 echo "This needs ${#missing[@]} Debian package(s) the machine lacks:" >&2
 printf '%s\n' "${lines[@]}" >&2
 
+apt=${TAVRIN_APT_GET:-apt-get}
 sudo=""
-if [ "$(id -u)" -ne 0 ]; then
+if [ -z "${TAVRIN_APT_GET:-}" ] && [ "$(id -u)" -ne 0 ]; then
   if have sudo; then sudo="sudo"; else
     echo "Install them as root: apt-get install ${missing[*]}" >&2
     exit 1
   fi
 fi
 if [ "$yes" != 1 ] && [ -t 0 ]; then
-  read -r -p "Install them now with ${sudo:+sudo }apt-get? [Y/n] " answer
+  read -r -p "Install them now with ${sudo:+sudo }apt-get? [Y/n] " answer || answer=n
   case "$answer" in
     "" | [Yy]*) ;;
     *)
@@ -112,5 +115,5 @@ if [ "$yes" != 1 ] && [ -t 0 ]; then
 fi
 echo "Installing: ${missing[*]}" >&2
 export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq "${missing[@]}"
+$sudo "$apt" update -qq
+$sudo "$apt" install -y -qq "${missing[@]}"
