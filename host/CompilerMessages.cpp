@@ -89,16 +89,26 @@ void TCompilerMessageLog::Start(const std::array<bool, CompilerWarningCount>& Sw
   FHiddenCounts = {};
   FHidden = 0;
   FShownWarnings = 0;
+  FAccepted = 0;
   FHasCompilerCount = false;
+  if (FAcceptor) FAcceptor->Restart();
 }
 
 bool TCompilerMessageLog::HidesMessage(const TCompilerMessage& M) const {
   return FNotCounted.empty() && M.Warning >= 0 && !FSwitches[static_cast<std::size_t>(M.Warning)] && !IsErrorOrFatal(M);
 }
 
+bool TCompilerMessageLog::Accepts(const TCompilerMessage& M) const {
+  return FAcceptor && !M.Hidden && IsWarning(M) && FAcceptor->Accept(M);
+}
+
 void TCompilerMessageLog::Count(std::size_t Index) {
   const TCompilerMessage& M = FMessages[Index];
   if (M.Number == WarningCountMessage) FHasCompilerCount = true;
+  if (M.Accepted) {
+    ++FAccepted;
+    return;
+  }
   if (M.Hidden) {
     ++FHiddenCounts[static_cast<std::size_t>(M.Warning)];
     ++FHidden;
@@ -121,6 +131,7 @@ const TCompilerMessage& TCompilerMessageLog::Add(const std::string& Line) {
   M.Number = CompilerMessageNumber(Line);
   M.Warning = M.Number == 0 ? -1 : WarningOfMessage(M.Number);
   M.Hidden = HidesMessage(M);
+  M.Accepted = Accepts(M);
   FMessages.push_back(std::move(M));
   Count(FMessages.size() - 1);
   return FMessages.back();
@@ -132,23 +143,32 @@ void TCompilerMessageLog::SetSwitches(const std::array<bool, CompilerWarningCoun
   FHiddenCounts = {};
   FHidden = 0;
   FShownWarnings = 0;
+  FAccepted = 0;
   FHasCompilerCount = false;
+  if (FAcceptor) FAcceptor->Restart();
   for (std::size_t I = 0; I < FMessages.size(); ++I) {
     FMessages[I].Hidden = HidesMessage(FMessages[I]);
+    FMessages[I].Accepted = Accepts(FMessages[I]);
     Count(I);
   }
 }
 
 std::string TCompilerMessageLog::CountLine(const THiddenNote& Note) const {
-  if (FHidden == 0) return {};
-  return (FShownWarnings == 0 ? std::string("No warnings") : Plural(FShownWarnings, "warning", "warnings")) + "; " +
-         std::to_string(FHidden) + " hidden by " + Note(FHiddenCounts);
+  if (FHidden + FAccepted == 0) return {};
+  std::string Line = FShownWarnings == 0 ? std::string("No warnings") : Plural(FShownWarnings, "warning", "warnings");
+  if (FHidden > 0) Line += "; " + std::to_string(FHidden) + " hidden by " + Note(FHiddenCounts);
+  if (FAccepted > 0) Line += "; " + std::to_string(FAccepted) + " accepted by " + FAcceptor->Name();
+  return Line;
 }
 
 std::optional<TShownMessage> TCompilerMessageLog::Present(std::size_t Index, bool WithHidden,
                                                           const THiddenNote& Note) const {
   const TCompilerMessage& M = FMessages.at(Index);
   const int I = static_cast<int>(Index);
+  if (M.Accepted) {
+    if (!WithHidden) return std::nullopt;
+    return TShownMessage{std::string(AcceptedMarker) + M.Text, true, I, true};
+  }
   if (M.Hidden) {
     if (!WithHidden) return std::nullopt;
     return TShownMessage{std::string(HiddenMarker) + M.Text, true, I};

@@ -50,6 +50,7 @@ test|tmux|have tmux|tests: a real terminal for the terminal IDE
 test|librsvg2-bin|have rsvg-convert|tests: renders the dialogs' pictures
 test|xvfb|have Xvfb|window tests: an X server without a screen
 test|xdotool|have xdotool|window tests: real X input
+test|python3-jsonschema|python3 -c "import jsonschema" >/dev/null 2>&1|tests: checks tavrin-cc's SARIF against its schema
 bench|libbenchmark-dev|[ -e /usr/include/benchmark/benchmark.h ]|benchmarks: Google Benchmark
 bench|tmux|have tmux|benchmarks: the terminal IDE's own time
 package|dpkg-dev|have dpkg-shlibdeps|packaging: the Debian package's library dependencies

@@ -175,6 +175,11 @@ std::string TScriptRunner::AskPath(TPathKind Kind) {
 
 void TScriptRunner::Quit() { FQuit = true; }
 
+bool TScriptRunner::KeepWaiting(const std::string& Message, std::chrono::milliseconds Waited) {
+  if (Waited.count() == 0) Notice(Message);
+  return Waited < std::chrono::seconds(10);
+}
+
 void TScriptRunner::ShowInformation(const std::string&, const std::string& Text) {
   FOut << PrintableLines(Text) << '\n';
 }

@@ -36,6 +36,10 @@ private:
   TSaveAnswer AskSaveChanges(const std::string& Title, const std::string& Question) override;
   std::string AskPath(TPathKind Kind) override;
   void Quit() override;
+  // A recovery note is left where it is, with a line that says so.
+  TRestoreAnswer AskRestore(const std::string&) override { return raNobodyToAsk; }
+  // Nobody can cancel: the wait is said once and given up after ten seconds.
+  bool KeepWaiting(const std::string& Message, std::chrono::milliseconds Waited) override;
   // A script's compile waits (TIde::Compile): the compiler's lines are written as they come.
   void CompileStarted(const TCompileStatus&) override {}
   void CompileProgress(const TCompileStatus&) override {}
