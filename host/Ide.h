@@ -24,6 +24,8 @@ struct TIdeOptions {
 // Why the open project is being left.
 enum TLeaveReason { lrNew, lrOpen, lrClose, lrExit };
 
+class THostMessageCommands;
+
 class TIde final : public TComponent {
 public:
   // One IDE at a time: it is what TWorkspace and VantorIDE answer for.
@@ -148,6 +150,7 @@ private:
   bool DropProject();
   // Writes the project's files and runs EvProjectSaved, all under the project's save lock.
   void SaveLocked(TProject& Project);
+  // Also makes the project's message file current when it makes warnings errors.
   TCompileRequest CompileRequest(const TProject& Project) const;
   // The compile has ended (Stopped: by StopCompile): the project's state, the notice, the front end.
   void EndCompile();
@@ -160,6 +163,7 @@ private:
   TCompilerMessageLog FMessageLog;
   unsigned FMessagesVersion = 0;
   std::unique_ptr<TCompileJob> FJob;
+  std::unique_ptr<THostMessageCommands> FHostCommands;
   TInterfacePtr<TProject> FCompiled;  // the project FJob compiles
   bool FJobBuild = false;
   double FCompileTimeout = 0;

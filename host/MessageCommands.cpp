@@ -28,7 +28,11 @@ std::vector<TMessageCommand> TMessageCommands::OfferedOn(const TCompilerMessage&
     if (std::find(C.Numbers.begin(), C.Numbers.end(), Message.Number) == C.Numbers.end()) continue;
     bool Accepted = true;
     if (C.OnUpdate) C.OnUpdate(Message, Accepted);
-    if (Accepted) Offered.push_back(C);
+    if (!Accepted) continue;
+    Offered.push_back(C);
+    std::string& Caption = Offered.back().Caption;
+    if (const std::size_t At = Caption.find("%d"); At != std::string::npos)
+      Caption.replace(At, 2, std::to_string(Message.Number));
   }
   return Offered;
 }

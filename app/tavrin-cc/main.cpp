@@ -10,6 +10,8 @@
 
 #include "app/tavrin-cc/ConfigFile.h"
 #include "host/CompilerMessages.h"
+#include "host/MessageAgreement.h"
+#include "host/MessageSettings.h"
 #include "host/Project.h"
 #include "host/ProjectLock.h"
 #include "host/WarningsAgreement.h"
@@ -102,6 +104,7 @@ int Compile(const TOptions& Options) {
   const std::string ConfigFile = ChangeFileExt(MainFile, ".cfg");
   TCompilerConfig Config;
   std::string Disagreement;
+  TProjectMessages Messages;
   {
     // Under the shared save lock: an IDE's save is seen before or after, never half done.
     TProjectLock Lock(MainFile, TProjectLock::plShared);
@@ -112,6 +115,9 @@ int Compile(const TOptions& Options) {
     std::array<bool, CompilerWarningCount> Off{};
     for (std::size_t I = 0; I < CompilerWarningCount; ++I) Off[I] = !Config.WarningSwitches[I];
     Disagreement = WarningsDisagreement(ChangeFileExt(MainFile, ".tof"), ConfigFile, Off);
+    Messages = ReadProjectMessages(MainFile, Config.HiddenNumbers, Config.Switches);
+    if (!Messages.Disagreement.empty())
+      Disagreement += (Disagreement.empty() ? "" : " ") + Messages.Disagreement;
   }
   if (Options.Check) {
     if (Disagreement.empty()) return 0;
@@ -126,6 +132,16 @@ int Compile(const TOptions& Options) {
   Request.WarningSwitches = Config.WarningSwitches;
   Request.ExtraSwitches = Config.Switches;
   Request.SwitchesOrigin = ConfigFile;
+  Request.HiddenNumbers = KnownNumbers(Config.HiddenNumbers);
+  if (Messages.OwnMessageFile) {
+    TMessageSettings Settings;
+    Settings.Errors = Messages.Errors;
+    TCompileRequest Made;
+    Made.MainFile = MainFile;
+    ApplyMessageSettings(Settings, Made);  // makes the file current; the .cfg names it already
+    Request.ErrorNumbers = Made.ErrorNumbers;
+    Request.OwnMessageSwitch = ProjectMessageSwitch(MainFile);
+  }
   std::fflush(stderr);
   std::fflush(stdout);
   // The lines are kept and written in large pieces, and soon enough that a slow compile's

@@ -60,7 +60,7 @@ protected:
   static std::vector<std::string> Passed(const TRun& R) { return SplitLines(R.Out); }
   std::vector<std::string> Expected(const std::vector<std::string>& Middle,
                                     const std::string& Main = "hello.tpr") const {
-    std::vector<std::string> All{"[-vwq]", "[-FE" + (Project / "out").string() + "]"};
+    std::vector<std::string> All{"[-vwhq]", "[-FE" + (Project / "out").string() + "]"};
     for (const std::string& M : Middle) All.push_back("[" + M + "]");
     All.push_back("[" + (Project / Main).string() + "]");
     return All;
@@ -115,7 +115,7 @@ TEST_F(TavrinCcTest, ProjectNamedWithoutExtensionOrByPathOrLikeASwitch) {
       {{"--", "-odd"}, Expected({"-O2"}, "-odd.tpr")},
       {{"--", "-odd.tpr"}, Expected({"-O2"}, "-odd.tpr")},
       {{"sub dir/two"},
-       {"[-vwq]", "[-FE" + (Project / "sub dir" / "out").string() + "]", "[-O3]",
+       {"[-vwhq]", "[-FE" + (Project / "sub dir" / "out").string() + "]", "[-O3]",
         "[" + (Project / "sub dir" / "two.tpr").string() + "]"}},
       {{"-B", "hello"}, Expected({"-O1", "-B"})},
       {{"hello", "--build"}, Expected({"-O1", "-B"})},

@@ -96,7 +96,7 @@ std::string Joined(const std::vector<std::string>& Lines) {
 TEST(CompilerArgumentsTest, MakeWithEveryWarningOn) {
   TCompileRequest Request;
   Request.MainFile = "/p/hello.tpr";
-  EXPECT_EQ(CompilerArguments(Request), (std::vector<std::string>{"-vwq", "-FE/p/out", "/p/hello.tpr"}));
+  EXPECT_EQ(CompilerArguments(Request), (std::vector<std::string>{"-vwhq", "-FE/p/out", "/p/hello.tpr"}));
 }
 
 TEST(CompilerArgumentsTest, SwitchedOffWarningsAreLeftForTheLogToHide) {
@@ -106,7 +106,7 @@ TEST(CompilerArgumentsTest, SwitchedOffWarningsAreLeftForTheLogToHide) {
   Request.WarningSwitches = {false, false, false, false, false, false};
   Request.ExtraSwitches = {"-Se5", "-Sen"};
   EXPECT_EQ(CompilerArguments(Request),
-            (std::vector<std::string>{"-vwq", "-FE/p/out", "-Se5", "-Sen", "/p/hello.tpr"}));
+            (std::vector<std::string>{"-vwhq", "-FE/p/out", "-Se5", "-Sen", "/p/hello.tpr"}));
 }
 
 TEST(CompilerArgumentsTest, WhereWarningsAreErrorsTheCompilerHidesThemInCatalogueOrder) {
@@ -172,7 +172,7 @@ TEST(CompilerArgumentsTest, BuildAddsRebuildAllAndExtraSwitchesStayWholeAndInOrd
   Request.ExtraSwitches = {"-Mobjfpc", "-Fu/a folder/with spaces", "-dDEBUG"};
   Request.OutputDir = "/elsewhere/bin";
   EXPECT_EQ(CompilerArguments(Request),
-            (std::vector<std::string>{"-vwq", "-FE/elsewhere/bin", "-Mobjfpc", "-Fu/a folder/with spaces", "-dDEBUG",
+            (std::vector<std::string>{"-vwhq", "-FE/elsewhere/bin", "-Mobjfpc", "-Fu/a folder/with spaces", "-dDEBUG",
                                       "-B", "/p/hello.tpr"}));
 }
 
@@ -267,7 +267,7 @@ TEST_F(FakeCompilerTest, EachArgumentArrivesWholeAndTheCompilerRunsInTheProjectF
   EXPECT_TRUE(Result.Succeeded);
   EXPECT_EQ(Result.ExitCode, 0);
   EXPECT_EQ(Result.Messages,
-            (std::vector<std::string>{Project.string(), "[-vwq]", "[-FE" + (Project / "out").string() + "]",
+            (std::vector<std::string>{Project.string(), "[-vwhq]", "[-FE" + (Project / "out").string() + "]",
                                       "[-Fu../shared units]", "[-dA B]", "[-k-L\"x\"]", "[-Sew]", "[-vm5077]",
                                       "[" + (Project / "hello.tpr").string() + "]"}));
   EXPECT_TRUE(fs::is_directory(Project / "out"));
