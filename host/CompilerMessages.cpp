@@ -156,8 +156,9 @@ bool TCompilerMessageLog::Recount(std::size_t Index) {
   if (!M.Hidden) {
     const std::size_t Digits = M.Text.find_first_of("0123456789", M.Text.find(')'));
     const std::size_t DigitsEnd = M.Text.find_first_not_of("0123456789", Digits);
-    FRecounted[Index] =
-        Digits == std::string::npos ? M.Text : M.Text.substr(0, Digits) + std::to_string(Shown) + M.Text.substr(DigitsEnd);
+    FRecounted[Index] = Digits == std::string::npos
+                            ? M.Text
+                            : M.Text.substr(0, Digits) + std::to_string(Shown) + M.Text.substr(DigitsEnd);
   }
   return true;
 }

@@ -111,7 +111,7 @@ private:
   std::string FNotCounted;
   bool FFinished = false;
   // Kept as the lines arrive.
-  std::vector<std::size_t> FShownIndex;  // the messages not hidden, in order
+  std::vector<std::size_t> FShownIndex;            // the messages not hidden, in order
   std::vector<int> FHiddenNumbers, FErrorNumbers;  // sorted
   THiddenTally FTally;
   int FHidden = 0;
@@ -131,9 +131,7 @@ private:
   // Takes message Index, just kept or filtered anew, into the counts and the index.
   void Count(std::size_t Index);
   std::size_t Leading() const noexcept { return FNotCounted.empty() ? 0 : 1; }
-  bool HasTrailingCount() const noexcept {
-    return FFinished && !FHasCompilerCount && (FHidden > 0 || FMadeErrors > 0);
-  }
+  bool HasTrailingCount() const noexcept { return FFinished && !FHasCompilerCount && (FHidden > 0 || FMadeErrors > 0); }
 };
 
 // Runs the compiler with Request, keeping its messages in Log (started with the request's

@@ -32,10 +32,13 @@ THostMessageCommands::THostMessageCommands(const TMessageFile& File) : TObject()
   std::vector<int> Hideable = File.NumbersOfKinds("HNW");
   // The six kinds keep the package's command, and the noise is hidden anyway.
   std::erase_if(Hideable, [](int N) { return WarningOfMessage(N) >= 0 || IsNoiseMessage(N); });
-  const std::vector<int> Warnings = File.NumbersOfKinds("W");
-  MessageCommands.Add({"Hide message %d for the project", Hideable, TMessageCommandUpdate(this, &THostMessageCommands::HideUpdate),
+  std::vector<int> Warnings = File.NumbersOfKinds("W");
+  std::erase_if(Warnings, [](int N) { return WarningOfMessage(N) >= 0; });
+  MessageCommands.Add({"Hide message %d for the project", Hideable,
+                       TMessageCommandUpdate(this, &THostMessageCommands::HideUpdate),
                        TMessageCommandExecute(this, &THostMessageCommands::HideExecute)});
-  MessageCommands.Add({"Show message %d again", Hideable, TMessageCommandUpdate(this, &THostMessageCommands::ShowUpdate),
+  MessageCommands.Add({"Show message %d again", Hideable,
+                       TMessageCommandUpdate(this, &THostMessageCommands::ShowUpdate),
                        TMessageCommandExecute(this, &THostMessageCommands::ShowExecute)});
   MessageCommands.Add({"Make warning %d an error for the project", Warnings,
                        TMessageCommandUpdate(this, &THostMessageCommands::ErrorUpdate),
@@ -69,8 +72,12 @@ void THostMessageCommands::WarningUpdate(const TCompilerMessage& M, bool& Offere
 }
 
 void THostMessageCommands::HideExecute(const TCompilerMessage& M) { Change(&TMessageSettings::Hidden, M.Number, true); }
-void THostMessageCommands::ShowExecute(const TCompilerMessage& M) { Change(&TMessageSettings::Hidden, M.Number, false); }
-void THostMessageCommands::ErrorExecute(const TCompilerMessage& M) { Change(&TMessageSettings::Errors, M.Number, true); }
+void THostMessageCommands::ShowExecute(const TCompilerMessage& M) {
+  Change(&TMessageSettings::Hidden, M.Number, false);
+}
+void THostMessageCommands::ErrorExecute(const TCompilerMessage& M) {
+  Change(&TMessageSettings::Errors, M.Number, true);
+}
 void THostMessageCommands::WarningExecute(const TCompilerMessage& M) {
   Change(&TMessageSettings::Errors, M.Number, false);
 }

@@ -4,11 +4,15 @@
 // change the active project's TMessageSettings and mark it modified.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "host/host.h"
 
 class TMessageFile;
+
+// How many commands the host registers (with the compiler's message file at hand).
+constexpr std::size_t HostMessageCommandCount = 4;
 
 class THostMessageCommands : public TObject {
 public:

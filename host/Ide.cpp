@@ -513,7 +513,8 @@ void TIde::RunMessageCommand(const TMessageCommand& Command, std::size_t Index) 
   const TCompilerMessage Message = FMessageLog.Messages().at(Index);
   Command.OnExecute(Message);
   FMessageLog.SetSwitches(DefOptions.WarningSwitches);
-  if (FProject) FMessageLog.SetNumbers(KnownNumbers(FProject->MessageSettings().Hidden), FProject->MessageSettings().Errors);
+  if (FProject)
+    FMessageLog.SetNumbers(KnownNumbers(FProject->MessageSettings().Hidden), FProject->MessageSettings().Errors);
   ++FMessagesVersion;
 }
 

@@ -24,8 +24,8 @@ TProjectMessages ReadProjectMessages(const std::string& MainFile, const std::vec
   auto Say = [&](const std::string& S) { Said += (Said.empty() ? "" : "; ") + S; };
   if (Ini.SectionExists(MessagesSection) || !ConfigHidden.empty()) {
     if (Settings.Hidden != ConfigHidden)
-      Say("\"" + Cfg + "\" hides " + (ConfigHidden.empty() ? "no message" : "-vm" + NumberList(ConfigHidden)) +
-          ", \"" + Tof + "\" [" + std::string(MessagesSection) + "] Hidden=" + NumberList(Settings.Hidden));
+      Say("\"" + Cfg + "\" hides " + (ConfigHidden.empty() ? "no message" : "-vm" + NumberList(ConfigHidden)) + ", \"" +
+          Tof + "\" [" + std::string(MessagesSection) + "] Hidden=" + NumberList(Settings.Hidden));
     if (Settings.Errors.empty() == Result.OwnMessageFile)
       Say("\"" + Tof + "\" makes " + (Settings.Errors.empty() ? "no warning" : NumberList(Settings.Errors)) +
           " errors, and \"" + Cfg + "\" " + (Result.OwnMessageFile ? "names" : "does not name") +

@@ -116,8 +116,7 @@ int Compile(const TOptions& Options) {
     for (std::size_t I = 0; I < CompilerWarningCount; ++I) Off[I] = !Config.WarningSwitches[I];
     Disagreement = WarningsDisagreement(ChangeFileExt(MainFile, ".tof"), ConfigFile, Off);
     Messages = ReadProjectMessages(MainFile, Config.HiddenNumbers, Config.Switches);
-    if (!Messages.Disagreement.empty())
-      Disagreement += (Disagreement.empty() ? "" : " ") + Messages.Disagreement;
+    if (!Messages.Disagreement.empty()) Disagreement += (Disagreement.empty() ? "" : " ") + Messages.Disagreement;
   }
   if (Options.Check) {
     if (Disagreement.empty()) return 0;

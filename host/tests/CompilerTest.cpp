@@ -115,15 +115,15 @@ TEST(CompilerArgumentsTest, WhereWarningsAreErrorsTheCompilerHidesThemInCatalogu
     std::array<bool, 6> Switches;
     const char* Hidden;  // the -vm argument, or null for none
   } Cases[] = {
-      {{true, true, true, true, true, true}, nullptr},
-      {{false, true, true, true, true, true}, "-vm5043,5066"},
-      {{true, false, true, true, true, true}, "-vm5065"},
-      {{true, true, false, true, true, true}, "-vm5044"},
-      {{true, true, true, false, true, true}, "-vm5077"},
-      {{true, true, true, true, false, true}, "-vm5076"},
-      {{true, true, true, true, true, false}, "-vm5074,5075"},
-      {{true, false, true, true, false, true}, "-vm5065,5076"},
-      {{false, false, false, false, false, false}, "-vm5043,5066,5065,5044,5077,5076,5074,5075"},
+      {{true, true, true, true, true, true}, "-vm11030,11031"},
+      {{false, true, true, true, true, true}, "-vm5043,5066,11030,11031"},
+      {{true, false, true, true, true, true}, "-vm5065,11030,11031"},
+      {{true, true, false, true, true, true}, "-vm5044,11030,11031"},
+      {{true, true, true, false, true, true}, "-vm5077,11030,11031"},
+      {{true, true, true, true, false, true}, "-vm5076,11030,11031"},
+      {{true, true, true, true, true, false}, "-vm5074,5075,11030,11031"},
+      {{true, false, true, true, false, true}, "-vm5065,5076,11030,11031"},
+      {{false, false, false, false, false, false}, "-vm5043,5066,5065,5044,5077,5076,5074,5075,11030,11031"},
   };
   for (const auto& Case : Cases) {
     TCompileRequest Request;
@@ -268,8 +268,8 @@ TEST_F(FakeCompilerTest, EachArgumentArrivesWholeAndTheCompilerRunsInTheProjectF
   EXPECT_EQ(Result.ExitCode, 0);
   EXPECT_EQ(Result.Messages,
             (std::vector<std::string>{Project.string(), "[-vwhq]", "[-FE" + (Project / "out").string() + "]",
-                                      "[-Fu../shared units]", "[-dA B]", "[-k-L\"x\"]", "[-Sew]", "[-vm5077]",
-                                      "[" + (Project / "hello.tpr").string() + "]"}));
+                                      "[-Fu../shared units]", "[-dA B]", "[-k-L\"x\"]", "[-Sew]",
+                                      "[-vm5077,11030,11031]", "[" + (Project / "hello.tpr").string() + "]"}));
   EXPECT_TRUE(fs::is_directory(Project / "out"));
 }
 
