@@ -1,5 +1,6 @@
 #include "drivers/Terminal.h"
 
+#include <termios.h>
 #include <unistd.h>
 
 #include <langinfo.h>
@@ -31,10 +32,17 @@ SCREEN* ActiveScreen = nullptr;
 constexpr int HandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 struct sigaction FormerActions[std::size(HandledSignals)];
 std::terminate_handler FormerTerminate = nullptr;
+// SIGTERM or SIGHUP, arrived and handed to the program by Read.
+volatile sig_atomic_t Pending = 0;
 
 // Gives the terminal back, then lets the signal do what it would have done without us (its
 // former handler, or ending the program with that signal).
 void RestoreOnSignal(int Signal) {
+  // The program is told through Read and ends when it has kept what it must; asked twice, it ends now.
+  if ((Signal == SIGTERM || Signal == SIGHUP) && Pending == 0) {
+    Pending = Signal;
+    return;
+  }
   if (ActiveScreen) endwin();  // what curses' own handler does too: the shell gets a sane terminal
   ActiveScreen = nullptr;
   for (std::size_t I = 0; I < std::size(HandledSignals); ++I)
@@ -234,7 +242,7 @@ TTerminal::TTerminal() {
   ActiveScreen = S;
   ActiveTerminal = this;
   FActive = true;
-  cbreak();  // Ctrl+C still interrupts: the handler below restores the terminal first
+  cbreak();
   noecho();
   // Ctrl+S and Ctrl+Q are keys (Save), not flow control; curses keeps this as its program mode.
   if (termios Modes{}; tcgetattr(STDIN_FILENO, &Modes) == 0) {
@@ -262,6 +270,14 @@ TTerminal::TTerminal() {
     }
   }
   curs_set(0);
+  // Ctrl+C is the IDE's key (it asks as Exit does), not an interrupt; Ctrl+Z and Ctrl+\ stay.
+  // Curses keeps this as its program mode; endwin gives the shell's mode back.
+  if (termios Mode{}; tcgetattr(STDIN_FILENO, &Mode) == 0) {
+    Mode.c_cc[VINTR] = _POSIX_VDISABLE;
+    tcsetattr(STDIN_FILENO, TCSANOW, &Mode);
+    def_prog_mode();
+  }
+  Pending = 0;
   // In place of curses' own handlers, which would end the program with status 1.
   struct sigaction Action = {};
   Action.sa_handler = RestoreOnSignal;
@@ -290,14 +306,6 @@ void TTerminal::RunOutside(const std::function<void()>& Run) {
     }
   } TakeBack;
   Run();
-}
-
-void TTerminal::SetInterruptAsKey(bool AsKey) {
-  if (!FActive) return;
-  if (AsKey)
-    raw();
-  else
-    cbreak();
 }
 
 void TTerminal::Restore() noexcept {
@@ -354,6 +362,8 @@ void TTerminal::Beep() {
   if (FActive) beep();
 }
 
+int TTerminal::PendingSignal() noexcept { return Pending; }
+
 TTerminalEvent TTerminal::Read() {
   std::optional<TTerminalEvent> Event;
   while (!Event) Event = ReadWithin(-1);
@@ -364,6 +374,10 @@ std::optional<TTerminalEvent> TTerminal::ReadWithin(int Milliseconds, int WakeFd
   TTerminalEvent Closed;
   Closed.Kind = teClosed;
   while (FActive) {
+    if (Pending != 0) {
+      Closed.Signal = Pending;
+      return Closed;
+    }
     errno = 0;
     int Code = ERR;
     if (Milliseconds >= 0) {
@@ -375,7 +389,10 @@ std::optional<TTerminalEvent> TTerminal::ReadWithin(int Milliseconds, int WakeFd
       if (Code == ERR) {
         pollfd Wait[2] = {{STDIN_FILENO, POLLIN, 0}, {WakeFd, POLLIN, 0}};
         const int Ready = poll(Wait, WakeFd >= 0 ? 2 : 1, Milliseconds);
-        if (Ready < 0 && errno == EINTR) return std::nullopt;
+        if (Ready < 0 && errno == EINTR) {
+          if (Pending != 0) continue;  // SIGTERM or SIGHUP: told above
+          return std::nullopt;
+        }
         if (Ready == 0 || (Ready > 0 && Wait[0].revents == 0)) return std::nullopt;
         errno = 0;
         Code = wgetch(stdscr);
@@ -385,6 +402,7 @@ std::optional<TTerminalEvent> TTerminal::ReadWithin(int Milliseconds, int WakeFd
     }
     if (Code == ERR) {
       if (errno == EINTR) continue;
+      Closed.Signal = Pending;
       return Closed;
     }
     if (Code == KEY_RESIZE) {

@@ -2,9 +2,11 @@
 // it is drivers/TerminalDriver.h.
 //
 // TTerminal owns the terminal while it exists and gives it back as it found it on every way
-// out: its destructor, SIGINT, SIGTERM, SIGHUP and SIGQUIT (which then end the program as they
-// would have), and std::terminate. Colours are used unless NO_COLOR is set. Frames are line
-// characters where the locale is UTF-8, '+', '-' and '|' elsewhere.
+// out: its destructor, SIGINT and SIGQUIT (which then end the program as they would have),
+// SIGTERM and SIGHUP, and std::terminate. Ctrl+C is a key (Ctrl+C), not SIGINT. SIGTERM and SIGHUP
+// are handed to the program: Read returns teClosed with the signal, so that it can keep what
+// would be lost before it ends; a second one ends the program at once. Colours are used unless NO_COLOR is set. Frames
+// are line characters where the locale is UTF-8, '+', '-' and '|' elsewhere.
 #pragma once
 
 #include <functional>
@@ -36,6 +38,7 @@ struct TTerminalEvent {
   int Row = -1;           // teMouse: the cell
   int Col = -1;
   bool Secondary = false;  // teMouse: the right button, which asks for a context menu
+  int Signal = 0;          // teClosed: SIGTERM or SIGHUP when that ended the session, else 0
 };
 
 // A key code as ncurses reads it, with the code that followed an Esc (or -1 for none) read as
@@ -62,9 +65,8 @@ public:
   // The same, waiting at most Milliseconds (-1: as long as it takes) and no longer than until
   // WakeFd (when not -1) is readable: nothing then.
   std::optional<TTerminalEvent> ReadWithin(int Milliseconds, int WakeFd = -1);
-  // True: Ctrl+C is a key (Ctrl with 'C'), not SIGINT; for a time in which it means something
-  // other than leaving the program.
-  void SetInterruptAsKey(bool AsKey);
+  // SIGTERM or SIGHUP when one has arrived, else 0.
+  static int PendingSignal() noexcept;
   void Beep();
 
   // Gives the terminal to Run (another program's screen, an editor) as the shell had it, and takes

@@ -11,8 +11,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
+#include "host/LineSplitter.h"
 #include "host/MessageSettings.h"
 #include "rtl/FileChecks.h"
 #include "rtl/FileHandle.h"
@@ -112,35 +114,26 @@ void OpenPseudoTerminal(TFileHandle& Master, TFileHandle& Slave) {
   if (Flags < 0 || fcntl(Master.Get(), F_SETFL, Flags | O_NONBLOCK) != 0) Fail("O_NONBLOCK");
 }
 
-int ExitCodeOf(int Status) {
-  if (WIFEXITED(Status)) return WEXITSTATUS(Status);
-  if (WIFSIGNALED(Status)) return 128 + WTERMSIG(Status);
-  return 1;
-}
-
-// Hands every complete line in Pending to the handler and keeps the unfinished rest.
-void DeliverLines(std::string& Pending, bool AtEnd, TCompileResult& Result,
-                  const std::function<void(const std::string&)>& OnMessage) {
-  std::size_t Start = 0;
-  for (;;) {
-    const std::size_t End = Pending.find('\n', Start);
-    if (End == std::string::npos) break;
-    std::string Line = Pending.substr(Start, End - Start);
-    if (!Line.empty() && Line.back() == '\r') Line.pop_back();
-    Start = End + 1;
-    Result.Messages.push_back(Line);
-    if (OnMessage) OnMessage(Result.Messages.back());
-  }
-  Pending.erase(0, Start);
-  if (AtEnd && !Pending.empty()) {
-    if (Pending.back() == '\r') Pending.pop_back();
-    Result.Messages.push_back(Pending);
-    Pending.clear();
-    if (OnMessage) OnMessage(Result.Messages.back());
-  }
+// The exit status, and the signal that ended the child (0 when it exited).
+void SetExitOf(int Status, TCompileResult& Result) {
+  Result.Signal = WIFSIGNALED(Status) ? WTERMSIG(Status) : 0;
+  if (WIFEXITED(Status))
+    Result.ExitCode = WEXITSTATUS(Status);
+  else if (Result.Signal != 0)
+    Result.ExitCode = 128 + Result.Signal;
+  else
+    Result.ExitCode = 1;
 }
 
 }  // namespace
+
+std::string SignalDescription(int Signal) {
+  const char* Abbreviation = sigabbrev_np(Signal);
+  const char* Meaning = strsignal(Signal);
+  std::string Text = Abbreviation ? std::string("SIG") + Abbreviation : "number " + std::to_string(Signal);
+  if (Meaning && *Meaning) Text += std::string(" (") + Meaning + ")";
+  return Text;
+}
 
 bool WarningsAreErrors(const std::vector<std::string>& Switches) {
   for (const std::string& S : Switches)
@@ -280,19 +273,22 @@ void TCompilerProcess::Reap(bool Block) {
   }
   if (Got == 0) return;  // still running
   FPid = -1;
-  FResult.ExitCode = Got < 0 ? 1 : ExitCodeOf(Status);
+  if (Got < 0)
+    FResult.ExitCode = 1;
+  else
+    SetExitOf(Status, FResult);
   FResult.Succeeded = FResult.ExitCode == 0;
 }
 
 bool TCompilerProcess::Poll(const std::function<void(const std::string&)>& OnMessage) {
   if (FOutput.Get() < 0) return false;
+  FOnMessage = &OnMessage;
   char Buffer[4096];
   // A bounded share per call, so that a flood of output leaves the caller time for its person.
   for (int Reads = 0; Reads < 16; ++Reads) {
     const ssize_t Count = read(FOutput.Get(), Buffer, sizeof Buffer);
     if (Count > 0) {
-      FPending.append(Buffer, static_cast<std::size_t>(Count));
-      DeliverLines(FPending, false, FResult, OnMessage);
+      FLines.Add(std::string_view(Buffer, static_cast<std::size_t>(Count)));
       continue;
     }
     if (Count < 0 && errno == EINTR) continue;
@@ -303,7 +299,7 @@ bool TCompilerProcess::Poll(const std::function<void(const std::string&)>& OnMes
       throw ECompilerError(Format("Cannot read the compiler's output. %s", {SysErrorMessage(Error)}));
     }
     FOutput.Close();
-    DeliverLines(FPending, true, FResult, OnMessage);
+    FLines.Finish();
     Reap(true);
     return false;
   }

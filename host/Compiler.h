@@ -12,6 +12,7 @@
 
 #include <sys/types.h>
 
+#include "host/LineSplitter.h"
 #include "host/WarningTable.h"  // the warnings a request switches, by their index
 #include "host/host.h"
 #include "rtl/FileHandle.h"
@@ -27,6 +28,10 @@ class ECompilerNotFound : public ECompilerError {
 
 // The name the compiler is looked up by on the PATH.
 constexpr char CompilerProgram[] = "fpc";
+
+// The most a project's .cfg is read to: its switches become the compiler's arguments, and the
+// system passes no more than a few hundred KB of those to a program in all.
+constexpr std::size_t MaxConfigFileSize = 1024 * 1024;
 
 struct TCompileRequest {
   std::string MainFile;  // the project's main file; made absolute before it is passed on
@@ -57,9 +62,13 @@ struct TCompileRequest {
 
 struct TCompileResult {
   int ExitCode = 0;  // the compiler's exit status; 128 + n when signal n ended it
+  int Signal = 0;    // the signal that ended the compiler, 0 when it exited
   bool Succeeded = false;
   std::vector<std::string> Messages;  // every line the compiler printed, without line ends
 };
+
+// "SIGSEGV (Segmentation fault)": a signal's name and what it means, for a person.
+std::string SignalDescription(int Signal);
 
 // The full path of Program as the PATH finds it (a name with a "/" is taken as it is), or empty.
 std::string FindOnPath(std::string_view Program);
@@ -106,8 +115,13 @@ private:
 
   pid_t FPid = -1;
   TFileHandle FOutput;
-  std::string FPending;
   TCompileResult FResult;
+  // The handler of the Poll under way, which the splitter's lines go to.
+  const std::function<void(const std::string&)>* FOnMessage = nullptr;
+  TLineSplitter FLines{[this](std::string Line) {
+    FResult.Messages.push_back(std::move(Line));
+    if (FOnMessage && *FOnMessage) (*FOnMessage)(FResult.Messages.back());
+  }};
 };
 
 // What RunCompiler checks and makes before it runs the compiler: the main file, the output

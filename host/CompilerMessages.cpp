@@ -135,10 +135,12 @@ void TCompilerMessageLog::Start(const std::array<bool, CompilerWarningCount>& Sw
   FHidden = 0;
   FShownWarnings = 0;
   FMadeErrors = 0;
+  FAccepted = 0;
   FHasCompilerCount = false;
   FShownMinor = {};
   FHiddenMinor = {};
   FRecounted.clear();
+  if (FAcceptor) FAcceptor->Restart();
 }
 
 bool TCompilerMessageLog::HidesMessage(const TCompilerMessage& M) const {
@@ -163,9 +165,17 @@ bool TCompilerMessageLog::Recount(std::size_t Index) {
   return true;
 }
 
+bool TCompilerMessageLog::Accepts(const TCompilerMessage& M) const {
+  return FAcceptor && !M.Hidden && IsWarning(M) && FAcceptor->Accept(M);
+}
+
 void TCompilerMessageLog::Count(std::size_t Index) {
   const TCompilerMessage& M = FMessages[Index];
   if (M.Number == WarningCountMessage) FHasCompilerCount = true;
+  if (M.Accepted) {
+    ++FAccepted;
+    return;
+  }
   const int Minor = MinorKind(M);
   if (M.Hidden) {
     if (Minor >= 0) ++FHiddenMinor[static_cast<std::size_t>(Minor)];
@@ -196,6 +206,7 @@ const TCompilerMessage& TCompilerMessageLog::Add(const std::string& Line) {
   M.Number = CompilerMessageNumber(Line);
   M.Warning = M.Number == 0 ? -1 : WarningOfMessage(M.Number);
   M.Hidden = HidesMessage(M);
+  M.Accepted = Accepts(M);
   FMessages.push_back(std::move(M));
   Recount(FMessages.size() - 1);
   Count(FMessages.size() - 1);
@@ -221,21 +232,25 @@ void TCompilerMessageLog::Refilter() {
   FHidden = 0;
   FShownWarnings = 0;
   FMadeErrors = 0;
+  FAccepted = 0;
   FHasCompilerCount = false;
   FShownMinor = {};
   FHiddenMinor = {};
   FRecounted.clear();
+  if (FAcceptor) FAcceptor->Restart();
   for (std::size_t I = 0; I < FMessages.size(); ++I) {
     FMessages[I].Hidden = HidesMessage(FMessages[I]);
     Recount(I);
+    FMessages[I].Accepted = Accepts(FMessages[I]);
     Count(I);
   }
 }
 
 std::string TCompilerMessageLog::CountLine(const THiddenNote& Note) const {
-  if (FHidden == 0 && FMadeErrors == 0) return {};
+  if (FHidden + FAccepted + FMadeErrors == 0) return {};
   std::string Line = FShownWarnings == 0 ? std::string("No warnings") : Plural(FShownWarnings, "warning", "warnings");
   if (FHidden > 0) Line += "; " + std::to_string(FHidden) + " hidden by " + Note(FTally);
+  if (FAccepted > 0) Line += "; " + std::to_string(FAccepted) + " accepted by " + FAcceptor->Name();
   if (FMadeErrors > 0) Line += "; " + std::to_string(FMadeErrors) + " made an error by " + Note(THiddenTally{});
   return Line;
 }
@@ -244,6 +259,10 @@ std::optional<TShownMessage> TCompilerMessageLog::Present(std::size_t Index, boo
                                                           const THiddenNote& Note) const {
   const TCompilerMessage& M = FMessages.at(Index);
   const int I = static_cast<int>(Index);
+  if (M.Accepted) {
+    if (!WithHidden) return std::nullopt;
+    return TShownMessage{std::string(AcceptedMarker) + M.Text, true, I, true};
+  }
   if (M.Hidden) {
     if (!WithHidden) return std::nullopt;
     return TShownMessage{std::string(HiddenMarker) + M.Text, true, I};

@@ -6,6 +6,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,8 @@
 
 // Marks a hidden message where it is shown all the same; plain text, so it survives NO_COLOR.
 constexpr std::string_view HiddenMarker = "[hidden] ";
+// Marks a warning that the project's baseline accepts, where it is shown all the same.
+constexpr std::string_view AcceptedMarker = "[accepted] ";
 
 // The compiler's message number of an output line: "hello.tpr(8,3) Warning: (5075) ..." and
 // "(3104) Compiling ..."; 0 for a line without one.
@@ -38,9 +41,21 @@ THiddenNote ConfigFileNote(const std::string& ConfigFileName);
 
 // One line as a front end shows it.
 struct TShownMessage {
-  std::string Text;  // with HiddenMarker in front of a hidden message
-  bool Hidden = false;
-  int Index = -1;  // in Messages(); -1 for the count line added after the last message
+  std::string Text;       // with HiddenMarker in front of a hidden message
+  bool Hidden = false;    // shown only in the peek: hidden, or accepted
+  int Index = -1;         // in Messages(); -1 for the count line added after the last message
+  bool Accepted = false;  // with AcceptedMarker in front
+};
+
+// Decides which of a compile's shown warnings are accepted, in the order they come, so that it
+// can count them off: Restart comes before the first of a compile and of each filtering anew.
+class IMessageAcceptor {
+public:
+  virtual ~IMessageAcceptor() = default;
+  virtual void Restart() = 0;
+  virtual bool Accept(const TCompilerMessage& Message) = 0;
+  // Who accepts, for the count line: "hello.wbl".
+  virtual std::string Name() const = 0;
 };
 
 // Says once why the compiler hid the switched-off warnings itself: "hidden warnings not counted:
@@ -71,6 +86,10 @@ public:
   // project's message file makes errors, are counted where the compiler reports them so. Kept
   // across Start; the kept messages are filtered anew.
   void SetNumbers(const std::vector<int>& Hidden, const std::vector<int>& Errors);
+  // Accepts warnings from now on, after the switches have hidden theirs; kept across Start.
+  // Empty: none are. Never asked about a line whose kind is not Warning.
+  void SetAcceptor(std::shared_ptr<IMessageAcceptor> Acceptor) { FAcceptor = std::move(Acceptor); }
+  const std::shared_ptr<IMessageAcceptor>& Acceptor() const noexcept { return FAcceptor; }
 
   const std::vector<TCompilerMessage>& Messages() const noexcept { return FMessages; }
   const std::array<bool, CompilerWarningCount>& Switches() const noexcept { return FSwitches; }
@@ -84,11 +103,12 @@ public:
   int HiddenCount() const noexcept { return FHidden; }
   // The compiler's errors that the project's message file made so.
   int MadeErrors() const noexcept { return FMadeErrors; }
-  // The compiler's warnings that are not hidden.
+  // The compiler's warnings that are neither hidden nor accepted.
   int ShownWarnings() const noexcept { return FShownWarnings; }
+  int AcceptedCount() const noexcept { return FAccepted; }
 
-  // "4 warnings; 2 hidden by " + Note, then "; 1 made an error by " + Note; empty when nothing is
-  // hidden or made an error.
+  // "4 warnings; 2 hidden by " + Note + "; 3 accepted by hello.wbl", then "; 1 made an error by "
+  // + Note; empty when nothing is hidden, accepted or made an error.
   std::string CountLine(const THiddenNote& Note) const;
   // How Message shows: nothing when hidden (unless WithHidden), the count line in place of the
   // compiler's own when something is hidden. For printing lines as they arrive.
@@ -117,6 +137,8 @@ private:
   int FHidden = 0;
   int FShownWarnings = 0;
   int FMadeErrors = 0;
+  int FAccepted = 0;
+  std::shared_ptr<IMessageAcceptor> FAcceptor;
   bool FHasCompilerCount = false;  // the compiler printed its own count line
   // Hints and notes shown and hidden so far: the compiler's "(1022) 2 hint(s) issued" counts
   // those it printed, so one the IDE hid is taken out of it, as the compiler told -vm does.
@@ -131,7 +153,10 @@ private:
   // Takes message Index, just kept or filtered anew, into the counts and the index.
   void Count(std::size_t Index);
   std::size_t Leading() const noexcept { return FNotCounted.empty() ? 0 : 1; }
-  bool HasTrailingCount() const noexcept { return FFinished && !FHasCompilerCount && (FHidden > 0 || FMadeErrors > 0); }
+  bool HasTrailingCount() const noexcept {
+    return FFinished && !FHasCompilerCount && FHidden + FAccepted + FMadeErrors > 0;
+  }
+  bool Accepts(const TCompilerMessage& M) const;
 };
 
 // Runs the compiler with Request, keeping its messages in Log (started with the request's

@@ -5,15 +5,20 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <optional>
 
+#include "host/Baseline.h"
 #include "host/Compiler.h"
 #include "host/CompilerTrust.h"
 #include "host/HostErrors.h"
 #include "host/HostMessageCommands.h"
+#include "host/MessageCommandGuard.h"
 #include "host/MessageFile.h"
 #include "host/PackageLeftovers.h"
 #include "host/ProjectLock.h"
+#include "host/RecoveryNote.h"
 #include "host/WarningsAgreement.h"
 #include "rtl/AtomicFile.h"
 #include "rtl/FileStreams.h"
@@ -208,7 +213,7 @@ void TIde::OpenProject(const std::string& Path) {
   if (!LeaveProject(lrOpen)) return;
   // Read under the shared lock, so that no save is seen half done.
   const std::string MainFile = ProjectPath(Path);
-  TProjectLock Lock(MainFile, TProjectLock::plShared);
+  TProjectLock Lock(MainFile, TProjectLock::plShared, LockWait());
   TInterfacePtr<TProject> Project = TProject::Open(MainFile);
   // Only a package that keeps [Warnings] writes both files anew on a save; without one, a
   // disagreement is the files' author's and no save of this IDE would change it.
@@ -224,10 +229,57 @@ void TIde::OpenProject(const std::string& Path) {
   Activate(Project, "Opened ");
   if (const std::string Unknown = UnknownMessageNumbers(Project->MessageSettings()); !Unknown.empty())
     Message(Project->OptionsFileName() + ": " + Unknown + "; they are left out of every compile");
-  if (Disagreement.empty()) return;
-  // The next save writes both files anew, which repairs them.
-  MarkProjectModified(Project.Get());
-  Message(Disagreement + " The project is marked modified.");
+  if (!Disagreement.empty()) {
+    // The next save writes both files anew, which repairs them.
+    MarkProjectModified(Project.Get());
+    Message(Disagreement + " The project is marked modified.");
+  }
+  OfferRecovery(*Project.Get());
+}
+
+void TIde::OfferRecovery(TProject& Project) {
+  std::optional<TOptionValues> Kept;
+  try {
+    Kept = ReadRecoveryNote(Project.FileName());
+  } catch (const Exception& E) {
+    Message(E.Message() + "; it is left as it is.");
+    return;
+  }
+  if (!Kept) return;
+  const std::string Note = RecoveryNoteFile(Project.FileName());
+  const TRestoreAnswer Answer =
+      FUi ? FUi->AskRestore("The IDE had to end with unsaved changes to " + Project.DisplayName() +
+                            ", and kept them in \"" + ExtractFileName(Note) + "\". Restore them?")
+          : raNobodyToAsk;
+  switch (Answer) {
+    case raRestore:
+      // Into the IDE only: the project's files change when the person saves.
+      Project.Values() = *Kept;
+      MarkProjectModified(&Project);
+      RemoveRecoveryNote(Project.FileName());
+      Message("Restored the unsaved changes to " + Project.DisplayName() + " from \"" + Note +
+              "\"; they are not saved yet");
+      break;
+    case raDiscard:
+      if (!RemoveRecoveryNote(Project.FileName()))
+        Message("Cannot remove the recovery note \"" + Note + "\". " + SysErrorMessage(errno));
+      break;
+    case raNobodyToAsk:
+      Message("\"" + Note + "\" keeps unsaved changes to " + Project.DisplayName() +
+              " from an IDE that had to end; it is left for the IDE on the terminal or in a window to offer back");
+      break;
+  }
+}
+
+std::string TIde::KeepForRecovery() {
+  if (!FProject || !FProject->State().Modified) return {};
+  WriteRecoveryNote(FProject->FileName(), FProject->Values());
+  return RecoveryNoteFile(FProject->FileName());
+}
+
+TProjectLock::TWait TIde::LockWait() {
+  if (FUi) return [this](const TProjectLock::TWaiting& W) { return FUi->KeepWaiting(W.Message, W.Waited); };
+  return WaitAtMost(std::chrono::seconds(10), nullptr);
 }
 
 void TIde::Activate(TInterfacePtr<TProject> Project, const std::string& Verb) {
@@ -273,7 +325,7 @@ void TIde::SaveProject() {
 }
 
 void TIde::SaveLocked(TProject& Project) {
-  TProjectLock Lock(Project.FileName(), TProjectLock::plExclusive);
+  TProjectLock Lock(Project.FileName(), TProjectLock::plExclusive, LockWait());
   // No other save of this project runs now: temporaries of its files are left over from a killed one.
   for (const std::string& File : {Project.FileName(), Project.OptionsFileName(), Project.ConfigFileName()})
     RemoveStaleTemporaries(File);
@@ -327,6 +379,8 @@ bool TIde::StartCompile(TCompileType Kind) {
   }
   TCompileRequest Request = CompileRequest(*Project.Get());
   Request.Build = Kind == ctBuild;
+  // The IDE reads the project's baseline of accepted warnings but never writes it.
+  FMessageLog.SetAcceptor(BaselineFilterFor(Request.MainFile, Request.ExtraSwitches));
   Message(std::string(Kind == ctBuild ? "Building " : "Compiling ") + Project->DisplayName());
   ++FMessagesVersion;
   FLastOutcome.clear();
@@ -369,6 +423,7 @@ void TIde::StopCompile() {
 void TIde::EndCompile() {
   TCompileStatus Status = CompileStatus();
   Status.State = FJob->Stopped() ? csStopped : FJob->Result().Succeeded ? csSucceeded : csFailed;
+  const int Signal = FJob->Result().Signal;  // the compiler's own end, not StopCompile's
   FJob.reset();
   TInterfacePtr<TProject> Project = FCompiled;
   FCompiled = TInterfacePtr<TProject>();
@@ -386,6 +441,7 @@ void TIde::EndCompile() {
       break;
     case csFailed:
       FLastOutcome = "Compile failed";
+      if (Signal != 0) FLastOutcome += ": the compiler was ended by the signal " + SignalDescription(Signal);
       break;
     case csStopped:
       FLastOutcome = "Compile stopped after " + SecondsText(Status.Seconds);
@@ -393,8 +449,20 @@ void TIde::EndCompile() {
     case csRunning:
       break;
   }
+  BaselineNotes(Status.State == csSucceeded, Status.State != csStopped && FJobBuild);
   Message(FLastOutcome);
   if (FUi) FUi->CompileEnded(Status);
+}
+
+void TIde::BaselineNotes(bool Succeeded, bool Rebuilt) {
+  const auto* Filter = dynamic_cast<const TBaselineFilter*>(FMessageLog.Acceptor().get());
+  if (!Filter) return;
+  if (const std::string Verdict = AcceptedVerdictLine(FMessageLog, Succeeded); !Verdict.empty()) Message(Verdict);
+  // Only a build that recompiled every unit printed every warning: after a make, the units it did
+  // not compile would make their entries look stale.
+  if (Rebuilt && Succeeded)
+    if (const std::string Stale = StaleLine(*Filter, "tavrin-cc --baseline-prune removes them"); !Stale.empty())
+      Message(Stale);
 }
 
 TCompileStatus TIde::CompileStatus() const {
@@ -511,7 +579,14 @@ std::vector<TMessageCommand> TIde::MessageCommandsOn(std::size_t Index) const {
 void TIde::RunMessageCommand(const TMessageCommand& Command, std::size_t Index) {
   // A copy: the command may change what is kept.
   const TCompilerMessage Message = FMessageLog.Messages().at(Index);
-  Command.OnExecute(Message);
+  try {
+    RunMessageCommandGuarded(Command, Message);
+  } catch (...) {
+    // What it changed before it failed is shown as it is now.
+    FMessageLog.SetSwitches(DefOptions.WarningSwitches);
+    ++FMessagesVersion;
+    throw;
+  }
   FMessageLog.SetSwitches(DefOptions.WarningSwitches);
   if (FProject)
     FMessageLog.SetNumbers(KnownNumbers(FProject->MessageSettings().Hidden), FProject->MessageSettings().Errors);

@@ -12,6 +12,7 @@
 #include "host/MainWindow.h"
 #include "host/Package.h"
 #include "host/Project.h"
+#include "host/ProjectLock.h"
 #include "host/SourcePlace.h"
 #include "rtl/Application.h"
 
@@ -65,6 +66,11 @@ public:
   // it, so that one that fails to open keeps it. False when the answer was Cancel.
   bool LeaveProject(TLeaveReason Reason);
   void SaveProject();
+  // The IDE is ending without a person's word (a signal, its terminal or display gone): the open
+  // project's unsaved changes go into a recovery note beside it (host/RecoveryNote.h), which the
+  // next open offers back; the project's own files stay as they are. Returns the note's path, or
+  // empty when nothing was unsaved. Raises when the note cannot be written.
+  std::string KeepForRecovery();
   // Compiles and waits for the end, as a session script does; true when the compiler succeeded.
   // A compile that runs longer than the timeout (SetCompileTimeout) is stopped and is an error.
   // No project, or no compiler, is an error.
@@ -151,9 +157,16 @@ private:
   // Writes the project's files and runs EvProjectSaved, all under the project's save lock.
   void SaveLocked(TProject& Project);
   // Also makes the project's message file current when it makes warnings errors.
+  // How a wait for another process's save lock goes: the front end's to show and cancel, and
+  // without one at most ten seconds.
+  TProjectLock::TWait LockWait();
+  // Offers back what a recovery note kept of the project just opened.
+  void OfferRecovery(TProject& Project);
   TCompileRequest CompileRequest(const TProject& Project) const;
   // The compile has ended (Stopped: by StopCompile): the project's state, the notice, the front end.
   void EndCompile();
+  // After a compile: what the baseline of accepted warnings has to say, if the project has one.
+  void BaselineNotes(bool Succeeded, bool Rebuilt);
 
   TIdeOptions FOptions;
   IIdeUi* FUi = nullptr;

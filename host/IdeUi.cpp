@@ -1,5 +1,7 @@
 #include "host/IdeUi.h"
 
+#include <cmath>
+
 #include "host/Ide.h"
 #include "rtl/Application.h"
 
@@ -14,7 +16,7 @@ const char* PathPromptTitle(TPathKind Kind) {
 }
 
 std::string SecondsText(double Seconds) {
-  const long Tenths = static_cast<long>(Seconds * 10 + 0.5);
+  const long Tenths = std::lround(Seconds * 10);
   return std::to_string(Tenths / 10) + "." + std::to_string(Tenths % 10) + " s";
 }
 

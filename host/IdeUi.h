@@ -2,6 +2,7 @@
 // IDE decides what to ask and when; a front end only puts the question to its person.
 #pragma once
 
+#include <chrono>
 #include <ostream>
 #include <string>
 
@@ -15,6 +16,10 @@ enum TPathKind { pkNewProject, pkOpenProject };
 // The answers to "Save the changes before leaving?"; saNobodyToAsk is a session without a person
 // (a script), where the IDE applies its own rule.
 enum TSaveAnswer { saSave, saDontSave, saCancel, saNobodyToAsk };
+
+// The answers to "Restore the unsaved changes that a recovery note kept?"; raNobodyToAsk leaves
+// the note where it is for a session that has a person.
+enum TRestoreAnswer { raRestore, raDiscard, raNobodyToAsk };
 
 // How a compile stands, for a front end to show.
 enum TCompileState { csRunning, csSucceeded, csFailed, csStopped };
@@ -41,6 +46,12 @@ public:
   virtual std::string AskPath(TPathKind Kind) = 0;
   // File > Exit, once the project is left: the front end ends its session.
   virtual void Quit() = 0;
+  // Asks whether to restore the unsaved changes a recovery note beside the project kept.
+  virtual TRestoreAnswer AskRestore(const std::string& Question) = 0;
+  // Called while another process holds the project's save lock: at once and then about every
+  // 50 ms, Message saying who holds it. The front end shows it and lets its person cancel: false
+  // gives up the wait (and the command with it).
+  virtual bool KeepWaiting(const std::string& Message, std::chrono::milliseconds Waited) = 0;
   // The life of a compile, which runs beside the front end: Started once, Progress after each
   // line the compiler printed (the line itself comes as a Notice when it is shown) and as time
   // passes, Ended once, however it ended. The front end keeps handling its person's input

@@ -5,5 +5,5 @@
 #include <string>
 
 // Raises EPackageError naming Path unless it is a regular file holding a shared library for
-// this machine's word size and byte order whose loadable segments all lie inside the file.
+// this machine (its processor, word size and byte order) whose loadable segments all lie inside the file.
 void CheckPackageFile(const std::string& Path);

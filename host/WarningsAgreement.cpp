@@ -1,5 +1,6 @@
 #include "host/WarningsAgreement.h"
 
+#include "host/Compiler.h"
 #include "rtl/FileStreams.h"
 #include "rtl/IniFiles.h"
 #include "rtl/SysUtils.h"
@@ -36,7 +37,7 @@ std::array<bool, CompilerWarningCount> ConfigWarningsOff(std::string_view Text) 
 
 std::string WarningsDisagreement(const std::string& OptionsFile, const std::string& ConfigFile) {
   if (!TIniFile(OptionsFile).SectionExists(WarningsSection)) return "";
-  const TFileContent Config = ReadFileContent(ConfigFile);
+  const TFileContent Config = ReadFileContent(ConfigFile, MaxConfigFileSize);
   return WarningsDisagreement(OptionsFile, ConfigFile,
                               ConfigWarningsOff(std::string_view(Config.Data.get(), Config.Size)));
 }

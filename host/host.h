@@ -150,10 +150,11 @@ extern TProjectEvent EvProjectSaved;         // a project and its options and co
 
 // A line of the last compile's output, as the IDE keeps it.
 struct TCompilerMessage {
-  std::string Text;     // as the compiler printed it
-  int Number = 0;       // the compiler's message number, "(5065)"; 0 for a line without one
-  int Warning = -1;     // the project warning it is, an index into WarningSwitches; -1 for none
-  bool Hidden = false;  // hidden by the project's settings: its WarningSwitches, or a number it hides
+  std::string Text;       // as the compiler printed it
+  int Number = 0;         // the compiler's message number, "(5065)"; 0 for a line without one
+  int Warning = -1;       // the project warning it is, an index into WarningSwitches; -1 for none
+  bool Hidden = false;    // hidden by the project's settings: its WarningSwitches, or a number it hides
+  bool Accepted = false;  // a warning the project's baseline of accepted warnings accounts for
 };
 
 // Commands on a compiler message. The IDE's messages pane offers a registered command on a

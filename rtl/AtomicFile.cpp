@@ -101,6 +101,14 @@ TWriteTarget CheckReplaceable(const std::string& FileName) {
   const std::string Folder = DirectoryOf(Target.Path);
   if (faccessat(AT_FDCWD, Folder.empty() ? "." : Folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
     RaiseNoTemp(FileName, Target.Exists, errno);
+  // The temporary's name is longer than the file's: a file whose path just fits opens, and only
+  // its temporary would be refused, so that is the path the error names.
+  const std::string Temp = TempName(Target.Path, std::string(6, 'X'));
+  if (Temp.size() >= PATH_MAX)
+    throw EFCreateError(Format("Cannot write file \"%s\": its temporary \"%s\" would have a path of %d bytes, "
+                               "more than the %d the system allows",
+                               {FileName, Temp, static_cast<int>(Temp.size()), PATH_MAX - 1}),
+                        ENAMETOOLONG);
   return Target;
 }
 

@@ -218,21 +218,31 @@ int OpenFileForReading(const std::string& FileName, struct stat& Info) {
 
 namespace {
 
+[[noreturn]] void RaiseTooLarge(const std::string& FileName, uint64_t Size, size_t Limit) {
+  const std::string Holds = Size > 0 ? "It holds " + std::to_string(Size) + " bytes" : "It holds more";
+  throw EReadError(Format("Cannot read file \"%s\". %s, more than the %s a file of its kind may hold",
+                          {FileName, Holds, std::to_string(Limit)}),
+                   EFBIG);
+}
+
 // The work of ReadFileContent.
-TFileContent ReadWholeFile(const std::string& FileName) {
+TFileContent ReadWholeFile(const std::string& FileName, size_t Limit) {
   TFileContent Content;
   struct stat Info {};
   const int Handle = OpenFileForReading(FileName, Info);
   if (Handle < 0) return Content;
   const TFileHandle Guard(Handle);
   Content.Exists = true;
+  const auto Known = static_cast<uint64_t>(std::max<off_t>(Info.st_size, 0));
+  if (Known > Limit) RaiseTooLarge(FileName, Known, Limit);
   // One byte more than the file's size sees the end in the first pass; a file that grows, or
   // one whose size the system does not know, gets more room as it goes.
-  size_t Capacity = (Info.st_size > 0 ? static_cast<size_t>(Info.st_size) : 4096) + 1;
+  size_t Capacity = (Known > 0 ? static_cast<size_t>(Known) : 4096) + 1;
   Content.Data = std::make_unique_for_overwrite<char[]>(Capacity);
   for (;;) {
     if (Content.Size == Capacity) {
-      const size_t Larger = Capacity * 2;
+      // Never more than one byte past the limit: that byte is enough to tell.
+      const size_t Larger = Limit == SIZE_MAX ? Capacity * 2 : std::min(Capacity * 2, Limit + 1);
       auto Grown = std::make_unique_for_overwrite<char[]>(Larger);
       std::memcpy(Grown.get(), Content.Data.get(), Content.Size);
       Content.Data = std::move(Grown);
@@ -242,12 +252,14 @@ TFileContent ReadWholeFile(const std::string& FileName) {
     if (N < 0) RaiseRead(FileName, errno);
     if (N == 0) break;
     Content.Size += static_cast<size_t>(N);
+    // Grown while it was read: refused before it takes more memory.
+    if (Content.Size > Limit) RaiseTooLarge(FileName, 0, Limit);
   }
   return Content;
 }
 
 }  // namespace
 
-TFileContent ReadFileContent(const std::string& FileName) {
-  return WithFileNamed(FileName, faRead, [&] { return ReadWholeFile(FileName); });
+TFileContent ReadFileContent(const std::string& FileName, size_t Limit) {
+  return WithFileNamed(FileName, faRead, [&] { return ReadWholeFile(FileName, Limit); });
 }

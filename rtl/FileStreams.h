@@ -77,8 +77,9 @@ struct TFileContent {
 
 // Reads a whole file. A file that is missing reads as not existing; one that exists but cannot be
 // read (no permission, a folder, an I/O error) raises EFOpenError or EReadError naming the file and
-// the OS's reason.
-TFileContent ReadFileContent(const std::string& FileName);
+// the OS's reason. One larger than Limit bytes raises EReadError naming the file, its size and the
+// limit, before more than the limit is read.
+TFileContent ReadFileContent(const std::string& FileName, size_t Limit = SIZE_MAX);
 
 // Opens FileName for reading as every reader here does (through the test seam, retrying after a
 // signal, only a regular file after links) and gives its status in Info; -1 when it is missing

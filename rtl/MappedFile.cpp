@@ -19,13 +19,15 @@ struct TGuard {
 };
 thread_local TGuard* volatile GGuard = nullptr;
 
+// Ours is in place only while a scan runs, on any thread: installed by the first scan to start
+// and taken out by the last to end, so that a package that sets or restores a SIGBUS handler
+// between searches (at its registration, at its unload) can neither undo it nor be undone by it.
+// Previous is the handler that was in place when ours went in.
 struct sigaction GPrevious {};
-std::once_flag GInstalled;
+std::mutex GInstallLock;
+int GScans = 0;
 
-void OnBusError(int Signal, siginfo_t* Info, void* Context) {
-  TGuard* const Guard = GGuard;
-  const char* const Address = static_cast<const char*>(Info->si_addr);
-  if (Guard && Address >= Guard->Low && Address < Guard->High) siglongjmp(Guard->Jump, 1);
+void PassOn(int Signal, siginfo_t* Info, void* Context) {
   // Not a fault of ours: whoever handled it before us does, or the process ends as it would have.
   if ((GPrevious.sa_flags & SA_SIGINFO) && GPrevious.sa_sigaction) {
     GPrevious.sa_sigaction(Signal, Info, Context);
@@ -43,7 +45,19 @@ void OnBusError(int Signal, siginfo_t* Info, void* Context) {
   if (Sent) raise(Signal);
 }
 
-void InstallHandler() {
+void OnBusError(int Signal, siginfo_t* Info, void* Context) {
+  TGuard* const Guard = GGuard;
+  const char* const Address = static_cast<const char*>(Info->si_addr);
+  // Only the kernel's own report of a fault (si_code > 0) says where an access failed; a signal
+  // sent by a process (kill, sigqueue: 0 or less) carries no address, whatever its fields hold.
+  const bool Fault = Info->si_code > 0;
+  if (Guard && Fault && Address >= Guard->Low && Address < Guard->High) siglongjmp(Guard->Jump, 1);
+  PassOn(Signal, Info, Context);
+}
+
+void EnterScan() {
+  const std::lock_guard<std::mutex> Lock(GInstallLock);
+  if (GScans++ > 0) return;
   struct sigaction Action {};
   Action.sa_sigaction = OnBusError;
   // No mask change while handling: the long jump out then leaves the thread's mask as it was.
@@ -51,6 +65,24 @@ void InstallHandler() {
   sigemptyset(&Action.sa_mask);
   sigaction(SIGBUS, &Action, &GPrevious);
 }
+
+void LeaveScan() {
+  const std::lock_guard<std::mutex> Lock(GInstallLock);
+  if (--GScans > 0) return;
+  // Back to what was there, unless someone replaced ours meanwhile: theirs then stays.
+  struct sigaction Current {};
+  sigaction(SIGBUS, nullptr, &Current);
+  if ((Current.sa_flags & SA_SIGINFO) && Current.sa_sigaction == OnBusError) sigaction(SIGBUS, &GPrevious, nullptr);
+}
+
+// Keeps ours in place for as long as it lives.
+class TScanInstall {
+public:
+  TScanInstall() { EnterScan(); }
+  ~TScanInstall() { LeaveScan(); }
+  TScanInstall(const TScanInstall&) = delete;
+  TScanInstall& operator=(const TScanInstall&) = delete;
+};
 
 // The scan itself, apart from the frame that set the jump: nothing here needs destroying.
 struct TScanCall {
@@ -80,7 +112,6 @@ TMappedFile::~TMappedFile() {
 
 bool TMappedFile::Map(int Handle, uint64_t Size) noexcept {
   if (FData || Size == 0 || Size > SIZE_MAX) return false;
-  std::call_once(GInstalled, InstallHandler);
   void* const Data = mmap(nullptr, static_cast<size_t>(Size), PROT_READ, MAP_PRIVATE, Handle, 0);
   if (Data == MAP_FAILED) return false;
   FData = static_cast<const char*>(Data);
@@ -90,6 +121,7 @@ bool TMappedFile::Map(int Handle, uint64_t Size) noexcept {
 
 bool TMappedFile::Scan(uint64_t From, uint64_t To, TScanner Scanner, const void* Context,
                        uint64_t& Hit) const noexcept {
+  const TScanInstall Installed;
   TGuard Guard;
   Guard.Low = FData;
   Guard.High = FData + FSize;

@@ -6,8 +6,9 @@
 
 // A read-only mapping of a whole file. Touching a mapped page that the file no longer reaches (someone
 // truncated it) raises SIGBUS; so the bytes are never handed out, only scanned through Scan, which
-// turns that signal into a result. The first mapping installs a SIGBUS handler for the process that
-// answers only faults inside a running scan and passes every other one on to the handler it found.
+// turns that signal into a result. While a scan runs, a SIGBUS handler of its own is in place for the
+// process: it answers only the system's faults inside a running scan and passes every other SIGBUS
+// on to the handler it found; between scans whatever handler the process set is in charge.
 class TMappedFile {
 public:
   // Scans Data[0, Size); Data[-1] and Data[Size] are readable. Returns the first position it wants,

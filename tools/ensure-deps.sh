@@ -25,6 +25,8 @@ have pkg-config || need+=(pkg-config)
 [ -e /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf ] || need+=(fonts-dejavu-core)
 have Xvfb || need+=(xvfb)
 have xdotool || need+=(xdotool)
+# The SARIF test validates tavrin-cc's output against the schema with it.
+python3 -c "import jsonschema" >/dev/null 2>&1 || need+=(python3-jsonschema)
 if [ "${TAVRIN_VALGRIND:-0}" = 1 ]; then have valgrind || need+=(valgrind); fi
 if [ "${TAVRIN_FUZZ:-0}" = 1 ]; then  # ./run fuzz: clang with libFuzzer
   have clang++-14 || need+=(clang-14)

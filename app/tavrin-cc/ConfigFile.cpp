@@ -5,6 +5,7 @@
 #include "host/Compiler.h"
 #include "host/MessageSettings.h"
 #include "rtl/FileStreams.h"
+#include "rtl/PrintableText.h"
 
 namespace {
 
@@ -26,13 +27,13 @@ void ParseLine(std::string_view Line, const std::string& FileName, int LineNo, T
     throw EConfigError(
         Format("%s, line %d: \"%s\" is not a compiler switch; each line holds one switch, "
                "starting with \"-\".",
-               {FileName, LineNo, Line}));
+               {PrintableText(FileName), LineNo, PrintableText(Line)}));
   // An argument ends at a zero byte; passing the rest on silently would change the switch.
   if (Line.find('\0') != std::string_view::npos)
-    throw EConfigError(Format("%s, line %d: the switch holds a zero byte.", {FileName, LineNo}));
+    throw EConfigError(Format("%s, line %d: the switch holds a zero byte.", {PrintableText(FileName), LineNo}));
   if (IsHideSwitch(Line)) {
     try {
-      for (const int N : HideSwitchNumbers(Line, Format("%s, line %d", {FileName, LineNo})))
+      for (const int N : HideSwitchNumbers(Line, Format("%s, line %d", {PrintableText(FileName), LineNo})))
         TMessageSettings::Include(Config.HiddenNumbers, N, true);
     } catch (const EConvertError& E) {
       throw EConfigError(E.Message() + ".");
@@ -48,7 +49,7 @@ void ParseLine(std::string_view Line, const std::string& FileName, int LineNo, T
     Config.WarningSwitches[*Index] = false;
   } else if (OnWarning) {
     OnWarning(Format("%s, line %d: unknown warning \"%s\" ignored; the names are %s.",
-                     {FileName, LineNo, Name, KnownNames()}));
+                     {PrintableText(FileName), LineNo, PrintableText(Name), KnownNames()}));
   }
 }
 
@@ -73,7 +74,7 @@ TCompilerConfig ParseCompilerConfig(std::string_view Text, const std::string& Fi
 }
 
 TCompilerConfig ReadCompilerConfig(const std::string& FileName, const TConfigWarning& OnWarning) {
-  const TFileContent Content = ReadFileContent(FileName);
+  const TFileContent Content = ReadFileContent(FileName, MaxConfigFileSize);
   if (!Content.Exists)
     throw EFOpenError(Format("Cannot open file \"%s\". %s", {FileName, SysErrorMessage(ENOENT)}), ENOENT);
   return ParseCompilerConfig(std::string_view(Content.Data.get(), Content.Size), FileName, OnWarning);

@@ -1,22 +1,27 @@
-// tavrin-cc: compiles a project with Free Pascal, honouring the switches of its .cfg file.
+// tavrin-cc: compiles projects with Free Pascal, honouring the switches of their .cfg files.
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
-#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "app/tavrin-cc/ConfigFile.h"
-#include "host/CompilerMessages.h"
-#include "host/MessageAgreement.h"
-#include "host/MessageSettings.h"
-#include "host/Project.h"
-#include "host/ProjectLock.h"
-#include "host/WarningsAgreement.h"
+#include "app/tavrin-cc/Json.h"
+#include "app/tavrin-cc/MultiProject.h"
+#include "app/tavrin-cc/Options.h"
+#include "app/tavrin-cc/ProjectRun.h"
+#include "app/tavrin-cc/Sarif.h"
+#include "host/Compiler.h"
 #include "rtl/Application.h"
+#include "rtl/AtomicFile.h"
+#include "rtl/FileStreams.h"
 #include "rtl/PacedOutput.h"
+#include "rtl/PrintableText.h"
 #include "rtl/SysUtils.h"
 
 #ifndef TAVRIN_VERSION
@@ -28,132 +33,72 @@ namespace {
 constexpr int ExitFailure = 1;
 constexpr int ExitUsage = 2;
 
-const char* const Usage =
-    "Usage: tavrin-cc [-B] [--show-hidden] [--] PROJECT\n"
-    "       tavrin-cc --check [--] PROJECT\n"
-    "Compiles the project PROJECT (its main file, \"hello.tpr\"; a name without an extension gets\n"
-    "\".tpr\") with the Free Pascal compiler \"fpc\", using the switches in the project's .cfg file\n"
-    "beside it (\"hello.cfg\"). A line \"-w-NAME\" there hides one warning; the names are\n"
-    "SYMBOL_DEPRECATED, SYMBOL_LIBRARY, SYMBOL_PLATFORM, UNIT_LIBRARY, UNIT_PLATFORM and\n"
-    "UNIT_DEPRECATED. Every other line is passed on to the compiler as one switch. The program\n"
-    "and its units go to the folder \"out\" beside the main file. When warnings are hidden, the\n"
-    "compiler's count of warnings is replaced by one that says how many each line hid. Where a\n"
-    "source's {$WARN} or {$WARNINGS}, a -Sew in any configuration the compiler reads, or a -Fr\n"
-    "could decide about them, the compiler hides them itself and a first line says why.\n"
-    "\n"
-    "Before compiling it compares the .cfg's \"-w-\" lines with the section [Warnings] of the\n"
-    "project's .tof and warns when they disagree, as a save that was cut short leaves them.\n"
-    "\n"
-    "  -B, --build   recompile every unit, not only those that changed\n"
-    "      --show-hidden  print the hidden warnings too, marked \"[hidden]\"\n"
-    "      --check   only compare the .cfg with the .tof: exit 0 when they agree, 1 when not\n"
-    "  -h, --help    show this help and exit\n"
-    "      --version show the version and exit\n"
-    "\n"
-    "Exit status: the compiler's (0 when it succeeded), 2 for a wrong command line, 1 for any\n"
-    "other error; with --check 0 or 1 as above.\n";
-
-class EUsageError : public Exception {
-  using Exception::Exception;
-};
-
-struct TOptions {
-  bool Help = false;
-  bool Version = false;
-  bool Build = false;
-  bool ShowHidden = false;
-  bool Check = false;
-  std::string Project;
-};
-
-TOptions ParseCommandLine(int Argc, char** Argv) {
-  TOptions Options;
-  bool OptionsEnded = false;
-  for (int I = 1; I < Argc; ++I) {
-    const std::string Arg = Argv[I];
-    if (!OptionsEnded && Arg.size() > 1 && Arg[0] == '-') {
-      if (Arg == "--")
-        OptionsEnded = true;
-      else if (Arg == "--help" || Arg == "-h")
-        Options.Help = true;
-      else if (Arg == "--version")
-        Options.Version = true;
-      else if (Arg == "-B" || Arg == "--build")
-        Options.Build = true;
-      else if (Arg == "--show-hidden")
-        Options.ShowHidden = true;
-      else if (Arg == "--check")
-        Options.Check = true;
-      else
-        throw EUsageError(Format("Unknown option \"%s\"", {Arg}));
-      continue;
-    }
-    if (!Options.Project.empty()) throw EUsageError(Format("Only one project can be compiled, not also \"%s\"", {Arg}));
-    if (Arg.empty()) throw EUsageError("The project name is empty");
-    Options.Project = Arg;
+void WriteSarif(const TOptions& Options, const std::vector<const TProjectRun*>& Runs) {
+  TSarifTool Tool;
+  Tool.Version = TAVRIN_VERSION;
+  try {
+    RunCompilerIn({"-iV"}, "/", [&](const std::string& Line) {
+      if (Tool.CompilerVersion.empty()) Tool.CompilerVersion = Line;
+    });
+  } catch (const Exception&) {
+    // Without a compiler every run has said so; the log names no version.
   }
-  if (!Options.Help && !Options.Version && Options.Project.empty()) throw EUsageError("No project given");
-  return Options;
+  if (const std::string MessageFile = CompilerMessageFileName(); !MessageFile.empty()) {
+    const TFileContent Content = ReadFileContent(MessageFile);
+    Tool.RuleTexts = ReadCompilerMessageFile(std::string(Content.Data.get(), Content.Size));
+  }
+  AtomicWriteFile(Options.Sarif, SarifLog(Runs, Tool, Options.ShowHidden));
 }
 
-int Compile(const TOptions& Options) {
-  // Absolute, so that messages name the file whatever the current folder; as the IDE reads a
-  // project name, so that a folder or a missing folder is the same error.
-  const std::string MainFile = ProjectPath(Options.Project);
-  CheckMainFile(MainFile);
-  const std::string ConfigFile = ChangeFileExt(MainFile, ".cfg");
-  TCompilerConfig Config;
-  std::string Disagreement;
-  TProjectMessages Messages;
-  {
-    // Under the shared save lock: an IDE's save is seen before or after, never half done.
-    TProjectLock Lock(MainFile, TProjectLock::plShared);
-    Config = ReadCompilerConfig(ConfigFile, [](const std::string& Message) {
-      std::fprintf(stderr, "tavrin-cc: warning: %s\n", Message.c_str());
-    });
-    // Compared as compiled: by the switches just read, not by a second reading.
-    std::array<bool, CompilerWarningCount> Off{};
-    for (std::size_t I = 0; I < CompilerWarningCount; ++I) Off[I] = !Config.WarningSwitches[I];
-    Disagreement = WarningsDisagreement(ChangeFileExt(MainFile, ".tof"), ConfigFile, Off);
-    Messages = ReadProjectMessages(MainFile, Config.HiddenNumbers, Config.Switches);
-    if (!Messages.Disagreement.empty()) Disagreement += (Disagreement.empty() ? "" : " ") + Messages.Disagreement;
-  }
-  if (Options.Check) {
-    if (Disagreement.empty()) return 0;
-    std::fprintf(stderr, "tavrin-cc: %s\n", Disagreement.c_str());
-    return ExitFailure;
-  }
-  if (!Disagreement.empty()) std::fprintf(stderr, "tavrin-cc: warning: %s\n", Disagreement.c_str());
-
-  TCompileRequest Request;
-  Request.MainFile = MainFile;
-  Request.Build = Options.Build;
-  Request.WarningSwitches = Config.WarningSwitches;
-  Request.ExtraSwitches = Config.Switches;
-  Request.SwitchesOrigin = ConfigFile;
-  Request.HiddenNumbers = KnownNumbers(Config.HiddenNumbers);
-  if (Messages.OwnMessageFile) {
-    TMessageSettings Settings;
-    Settings.Errors = Messages.Errors;
-    TCompileRequest Made;
-    Made.MainFile = MainFile;
-    ApplyMessageSettings(Settings, Made);  // makes the file current; the .cfg names it already
-    Request.ErrorNumbers = Made.ErrorNumbers;
-    Request.OwnMessageSwitch = ProjectMessageSwitch(MainFile);
-  }
-  std::fflush(stderr);
+// One project: its lines as they come, as ever.
+int RunOne(const TOptions& Options) {
+  TProjectRun Run;
+  Run.Given = Options.Projects.front();
   std::fflush(stdout);
   // The lines are kept and written in large pieces, and soon enough that a slow compile's
-  // progress shows; an error below unwinds through the flush before it is printed.
+  // progress shows; standard error waits for what is kept to be out.
   TPacedOutput Out(STDOUT_FILENO);
-  TCompilerMessageLog Log;
-  const TCompileResult Result = RunCompilerLogged(
-      Request, Log, Options.ShowHidden, ConfigFileNote(ExtractFileName(ConfigFile)), [&Out](const TShownMessage& Line) {
-        Out.Write(Line.Text);
-        Out.Write("\n");
-      });
+  Run.Out = [&Out](std::string_view S) { Out.Write(S); };
+  Run.Err = [&Out](std::string_view S) {
+    Out.Flush();
+    std::fwrite(S.data(), 1, S.size(), stderr);
+    std::fflush(stderr);
+  };
+  RunProject(Options, Run);
+  if (Options.Format == ofJson) Out.Write(ProjectJson(Run) + "\n");
   Out.Flush();
-  return Result.ExitCode;
+  if (!Options.Sarif.empty()) WriteSarif(Options, {&Run});
+  return Run.ExitCode;
+}
+
+int RunMany(const TOptions& Options, const std::vector<std::string>& Projects) {
+  const int Jobs =
+      Options.Jobs > 0 ? Options.Jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  const bool Json = Options.Format == ofJson;
+  const auto Runs = RunProjects(Options, Projects, Jobs, [&](const TProjectRun& Run) {
+    std::string Block;
+    if (Json) {
+      Block = ProjectJson(Run) + "\n";
+      if (!Run.Kept.empty()) std::fwrite(Run.Kept.data(), 1, Run.Kept.size(), stderr);
+    } else {
+      Block = "== " + Run.Given + "\n" + Run.Kept;
+    }
+    std::fwrite(Block.data(), 1, Block.size(), stdout);
+    std::fflush(stdout);
+  });
+  int Worst = 0;
+  for (const auto& Run : Runs) Worst = std::max(Worst, Run->ExitCode);
+  if (!Json) {
+    const std::string Table = "\n" + SummaryTable(Runs);
+    std::fwrite(Table.data(), 1, Table.size(), stdout);
+    std::fflush(stdout);
+  }
+  if (!Options.Sarif.empty()) {
+    std::vector<const TProjectRun*> All;
+    for (const auto& Run : Runs) All.push_back(Run.get());
+    WriteSarif(Options, All);
+  }
+  return Worst;
 }
 
 }  // namespace
@@ -169,13 +114,19 @@ int main(int Argc, char** Argv) {
       std::puts("tavrin-cc " TAVRIN_VERSION);
       return 0;
     }
-    return Compile(Options);
+    const std::vector<std::string> Projects = ExpandProjects(Options);
+    if (Projects.size() == 1 && !Options.Recursive) {
+      TOptions One = Options;
+      One.Projects = Projects;
+      return RunOne(One);
+    }
+    return RunMany(Options, Projects);
   } catch (const EUsageError& E) {
-    std::fprintf(stderr, "tavrin-cc: %s\nTry \"tavrin-cc --help\".\n", E.Message().c_str());
+    std::fprintf(stderr, "tavrin-cc: %s\nTry \"tavrin-cc --help\".\n", PrintableLines(E.Message()).c_str());
     return ExitUsage;
   } catch (...) {
     std::fflush(stdout);
-    std::fprintf(stderr, "tavrin-cc: %s\n", DescribeException(std::current_exception()).c_str());
+    std::fprintf(stderr, "tavrin-cc: %s\n", PrintableLines(DescribeException(std::current_exception())).c_str());
     return ExitFailure;
   }
 }

@@ -1,5 +1,8 @@
 // tavrin: the IDE, on the terminal or running a session script.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <ext/stdio_filebuf.h>
 
 #include <cerrno>
 #include <iostream>
@@ -18,10 +21,27 @@
 #include "rtl/FileStreams.h"
 #include "rtl/FormDriver.h"
 #include "rtl/PacedOutput.h"
+#include "rtl/PrintableText.h"
 
 namespace {
 
 int ErrorsBeforeScript = 0;
+
+// Opens a script: a regular file, or a pipe or FIFO (`--script <(...)`), which is waited on for a
+// writer as any reader of one is. Anything else (a device, a folder) is refused, naming it.
+int OpenScript(const std::string& Path) {
+  struct stat Info {};
+  if (stat(Path.c_str(), &Info) == 0 && S_ISFIFO(Info.st_mode)) {
+    int Handle;
+    do Handle = open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+    while (Handle < 0 && errno == EINTR);
+    if (Handle < 0) throw EFOpenError(SysErrorMessage(errno), errno);
+    return Handle;
+  }
+  const int Handle = OpenFileForReading(Path, Info);
+  if (Handle < 0) throw EFOpenError(SysErrorMessage(ENOENT), ENOENT);
+  return Handle;
+}
 
 int RunScript(TIde& Ide, const std::string& ScriptPath, const std::optional<std::string>& Pictures) {
   TScriptedDriver Driver;
@@ -40,21 +60,22 @@ int RunScript(TIde& Ide, const std::string& ScriptPath, const std::optional<std:
   if (ScriptPath == "-") {
     Failures = Runner.Run(std::cin, "<stdin>");
   } else {
-    // Read whole first: a FIFO or a device in the script's place is refused, not waited on.
-    TFileContent Content;
+    int Handle = -1;
     try {
-      Content = ReadFileContent(ScriptPath);
-      if (!Content.Exists) throw EFOpenError(SysErrorMessage(ENOENT), ENOENT);
+      Handle = OpenScript(ScriptPath);
     } catch (const Exception& E) {
       // The file's own words name it already ("Cannot open file "x". Is a directory"): the
       // reason alone follows, so that the script is named once.
       std::string Reason = E.Message();
       const std::string Named = "\"" + ScriptPath + "\". ";
       if (const std::size_t At = Reason.find(Named); At != std::string::npos) Reason.erase(0, At + Named.size());
-      std::cerr << "tavrin: Cannot open script \"" << ScriptPath << "\". " << Reason << std::endl;
+      std::cerr << "tavrin: Cannot open script \"" << PrintableText(ScriptPath) << "\". " << PrintableLines(Reason)
+                << std::endl;
       return 1;
     }
-    std::istringstream In(std::string(Content.Data.get(), Content.Size));
+    // Read as it comes, a line at a time: a script from a pipe may still be being written.
+    __gnu_cxx::stdio_filebuf<char> Buffer(Handle, std::ios::in);
+    std::istream In(&Buffer);
     Failures = Runner.Run(In, ScriptPath);
   }
   Out.flush();
@@ -70,7 +91,7 @@ int main(int argc, char** argv) {
   try {
     Options = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const Exception& E) {
-    std::cerr << "tavrin: " << E.Message() << "\n" << UsageText();
+    std::cerr << "tavrin: " << PrintableLines(E.Message()) << "\n" << UsageText();
     return 2;
   }
   if (Options.Help) {
@@ -91,7 +112,7 @@ int main(int argc, char** argv) {
     if (Options.Script)
       Application->SetReporter([](const std::string& Title, const std::string& Message) {
         ++ErrorsBeforeScript;
-        std::cerr << Title << ": " << Message << std::endl;
+        std::cerr << PrintableLines(Title) << ": " << PrintableLines(Message) << std::endl;
       });
     TIde Ide(IdeOptions);
     Ide.Start();
@@ -109,7 +130,7 @@ int main(int argc, char** argv) {
     }
     return RunTerminalIde(Ide, Options.Project, std::cerr);
   } catch (...) {
-    std::cerr << "tavrin: " << DescribeException(std::current_exception()) << std::endl;
+    std::cerr << "tavrin: " << PrintableLines(DescribeException(std::current_exception())) << std::endl;
     return 1;
   }
 }

@@ -1,11 +1,12 @@
 // The programs on crafted projects: odd files, links that lead out, names that are no project,
 // and a .cfg that a cut-short save left behind. Each error names the file and nothing is lost.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <thread>
 
 #include "testsupport/TestSupport.h"
 
@@ -39,7 +40,6 @@ protected:
 
 // A FIFO would block the programs until something opened its other end; each is refused at once.
 TEST_F(TOddFilesTest, FifosInThePlaceOfAProjectsFilesAreRefusedNotWaitedOn) {
-  ASSERT_EQ(mkfifo((Folder / "script.tvs").c_str(), 0644), 0);
   ASSERT_EQ(mkfifo((Folder / "package.so").c_str(), 0644), 0);
   const std::string Pipe = "It is a named pipe (FIFO), not a regular file";
   const struct {
@@ -56,11 +56,6 @@ TEST_F(TOddFilesTest, FifosInThePlaceOfAProjectsFilesAreRefusedNotWaitedOn) {
        "Cannot open file \"" + Folder / "hello.cfg" + "\". " + Pipe},
       {"the main file", "main.tpr", [&] { return Tavrin("open main.tpr\n"); }, Pipe},
       {"the main file in tavrin-cc", "main.tpr", [&] { return TavrinCc({"main"}); }, Pipe},
-      {"a script", nullptr,
-       [&] {
-         return RunProgram(BuiltProgram("tavrin"), {"--script", Folder / "script.tvs"}, Options(""));
-       },
-       "Cannot open script \"" + Folder / "script.tvs" + "\". " + Pipe},
       {"a package", nullptr,
        [&] {
          return RunProgram(BuiltProgram("tavrin"), {"--package", Folder / "package.so", "--script", "-"}, Options(""));
@@ -83,6 +78,31 @@ TEST_F(TOddFilesTest, FifosInThePlaceOfAProjectsFilesAreRefusedNotWaitedOn) {
         fs::copy_file(fs::path(TAVRIN_SOURCE_DIR) / "examples/hello" / C.Fifo, Folder / C.Fifo);
     }
   }
+}
+
+// A script is the one file read from a pipe: reading one as it is written is the point of
+// "--script <(...)". A device in the script's place is still refused.
+TEST_F(TOddFilesTest, AScriptIsReadFromAPipeOrAFifo) {
+  const std::string Script = "open hello.tpr\nwarnings\n";
+  const TRun FromShell =
+      RunProgram("/bin/bash", {"-c", BuiltProgram("tavrin") + " --script <(printf '" + Script + "')"}, Options(""));
+  EXPECT_EQ(FromShell.ExitCode, 0) << FromShell.Err;
+  EXPECT_NE(FromShell.Out.find("Opened"), std::string::npos) << FromShell.Out;
+  EXPECT_NE(FromShell.Out.find("Deprecated symbol"), std::string::npos) << FromShell.Out;
+
+  // A named FIFO whose writer comes after tavrin started: it waits for the writer, as any reader does.
+  const std::string Fifo = Folder / "script.tvs";
+  ASSERT_EQ(mkfifo(Fifo.c_str(), 0644), 0);
+  std::thread Writer([&] { WriteFile(Fifo, Script); });
+  const TRun FromFifo = RunProgram(BuiltProgram("tavrin"), {"--script", Fifo}, Options(""));
+  Writer.join();
+  EXPECT_EQ(FromFifo.ExitCode, 0) << FromFifo.Err;
+  EXPECT_EQ(FromFifo.Out, FromShell.Out);
+
+  const TRun Device = RunProgram(BuiltProgram("tavrin"), {"--script", "/dev/zero"}, Options(""));
+  EXPECT_EQ(Device.ExitCode, 1);
+  EXPECT_NE(Device.Err.find("Cannot open script \"/dev/zero\". It is a character device"), std::string::npos)
+      << Device.Err;
 }
 
 TEST_F(TOddFilesTest, ADeviceBehindTheTofIsNeitherReadNorReplaced) {
@@ -168,6 +188,69 @@ TEST_F(TOddFilesTest, ACfgLeftApartFromTheTofIsFoundByTheIdeAndByTavrinCc) {
   EXPECT_EQ(Agrees.ExitCode, 0);
   EXPECT_EQ(Agrees.Err, "");
   EXPECT_EQ(TavrinCc({"hello"}).Err, "");
+}
+
+}  // namespace
+
+namespace {
+
+// A file name with a blank before "#" and a line break: written in quotes in a script, it is the
+// project's name, and the save writes its files under it.
+TEST_F(TOddFilesTest, AQuotedPathInAScriptMayHoldBlanksHashesAndLineBreaks) {
+  const std::string Name = "my #1\nproject.tpr";
+  const TRun R = Tavrin("new \"my #1\\nproject.tpr\"   # quoted\nsave\n");
+  EXPECT_EQ(R.ExitCode, 0) << R.Err;
+  EXPECT_TRUE(fs::is_regular_file(Folder / Name));
+  EXPECT_TRUE(fs::is_regular_file(Folder / "my #1\nproject.tof"));
+  EXPECT_TRUE(fs::is_regular_file(Folder / "my #1\nproject.cfg"));
+  // Unquoted, the "#" after the blank begins a comment, as it always did.
+  const TRun Unquoted = Tavrin("new my #1.tpr\n");
+  EXPECT_EQ(Unquoted.ExitCode, 0) << Unquoted.Err;
+  EXPECT_NE(Unquoted.Out.find("my"), std::string::npos);
+  EXPECT_FALSE(fs::exists(Folder / "my #1.tpr"));
+}
+
+// Outside text past any real size is refused with the size named, before it takes memory: a
+// script line and a .cfg, read by each program that reads one.
+TEST_F(TOddFilesTest, TextPastAnyRealSizeIsRefusedNamingTheSize) {
+  const TRun Long = Tavrin("open hello.tpr\nsay " + std::string(3 << 20, 'x') + "\nwarnings\n");
+  EXPECT_EQ(Long.ExitCode, 1);
+  EXPECT_NE(Long.Err.find("<stdin>:2: The line is longer than 1048576 bytes"), std::string::npos) << Long.Err;
+  EXPECT_NE(Long.Out.find("Deprecated symbol"), std::string::npos) << "the next line runs";
+
+  std::string Big = ReadFile(Folder / "hello.cfg");
+  while (Big.size() <= (1u << 20)) Big += "-O1\n";
+  WriteFile(Folder / "hello.cfg", Big);
+  const std::string Says = "Cannot read file \"" + Folder / "hello.cfg" + "\". It holds " + std::to_string(Big.size()) +
+                           " bytes, more than the 1048576 a file of its kind may hold";
+  for (const std::vector<std::string>& Args : {std::vector<std::string>{"hello"}, {"--check", "hello"}}) {
+    SCOPED_TRACE(Args[0]);
+    const TRun R = TavrinCc(Args);
+    EXPECT_EQ(R.ExitCode, 1);
+    EXPECT_NE(R.Err.find(Says), std::string::npos) << R.Err.substr(0, 400);
+  }
+}
+
+// Bytes from a file or a file name that a terminal would act on reach it written out, in every
+// program's messages; valid UTF-8 stays as it is.
+TEST_F(TOddFilesTest, ControlBytesFromOutsideReachTheTerminalWrittenOut) {
+  const auto Raw = [](const std::string& Text) {
+    return std::find_if(Text.begin(), Text.end(), [](char C) {
+             return (static_cast<unsigned char>(C) < 0x20 && C != '\n' && C != '\t') || C == 0x7F;
+           }) != Text.end();
+  };
+  WriteFile(Folder / "hello.cfg", "-O1\nx\x1B]0;owned\x07\x1B[2J\n");
+  const TRun Cc = TavrinCc({"hello"});
+  EXPECT_EQ(Cc.ExitCode, 1);
+  EXPECT_NE(Cc.Err.find("line 2: \"x\\x1B]0;owned\\x07\\x1B[2J\" is not a compiler switch"), std::string::npos)
+      << Cc.Err;
+  EXPECT_FALSE(Raw(Cc.Err)) << Cc.Err;
+
+  const TRun Ide = Tavrin("open \"Grüße\\x1B[31m.tpr\"\nopen \"Grüße\x1B[31m\x9B.tpr\"\n");
+  EXPECT_EQ(Ide.ExitCode, 1);
+  EXPECT_NE(Ide.Err.find("Grüße\\x1B[31m\\x9B.tpr"), std::string::npos) << Ide.Err;
+  EXPECT_FALSE(Raw(Ide.Err)) << Ide.Err;
+  EXPECT_EQ(Ide.Err.find('\x9B'), std::string::npos);
 }
 
 }  // namespace

@@ -257,4 +257,60 @@ TEST_F(TSaveStressTest, TwoIdesSavingOneProjectQueueAndNoReaderSeesHalfASave) {
   EXPECT_EQ(Left, std::vector<std::string>{});
 }
 
+// hello.tpr and hello.pas share hello.tof and hello.cfg: two IDEs, one on each, save again and
+// again while tavrin-cc reads, round after round. Their saves queue on the one lock, so no save
+// fails and no reader sees the files apart.
+TEST_F(TSaveStressTest, TwoMainFilesOfOneStemSavingAtOnceQueueOnOneLock) {
+  constexpr int Rounds = 100;
+  constexpr int SavesEach = 3;
+  const std::string Pas = (Folder.Path() / "hello.pas").string();
+  fs::copy_file(Main, Pas);
+  Before = Folder.Names();
+  std::string PasLoop = "open " + Pas + "\n";
+  for (int I = 0; I < SavesEach; ++I) PasLoop += ToggleAndSave;
+  WriteFile(Logs / "tpr.tvs", SaveLoop(SavesEach));
+  WriteFile(Logs / "pas.tvs", PasLoop);
+  int FailedSaves = 0, Checks = 0, Disagreed = 0, TornRounds = 0;
+  const auto Began = TClock::now();
+  for (int Round = 0; Round < Rounds; ++Round) {
+    const pid_t First = StartTavrin(Logs / "tpr.tvs", Logs / "tpr.out");
+    const pid_t Second = StartTavrin(Logs / "pas.tvs", Logs / "pas.out");
+    ASSERT_GT(First, 0);
+    ASSERT_GT(Second, 0);
+    int FirstStatus = -1, SecondStatus = -1;
+    for (bool Busy = true; Busy;) {
+      const TRun Check = TavrinCc({"--check", "hello"});
+      ++Checks;
+      if (Check.ExitCode != 0) {
+        ++Disagreed;
+        if (Disagreed < 3) ADD_FAILURE() << Check.Err;
+      }
+      int Status = 0;
+      if (FirstStatus < 0 && waitpid(First, &Status, WNOHANG) == First) FirstStatus = WEXITSTATUS(Status);
+      if (SecondStatus < 0 && waitpid(Second, &Status, WNOHANG) == Second) SecondStatus = WEXITSTATUS(Status);
+      Busy = FirstStatus < 0 || SecondStatus < 0;
+    }
+    for (const char* Out : {"tpr.out", "pas.out"}) {
+      const std::string Text = ReadFile(Logs / Out);
+      for (std::size_t At = Text.find("was not saved"); At != std::string::npos;
+           At = Text.find("was not saved", At + 1))
+        ++FailedSaves;
+    }
+    if (FirstStatus != 0 || SecondStatus != 0)
+      ADD_FAILURE() << ReadFile(Logs / "tpr.out") << ReadFile(Logs / "pas.out");
+    TChoice InTof, InCfg;
+    if (!TofIsWhole(InTof) || !CfgIsWhole(InCfg)) ++TornRounds;
+  }
+  const std::vector<std::string> Left = Strays();
+  std::printf(
+      "[ figures  ] %d rounds of 2 IDEs (hello.tpr, hello.pas) x %d saves in %.1f s: %d failed saves, %d of %d reads "
+      "by tavrin-cc saw the files apart, %d rounds left torn files, %zu stray files\n",
+      Rounds, SavesEach, std::chrono::duration<double>(TClock::now() - Began).count(), FailedSaves, Disagreed, Checks,
+      TornRounds, Left.size());
+  EXPECT_EQ(FailedSaves, 0);
+  EXPECT_EQ(Disagreed, 0);
+  EXPECT_EQ(TornRounds, 0);
+  EXPECT_EQ(Left, std::vector<std::string>{});
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // `fpc` that prints what it was given where the arguments matter, and the real one on the sample.
 #include <gtest/gtest.h>
 
+#include "testsupport/StoppedLockHolder.h"
 #include "testsupport/TestSupport.h"
 
 #include <unistd.h>
@@ -224,8 +225,17 @@ TEST_F(TavrinCcTest, NoCompilerOnThePath) {
 
 TEST_F(TavrinCcTest, CommandLineErrorsExitWithTwo) {
   WriteFile(Project / "hello.cfg", "");
-  const std::vector<std::vector<std::string>> Cases{{},    {"hello", "other"}, {"--frobnicate", "hello"}, {"-x"}, {""},
-                                                    {"--"}};
+  // Several projects are a run of several (BuildServerTest), no error.
+  const std::vector<std::vector<std::string>> Cases{{},
+                                                    {"--frobnicate", "hello"},
+                                                    {"-x"},
+                                                    {""},
+                                                    {"--"},
+                                                    {"-j", "0", "hello"},
+                                                    {"--format", "xml", "hello"},
+                                                    {"--sarif"},
+                                                    {"--baseline-write", "--baseline-prune", "hello"},
+                                                    {"--check", "--werror", "hello"}};
   for (const auto& Args : Cases) {
     SCOPED_TRACE(Args.empty() ? std::string("(none)") : Args.front());
     const TRun R = Run(Args);
@@ -251,6 +261,69 @@ TEST_F(TavrinCcTest, HelpAndVersion) {
   EXPECT_EQ(Version.ExitCode, 0);
   EXPECT_EQ(Version.Out, "tavrin-cc " TAVRIN_VERSION "\n");
   EXPECT_FALSE(CompilerRan());
+}
+
+// A save that never ends (its process stopped) holds the lock: tavrin-cc says whom it waits for,
+// gives up after the time given (10 s unless told) and names the lock.
+TEST_F(TavrinCcTest, AStoppedSaveIsWaitedForAtMostTheLockTimeoutAndThenNamed) {
+  TStoppedLockHolder Holder(Project.string());
+  ASSERT_GT(Holder.Pid(), 0);
+  const std::string Process = "process " + std::to_string(Holder.Pid());
+  const struct {
+    std::vector<std::string> Args;
+    const char* After;
+  } Cases[] = {
+      {{"--lock-timeout", "0.5", "--check", "hello"}, "0.5 s"},
+      {{"--lock-timeout=0", "hello"}, "0 s"},
+      {{"hello"}, "10 s"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Args.front());
+    const TRun R = Run(C.Args);
+    EXPECT_EQ(R.ExitCode, 1) << R.Err;
+    EXPECT_NE(R.Err.find("tavrin-cc: Waiting for another process saving hello.tpr\u2026 (" + Process),
+              std::string::npos)
+        << R.Err;
+    EXPECT_NE(R.Err.find("tavrin-cc: Gave up after " + std::string(C.After) +
+                         " waiting for the save lock of hello.tpr (on its folder \"" + Project.string() +
+                         "\"), held by " + Process),
+              std::string::npos)
+        << R.Err;
+  }
+  EXPECT_FALSE(CompilerRan());
+}
+
+TEST_F(TavrinCcTest, ALockTimeoutThatIsNoNumberOfSecondsIsAWrongCommandLine) {
+  for (const std::vector<std::string>& Args :
+       std::vector<std::vector<std::string>>{{"hello", "--lock-timeout"},
+                                             {"--lock-timeout", "soon", "hello"},
+                                             {"--lock-timeout=-1", "hello"},
+                                             {"--lock-timeout=", "hello"},
+                                             {"--lock-timeout", "1e9", "hello"}}) {
+    SCOPED_TRACE(Args[0] + " " + Args[1]);
+    const TRun R = Run(Args);
+    EXPECT_EQ(R.ExitCode, 2);
+    EXPECT_NE(R.Err.find("--lock-timeout"), std::string::npos) << R.Err;
+  }
+}
+
+// The compiler here is the stand-in, made to end itself with the signal: the real fpc catches
+// SIGSEGV itself, and a signal from outside is shown with the real fpc in CompilerTest.
+TEST_F(TavrinCcTest, ACompilerEndedByASignalIsNamedAndTheStatusIsOne) {
+  const struct {
+    const char* Signal;
+    const char* Named;
+  } Cases[] = {{"SEGV", "SIGSEGV (Segmentation fault)"}, {"KILL", "SIGKILL (Killed)"}, {"ABRT", "SIGABRT (Aborted)"}};
+  WriteFile(Project / "hello.cfg", "-O1\n");
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Signal);
+    WriteFile(Temp.Path() / "bin" / "fpc",
+              "#!/bin/sh\necho 'Compiling hello.tpr'\nkill -" + std::string(C.Signal) + " $$\n", true);
+    const TRun R = Run({"hello"});
+    EXPECT_EQ(R.ExitCode, 1);
+    EXPECT_EQ(R.Out, "Compiling hello.tpr\n");
+    EXPECT_EQ(R.Err, "tavrin-cc: the compiler \"fpc\" was ended by the signal " + std::string(C.Named) + "\n");
+  }
 }
 
 // ---- With the real compiler ------------------------------------------------------------------

@@ -282,7 +282,7 @@ TEST_F(TerminalIdeTest, TheReadmeTourKeyByKeyUnticksTheTwoWarningsItNames) {
 TEST_F(TerminalIdeTest, MapsNoQtLibrary) {
   Start("hello.tpr");
   ASSERT_TRUE(Pane->Choose("M-p", "Compile", {"c"}));
-  ASSERT_TRUE(Pane->WaitForText("Warning:"));
+  ASSERT_TRUE(Pane->WaitForText("Compiled successfully"));  // Warnings... is greyed until then
   OpenWarningsDialog();
   const pid_t Pid = Pane->ProgramPid();
   ASSERT_GT(Pid, 0);
@@ -421,11 +421,11 @@ TEST_P(WayOutTest, TheTerminalIsGivenBackOnEveryWayOut) {
   if (Way == "Exit") {
     Exit();
   } else if (Way == "CtrlC") {
-    Pane->Keys({"C-c"});
+    Pane->Keys({"C-c"});  // Exit, asking nothing: nothing is unsaved
   } else {
     const pid_t Pid = Pane->ProgramPid();
     ASSERT_GT(Pid, 0);
-    ASSERT_EQ(kill(Pid, SIGTERM), 0);
+    ASSERT_EQ(kill(Pid, Way == "SIGINT" ? SIGINT : SIGTERM), 0);
   }
   ASSERT_TRUE(Pane->WaitForPrompt());
   EXPECT_EQ(Pane->LastStatus(), GetParam().Status);
@@ -439,9 +439,48 @@ TEST_P(WayOutTest, TheTerminalIsGivenBackOnEveryWayOut) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, WayOutTest,
-                         ::testing::Values(TWayOut{"Exit", 0}, TWayOut{"CtrlC", 128 + SIGINT},
+                         ::testing::Values(TWayOut{"Exit", 0}, TWayOut{"CtrlC", 0}, TWayOut{"SIGINT", 128 + SIGINT},
                                            TWayOut{"SIGTERM", 128 + SIGTERM}),
                          [](const auto& Info) { return std::string(Info.param.Name); });
+
+// Ctrl+C asks as File > Exit does; SIGTERM and SIGHUP with unsaved changes leave a recovery note
+// beside the project (its own files untouched), and the next open offers it back.
+TEST_F(TerminalIdeTest, CtrlCAsksAsExitAndASignalKeepsTheUnsavedChangesForTheNextOpen) {
+  Start("hello.tpr");
+  OpenWarningsDialog();
+  Pane->Keys({"Space", "Enter"});
+  ASSERT_TRUE(Pane->WaitForText("State:   modified"));
+  Pane->Keys({"C-c"});
+  ASSERT_TRUE(Pane->WaitForText("Save the changes to hello.tpr before leaving?"));
+  Pane->Keys({"Escape"});
+  ASSERT_TRUE(Pane->WaitUntilGone("before leaving?"));
+  const std::string TofBefore = TextOf(Temp.Path() / "hello.tof");
+  for (const int Signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(Signal);
+    const pid_t Pid = Pane->ProgramPid();
+    ASSERT_GT(Pid, 0);
+    ASSERT_EQ(kill(Pid, Signal), 0);
+    ASSERT_TRUE(Pane->WaitForPrompt());
+    EXPECT_EQ(Pane->LastStatus(), 128 + Signal);
+    EXPECT_TRUE(Pane->WaitForText("the unsaved changes are kept in"));
+    EXPECT_TRUE(std::filesystem::exists(Temp.Path() / ".hello.tpr.recovery"));
+    EXPECT_EQ(TextOf(Temp.Path() / "hello.tof"), TofBefore);
+    // Not Start: the question comes before the IDE's keys show.
+    Pane = std::make_unique<TTmux>(Temp.Path(),
+                                   std::map<std::string, std::string>{{"NO_COLOR", ""}, {"LC_ALL", "C.UTF-8"}});
+    Pane->Line("'" + BuiltProgram("tavrin") + "' hello.tpr");
+    ASSERT_TRUE(Pane->WaitForText("Discard"));
+    EXPECT_NE(Pane->Screen().find("unsaved changes to hello.tpr"), std::string::npos) << Pane->Screen();
+    Pane->Keys({"r"});
+    ASSERT_TRUE(Pane->WaitForText("State:   modified"));
+    EXPECT_FALSE(std::filesystem::exists(Temp.Path() / ".hello.tpr.recovery"));
+  }
+  Pane->Keys({"C-c"});
+  ASSERT_TRUE(Pane->WaitForText("Save the changes to hello.tpr before leaving?"));
+  Pane->Keys({"y"});
+  ASSERT_TRUE(Pane->WaitForPrompt());
+  EXPECT_NE(TextOf(Temp.Path() / "hello.tof").find("SymbolDeprecated=0"), std::string::npos);
+}
 
 TEST_F(TerminalIdeTest, ANewSizeDrawsEverythingAgain) {
   Start("hello.tpr");
@@ -1051,6 +1090,31 @@ INSTANTIATE_TEST_SUITE_P(Keys, CompileBesideTest, ::testing::Values("Escape", "C
                          [](const ::testing::TestParamInfo<const char*>& Info) {
                            return std::string(Info.param) == "Escape" ? "Esc" : "CtrlC";
                          });
+
+// SIGTERM while a compile runs beside the screen: the IDE keeps the unsaved changes at once, not
+// when the compile is over, and the compiler's process group does not outlive it.
+TEST_F(TerminalIdeTest, ASignalDuringACompileKeepsTheChangesAndEndsTheCompiler) {
+  ASSERT_FALSE(FindInPath("fpc").empty()) << "fpc is not installed (apt-get install fp-compiler)";
+  WriteSlowProject(Temp.Path());
+  Start("slow.tpr");
+  OpenWarningsDialog();
+  Pane->Keys({"Space", "Enter"});
+  ASSERT_TRUE(Pane->WaitForText("State:   modified"));
+  Pane->Keys({"S-F9"});
+  ASSERT_TRUE(Pane->WaitForText("Compiling bulk.pas"));
+  std::vector<pid_t> Compiler = ProcessTree(Pane->ProgramPid());
+  Compiler.erase(Compiler.begin());
+  ASSERT_FALSE(Compiler.empty()) << "no compiler runs under the IDE";
+  ASSERT_EQ(kill(Pane->ProgramPid(), SIGTERM), 0);
+  ASSERT_TRUE(Pane->WaitForPrompt());
+  EXPECT_EQ(Pane->LastStatus(), 128 + SIGTERM);
+  EXPECT_TRUE(Pane->WaitForText("the unsaved changes are kept in"));
+  EXPECT_TRUE(fs::exists(Temp.Path() / ".slow.tpr.recovery"));
+  EXPECT_TRUE(
+      Pane->WaitFor([&](const std::string&) { return std::none_of(Compiler.begin(), Compiler.end(), IsRunning); },
+                    "every compiler process gone"));
+  EXPECT_FALSE(fs::exists(Temp.Path() / "out" / "slow"));
+}
 
 TEST_F(MessagePaneTest, EnterRunsTheEditorWithTheLineAndTheFileAsArgumentsAndRedrawsAfter) {
   const fs::path Record = Temp.Path() / "editor args";

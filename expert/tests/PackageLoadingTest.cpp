@@ -15,6 +15,8 @@ struct TSaidUi final : IIdeUi {
   TSaveAnswer AskSaveChanges(const std::string&, const std::string&) override { return saNobodyToAsk; }
   std::string AskPath(TPathKind) override { throw EPromptCancelled("No path in this test"); }
   void Quit() override {}
+  TRestoreAnswer AskRestore(const std::string&) override { return raNobodyToAsk; }
+  bool KeepWaiting(const std::string&, std::chrono::milliseconds) override { return false; }
   void CompileStarted(const TCompileStatus&) override {}
   void CompileProgress(const TCompileStatus&) override {}
   void CompileEnded(const TCompileStatus&) override {}

@@ -300,14 +300,27 @@ TEST_F(FakeCompilerTest, ExitStatusAndSignalAreReported) {
   const struct {
     const char* Script;
     int ExitCode;
-  } Cases[] = {{"exit 0\n", 0}, {"echo Fatal; exit 1\n", 1}, {"exit 3\n", 3}, {"kill -9 $$\n", 128 + SIGKILL}};
+    int Signal;
+  } Cases[] = {{"exit 0\n", 0, 0},
+               {"echo Fatal; exit 1\n", 1, 0},
+               {"exit 3\n", 3, 0},
+               {"exit 139\n", 139, 0},  // a status that looks like a signal is none
+               {"kill -9 $$\n", 128 + SIGKILL, SIGKILL},
+               {"kill -SEGV $$\n", 128 + SIGSEGV, SIGSEGV}};
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Case.Script);
     UseCompiler(Case.Script);
     const TCompileResult Result = Run({});
     EXPECT_EQ(Result.ExitCode, Case.ExitCode);
+    EXPECT_EQ(Result.Signal, Case.Signal);
     EXPECT_EQ(Result.Succeeded, Case.ExitCode == 0);
   }
+}
+
+TEST(SignalDescription, NamesTheSignalAndWhatItMeans) {
+  EXPECT_EQ(SignalDescription(SIGSEGV), "SIGSEGV (Segmentation fault)");
+  EXPECT_EQ(SignalDescription(SIGKILL), "SIGKILL (Killed)");
+  EXPECT_EQ(SignalDescription(SIGBUS), "SIGBUS (Bus error)");
 }
 
 TEST_F(FakeCompilerTest, HandlerErrorStopsTheCompilerAndPassesOn) {
@@ -390,6 +403,16 @@ protected:
   static void TearDownTestSuite() { Temp.reset(); }
   void SetUp() override {
     ASSERT_FALSE(RealCompilerDir().empty()) << "fpc is not installed (apt-get install fp-compiler)";
+  }
+
+  // The processes this one started, as the kernel lists them.
+  static std::vector<pid_t> Children() {
+    std::vector<pid_t> Found;
+    for (const auto& Task : fs::directory_iterator("/proc/self/task")) {
+      std::istringstream List(ReadFile(Task.path() / "children"));
+      for (pid_t Pid; List >> Pid;) Found.push_back(Pid);
+    }
+    return Found;
   }
 
   static TCompileResult Make(const std::array<bool, 6>& Switches) {
@@ -486,4 +509,22 @@ TEST(RealCompilerTest, SourceErrorFailsWithTheCompilersStatusAndMessage) {
   EXPECT_TRUE(std::any_of(Result.Messages.begin(), Result.Messages.end(), [](const std::string& L) {
     return L.find("broken.tpr(3,") != std::string::npos && L.find("NoSuchRoutine") != std::string::npos;
   }));
+}
+
+// The real compiler, ended by a real signal while it prints its first warning: the result names
+// the signal, not a status of 128 + n that reads like the compiler's own. SIGKILL, as the
+// compiler's runtime catches SIGSEGV and turns it into a runtime error of its own.
+TEST_F(SampleCompileTest, ACompilerEndedByASignalIsReportedWithTheSignal) {
+  TCompileRequest Request;
+  Request.MainFile = Main;
+  Request.Build = true;
+  int Killed = 0;
+  const TCompileResult Result = RunCompiler(Request, [&](const std::string&) {
+    for (const pid_t Pid : Children())
+      if (Killed == 0 && kill(Pid, SIGKILL) == 0) Killed = Pid;
+  });
+  ASSERT_NE(Killed, 0) << "no compiler process was found while it printed";
+  EXPECT_EQ(Result.Signal, SIGKILL);
+  EXPECT_EQ(Result.ExitCode, 128 + SIGKILL);
+  EXPECT_FALSE(Result.Succeeded);
 }

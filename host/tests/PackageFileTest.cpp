@@ -26,6 +26,26 @@ std::pair<size_t, size_t> LastSegment(const std::string& Image) {
   return Last;
 }
 
+// Image with the last loadable segment's file offset set to Offset.
+std::string WithLastSegmentAt(std::string Image, std::uint64_t Offset) {
+  Elf64_Ehdr H;
+  std::memcpy(&H, Image.data(), sizeof H);
+  size_t Last = 0;
+  for (int I = 0; I < H.e_phnum; ++I) {
+    Elf64_Phdr P;
+    std::memcpy(&P, Image.data() + H.e_phoff + I * sizeof P, sizeof P);
+    if (P.p_type == PT_LOAD) Last = H.e_phoff + I * sizeof P;
+  }
+  std::memcpy(Image.data() + Last + offsetof(Elf64_Phdr, p_offset), &Offset, sizeof Offset);
+  return Image;
+}
+
+template <typename TField>
+std::string WithHeaderField(std::string Image, size_t At, TField Value) {
+  std::memcpy(Image.data() + At, &Value, sizeof Value);
+  return Image;
+}
+
 TEST(PackageFile, CutShortOrForeignFilesAreRefusedNamingTheFile) {
   TTempFolder Folder;
   const std::string Good = ReadFile(Careless);
@@ -49,6 +69,17 @@ TEST(PackageFile, CutShortOrForeignFilesAreRefusedNamingTheFile) {
       {"segment-gone.so", Good.substr(0, Start + 1), "loadable segment"},
       {"32bit.so", OtherClass, "another kind of machine"},
       {"exec.so", Executable, "not a shared library"},
+      // Same word size and byte order, another processor: the loader would say "No such file".
+      {"arm64.so", WithHeaderField<std::uint16_t>(Good, offsetof(Elf64_Ehdr, e_machine), EM_AARCH64),
+       "another kind of machine: AArch64, not x86-64."},
+      {"riscv.so", WithHeaderField<std::uint16_t>(Good, offsetof(Elf64_Ehdr, e_machine), EM_RISCV),
+       "another kind of machine: RISC-V, not x86-64."},
+      {"unknown-machine.so", WithHeaderField<std::uint16_t>(Good, offsetof(Elf64_Ehdr, e_machine), 0x7777),
+       "another kind of machine: ELF machine 30583, not x86-64."},
+      // Offsets near 2^64: the segment's or table's end does not fit in 64 bits.
+      {"segment-far.so", WithLastSegmentAt(Good, UINT64_MAX - 15), " starts at byte 18446744073709551600 with "},
+      {"headers-far.so", WithHeaderField<std::uint64_t>(Good, offsetof(Elf64_Ehdr, e_phoff), UINT64_MAX - 7),
+       "its program headers start at byte 18446744073709551608 with "},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);

@@ -2,12 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -15,11 +19,14 @@
 
 #include "host/HostErrors.h"
 #include "host/Ide.h"
+#include "host/ProjectLock.h"
+#include "host/RecoveryNote.h"
 #include "host/WarningsAgreement.h"
 #include "rtl/FileFault.h"
 #include "rtl/FileStreams.h"
 #include "rtl/IniFiles.h"
 #include "testsupport/ComponentTestSupport.h"
+#include "testsupport/StoppedLockHolder.h"
 #include "testsupport/TestSupport.h"
 
 namespace {
@@ -43,6 +50,19 @@ struct TNoticeUi final : IIdeUi {
   TSaveAnswer AskSaveChanges(const std::string&, const std::string&) override { return saDontSave; }
   std::string AskPath(TPathKind) override { throw EPromptCancelled("No path in this test"); }
   void Quit() override {}
+  TRestoreAnswer RestoreAnswer = raNobodyToAsk;
+  std::vector<std::string> Questions;
+  TRestoreAnswer AskRestore(const std::string& Question) override {
+    Questions.push_back(Question);
+    return RestoreAnswer;
+  }
+  // Gives up a wait for the lock after this long, keeping what it was told.
+  std::chrono::milliseconds WaitLimit{0};
+  std::vector<std::string> Waits;
+  bool KeepWaiting(const std::string& Message, std::chrono::milliseconds Waited) override {
+    Waits.push_back(Message);
+    return Waited < WaitLimit;
+  }
   void CompileStarted(const TCompileStatus&) override {}
   void CompileProgress(const TCompileStatus&) override {}
   void CompileEnded(const TCompileStatus&) override {}
@@ -52,7 +72,7 @@ struct TNoticeUi final : IIdeUi {
 
 // What another program asking for the lock without waiting would get: true when it may have it.
 bool MayLock(const std::string& MainFile, int Operation) {
-  const int Fd = open(MainFile.c_str(), O_RDONLY | O_CLOEXEC);
+  const int Fd = open(TProjectLock::LockedFolder(MainFile).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (Fd < 0) return false;
   const bool Got = flock(Fd, Operation | LOCK_NB) == 0;
   close(Fd);
@@ -484,6 +504,141 @@ TEST(WarningsAgreement, ComparesTheCfgsLinesWithTheTofsSection) {
     EXPECT_EQ(Result.find("\"" + Cfg + "\" does not agree with \"" + Tof + "\" on the warnings: "), 0u) << Result;
     EXPECT_NE(Result.find(C.Says), std::string::npos) << Result;
   }
+}
+
+// hello.tpr and hello.pas share hello.tof and hello.cfg, so they share the lock; an editor that
+// replaces the main file by renaming a new one over it leaves the lock where it was.
+TEST_F(TSaveTest, EveryMainFileOfOneStemTakesTheSameLockAndARenameDoesNotMoveIt) {
+  const std::string Pas = Folder / "hello.pas";
+  WriteFile(Pas, "program hello; begin end.\n");
+  const struct {
+    const char* Name;
+    std::function<void()> Between;  // after the holder has the lock
+  } Cases[] = {
+      {"the other main file holds it", nullptr},
+      {"the main file replaced by renaming",
+       [&] {
+         WriteFile(Folder / "new.tpr", "program hello; begin end.\n");
+         std::filesystem::rename(Folder / "new.tpr", Main);
+       }},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TProjectLock Holder(Pas, TProjectLock::plExclusive);
+    if (C.Between) C.Between();
+    std::vector<std::string> Told;
+    auto GiveUp = [&](const TProjectLock::TWaiting& W) {
+      Told.push_back(W.Message);
+      return false;
+    };
+    EXPECT_THROW(TProjectLock(Main, TProjectLock::plShared, GiveUp), ELockWaitGivenUp);
+    EXPECT_THROW(TProjectLock(Main, TProjectLock::plExclusive, GiveUp), ELockWaitGivenUp);
+    ASSERT_EQ(Told.size(), 2u);
+    EXPECT_EQ(Told[0].rfind("Waiting for another process saving hello.tpr\u2026", 0), 0u) << Told[0];
+  }
+  // Free again: nothing was left behind that blocks, and nothing was created in the folder.
+  TProjectLock Again(Main, TProjectLock::plExclusive);
+  EXPECT_EQ(Folder.Names(), (std::vector<std::string>{"hello.pas", "hello.tpr"}));
+}
+
+// A stopped holder is waited for with a word that names it; the person gives up, the save fails
+// and names the lock, and once the holder is gone the save goes through.
+TEST_F(TSaveTest, AStoppedHolderIsWaitedForWithAWordAndTheWaitCanBeGivenUp) {
+  Ide.OpenProject(Main);
+  MarkProjectModified(Ide.ActiveProject());
+  auto Holder = std::make_unique<TStoppedLockHolder>(TProjectLock::LockedFolder(Main));
+  ASSERT_GT(Holder->Pid(), 0);
+  const std::string Process = "process " + std::to_string(Holder->Pid());
+  Ui.WaitLimit = std::chrono::milliseconds(300);
+  const auto Began = std::chrono::steady_clock::now();
+  const std::string Error = SaveError();
+  EXPECT_GE(std::chrono::steady_clock::now() - Began, std::chrono::milliseconds(300));
+  EXPECT_NE(Error.find("Gave up after 0.3 s waiting for the save lock of hello.tpr (on its folder \"" +
+                       Folder.Path().string() + "\"), held by " + Process),
+            std::string::npos)
+      << Error;
+  ASSERT_GE(Ui.Waits.size(), 3u);  // asked again and again while it lasted
+  EXPECT_EQ(Ui.Waits.front().rfind("Waiting for another process saving hello.tpr\u2026 (" + Process, 0), 0u)
+      << Ui.Waits.front();
+  EXPECT_TRUE(Ide.ActiveProject()->State().Modified);
+  EXPECT_FALSE(std::filesystem::exists(Tof));
+  // Opening waits the same way.
+  Ui.Waits.clear();
+  EXPECT_THROW(Ide.OpenProject(Main), ELockWaitGivenUp);
+  EXPECT_FALSE(Ui.Waits.empty());
+  Holder.reset();
+  Ui.Waits.clear();
+  EXPECT_EQ(SaveError(), "");
+  EXPECT_TRUE(Ui.Waits.empty());
+}
+
+// What the IDE had to leave without a person's word is kept beside the project, never in it, and
+// the next open offers it back.
+TEST_F(TSaveTest, UnsavedChangesKeptForRecoveryAreOfferedBackOnTheNextOpen) {
+  const struct {
+    const char* Name;
+    TRestoreAnswer Answer;
+    bool Restored, NoteLeft;
+  } Cases[] = {{"restore", raRestore, true, false},
+               {"discard", raDiscard, false, false},
+               {"nobody to ask", raNobodyToAsk, false, true}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    std::filesystem::remove(RecoveryNoteFile(Main));
+    Ide.OpenProject(Main);
+    ASSERT_EQ(Ide.KeepForRecovery(), "");  // nothing unsaved, nothing kept
+    Ide.ActiveProject()->Values().Optimization = 3;
+    Ide.ActiveProject()->Values().WarningSet.Exclude(2);
+    MarkProjectModified(Ide.ActiveProject());
+    const std::string Note = Ide.KeepForRecovery();
+    EXPECT_EQ(Note, Folder / ".hello.tpr.recovery");
+    ASSERT_TRUE(std::filesystem::exists(Note));
+    EXPECT_FALSE(std::filesystem::exists(Tof));  // the project itself is not saved
+    Ide.CloseProject();
+    Ui.RestoreAnswer = C.Answer;
+    Ui.Questions.clear();
+    Ide.OpenProject(Main);
+    ASSERT_EQ(Ui.Questions.size(), 1u);
+    EXPECT_NE(Ui.Questions[0].find("unsaved changes to hello.tpr"), std::string::npos) << Ui.Questions[0];
+    TProject& P = *Ide.ActiveProject();
+    EXPECT_EQ(P.Values().Optimization, C.Restored ? 3 : 1);
+    EXPECT_EQ(P.State().Modified, C.Restored);
+    EXPECT_EQ(std::filesystem::exists(Note), C.NoteLeft);
+    EXPECT_FALSE(std::filesystem::exists(Tof));
+    if (C.NoteLeft) {
+      EXPECT_NE(Messages.back().find("\"" + Note + "\" keeps unsaved changes"), std::string::npos) << Messages.back();
+    }
+    Ide.CloseProject();
+  }
+}
+
+// The compiler on the PATH here is a stand-in that ends itself with SIGSEGV; that the real fpc
+// ended by a signal is seen as such is shown in CompilerTest.
+TEST_F(TSaveTest, ACompilerEndedByASignalIsNamedInTheIde) {
+  WriteFile(Folder / "bin/fpc", "#!/bin/sh\nkill -SEGV $$\n", true);
+  const std::string OldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", (Folder / "bin" + ":/usr/bin:/bin").c_str(), 1);
+  Ide.OpenProject(Main);
+  const bool Succeeded = Ide.Compile(ctMake);
+  setenv("PATH", OldPath.c_str(), 1);
+  EXPECT_FALSE(Succeeded);
+  EXPECT_EQ(Messages.back(), "Compile failed: the compiler was ended by the signal SIGSEGV (Segmentation fault)");
+  EXPECT_EQ(Ide.CompileOutcome(), Messages.back());
+}
+
+// The IDE's own stop ends the compiler with a signal too: that is a stop, not a compiler's fault.
+TEST_F(TSaveTest, ACompileStoppedByTheIdeIsNotReportedAsASignal) {
+  // The question about its configuration (no main file among the arguments) is answered at once.
+  WriteFile(Folder / "bin/fpc", "#!/bin/sh\ncase \"$*\" in *hello.tpr) exec sleep 30;; esac\n", true);
+  const std::string OldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", (Folder / "bin" + ":/usr/bin:/bin").c_str(), 1);
+  Ide.OpenProject(Main);
+  const bool Started = Ide.StartCompile(ctMake);
+  setenv("PATH", OldPath.c_str(), 1);
+  ASSERT_TRUE(Started);
+  Ide.StopCompile();
+  EXPECT_EQ(Ide.CompileOutcome().rfind("Compile stopped after ", 0), 0u) << Ide.CompileOutcome();
+  EXPECT_EQ(Ide.CompileOutcome().find("signal"), std::string::npos) << Ide.CompileOutcome();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -384,6 +385,40 @@ TEST(AtomicFile, LongNameStillFindsRoomForItsTemporary) {
   AtomicWriteFile(File, "two");
   EXPECT_EQ(ReadFile(File), "two");
   EXPECT_EQ(Temp.Names().size(), 1u);
+}
+
+// A path that fits only without the temporary's 8 more bytes opens but cannot be replaced: the
+// error says so before anything is made, naming the temporary, and the file stays as it was.
+TEST(AtomicFile, APathTooLongForItsTemporaryIsRefusedNamingTheTemporary) {
+  TTempFolder Temp;
+  std::string Folder = Temp.Path();
+  // Short names, so that the file's own name stays far from NAME_MAX.
+  while (Folder.size() < PATH_MAX - 150) {
+    Folder += "/" + std::string(100, 'd');
+    ASSERT_EQ(mkdir(Folder.c_str(), 0755), 0) << Folder.size();
+  }
+  // The temporary adds a leading period, its mark and six characters.
+  const std::string Mark = ".tavrin-save-XXXXXX";
+  const size_t Extra = 1 + Mark.size();
+  const size_t Fits = PATH_MAX - 1 - Extra;  // the longest path whose temporary fits
+  for (const size_t Length : {Fits - 1, Fits, Fits + 1, Fits + 4, size_t{PATH_MAX} - 1}) {
+    SCOPED_TRACE("a path of " + std::to_string(Length) + " bytes");
+    const std::string File = Folder + "/" + std::string(Length - Folder.size() - 1, 'f');
+    ASSERT_EQ(File.size(), Length);
+    WriteFile(File, "old");
+    try {
+      AtomicWriteFile(File, "new");
+      EXPECT_LE(Length, Fits) << "saved";
+      EXPECT_EQ(ReadFile(File), "new");
+    } catch (const EFCreateError& E) {
+      EXPECT_GT(Length, Fits) << E.Message();
+      const std::string Dot = Folder + "/." + std::string(Length - Folder.size() - 1, 'f') + Mark;
+      EXPECT_EQ(E.Message(), "Cannot write file \"" + File + "\": its temporary \"" + Dot + "\" would have a path of " +
+                                 std::to_string(Length + Extra) + " bytes, more than the 4095 the system allows");
+      EXPECT_EQ(ReadFile(File), "old");
+    }
+    unlink(File.c_str());
+  }
 }
 
 // The real thing where the user is not root; the injected cases above stand for it under root.

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -172,4 +173,84 @@ TEST(MappedFile, HandlersThatWereThereStayInCharge) {
         _exit(S.Mapped.Scan(1, Size - 1, FindX, nullptr, Hit) ? 4 : 0);
       },
       testing::ExitedWithCode(0), "");
+}
+
+namespace {
+
+// A package that sets a SIGBUS handler of its own and puts back the one it found, as it registers
+// and unloads, while the IDE has mapped files already.
+struct TPackageCase {
+  const char* Name;
+  void (*Between)();  // what the package leaves in place between two searches
+  int Exit;           // how the process ends on a SIGBUS sent after the last search
+};
+
+volatile sig_atomic_t GSeen = 0;
+volatile sig_atomic_t GSeenCode = 0;
+
+void PackageHandler(int) { _exit(7); }
+
+}  // namespace
+
+// Whatever a package does to the SIGBUS handler between searches, a file cut short under a search is
+// a failed search, and the package's handler is in charge again once the search is through.
+TEST(MappedFile, APackageChangingTheHandlerCannotUndoTheGuard) {
+  const TPackageCase Cases[] = {
+      {"restores the default it found", [] { signal(SIGBUS, SIG_DFL); }, 128 + SIGBUS},
+      {"installs a handler of its own", [] { signal(SIGBUS, PackageHandler); }, 7},
+      {"ignores SIGBUS", [] { signal(SIGBUS, SIG_IGN); }, 0},
+  };
+  for (const TPackageCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    EXPECT_EQ(InChild([&] {
+                TMappedSample S;
+                uint64_t Hit = 0;
+                if (!S.Mapped.Scan(1, Size - 1, FindX, nullptr, Hit)) _exit(2);
+                C.Between();
+                if (truncate(S.File.c_str(), 8192) != 0) _exit(3);
+                if (S.Mapped.Scan(1, Size - 1, FindX, nullptr, Hit)) _exit(4);
+                if (!S.Mapped.Scan(1, 8000, FindX, nullptr, Hit)) _exit(5);
+                kill(getpid(), SIGBUS);
+                _exit(0);
+              }),
+              C.Exit);
+  }
+}
+
+namespace {
+
+// Sends this thread a SIGBUS whose address field points at the bytes being scanned, with the
+// sender's code Context names: what a process can send, but never a fault.
+size_t SendBusError(const char* Data, size_t Size, const void* Context) noexcept {
+  siginfo_t Info{};
+  Info.si_signo = SIGBUS;
+  Info.si_code = *static_cast<const int*>(Context);
+  Info.si_addr = const_cast<char*>(Data + Size / 2);
+  syscall(SYS_rt_tgsigqueueinfo, getpid(), gettid(), SIGBUS, &Info);
+  return Size;
+}
+
+}  // namespace
+
+// Only the system's report of a fault is one: a SIGBUS a process sends, whatever address it puts in,
+// goes to the handler that was there and the search goes on.
+TEST(MappedFile, ASignalSentWithAnAddressInsideIsNoFault) {
+  for (const int Code : {SI_QUEUE, SI_USER, SI_TKILL, SI_MESGQ}) {
+    SCOPED_TRACE("si_code " + std::to_string(Code));
+    EXPECT_EQ(InChild([Code] {
+                struct sigaction Counting {};
+                Counting.sa_sigaction = [](int, siginfo_t* Info, void*) {
+                  ++GSeen;
+                  GSeenCode = Info->si_code;
+                };
+                Counting.sa_flags = SA_SIGINFO;
+                sigaction(SIGBUS, &Counting, nullptr);
+                TMappedSample S;
+                uint64_t Hit = 0;
+                if (!S.Mapped.Scan(1, Size - 1, SendBusError, &Code, Hit)) _exit(2);
+                if (Hit != Size - 1) _exit(3);
+                _exit(GSeen == 1 && GSeenCode == Code ? 0 : 4);
+              }),
+              0);
+  }
 }

@@ -12,8 +12,12 @@
 #include "rtl/Application.h"
 #include "rtl/FileStreams.h"
 #include "rtl/Hotkeys.h"
+#include "rtl/PrintableText.h"
 
 namespace {
+
+// The largest project file "show" prints: beyond it, no reader of a terminal would follow.
+constexpr std::size_t MaxShownFile = 16 * 1024 * 1024;
 
 // What Trim takes away: spaces, tabs, CR and the other control characters.
 bool IsBlank(char C) { return static_cast<unsigned char>(C) <= ' '; }
@@ -29,18 +33,118 @@ std::string NeedArgument(const std::string& Command, const std::string& Rest, co
 
 }  // namespace
 
-void SplitScriptLine(const std::string& Line, std::string& Command, std::string& Rest) {
-  // "#" begins a comment at the start of a word, so a path may still hold one.
+namespace {
+
+// The quoted argument that starts at Line[At], the opening quote; At ends past the closing one.
+std::string Unquote(const std::string& Line, size_t& At) {
   std::string Text;
-  for (size_t I = 0; I < Line.size(); ++I) {
-    if (Line[I] == '#' && (I == 0 || IsBlank(Line[I - 1]))) break;
-    Text += Line[I];
+  for (++At; At < Line.size(); ++At) {
+    const char C = Line[At];
+    if (C == '"') {
+      ++At;
+      return Text;
+    }
+    if (C != '\\') {
+      Text += C;
+      continue;
+    }
+    if (++At == Line.size()) break;
+    switch (Line[At]) {
+      case '"':
+        Text += '"';
+        break;
+      case '\\':
+        Text += '\\';
+        break;
+      case 'n':
+        Text += '\n';
+        break;
+      case 't':
+        Text += '\t';
+        break;
+      default:
+        throw EArgumentError(
+            Format("Unknown escape \"\\%s\" in a quoted argument, column %d; in quotes \\\", \\\\, "
+                   "\\n (a line break) and \\t (a tab) are escapes",
+                   {std::string(1, Line[At]), static_cast<int>(At)}));
+    }
   }
-  const std::string_view T = Trim(Text);
-  const auto Blank = std::find_if(T.begin(), T.end(), IsBlank);
-  const size_t Space = Blank == T.end() ? std::string_view::npos : static_cast<size_t>(Blank - T.begin());
-  Command = std::string(T.substr(0, Space));
-  Rest = Space == std::string_view::npos ? std::string() : std::string(Trim(T.substr(Space)));
+  throw EArgumentError("The quoted argument has no closing quote");
+}
+
+}  // namespace
+
+void SplitScriptLine(const std::string& Line, std::string& Command, std::string& Rest) {
+  Command.clear();
+  Rest.clear();
+  size_t At = 0;
+  while (At < Line.size() && IsBlank(Line[At])) ++At;
+  // "#" begins a comment at the start of a word, so a path may still hold one.
+  if (At == Line.size() || Line[At] == '#') return;
+  const size_t CommandStart = At;
+  while (At < Line.size() && !IsBlank(Line[At])) ++At;
+  Command = Line.substr(CommandStart, At - CommandStart);
+  while (At < Line.size() && IsBlank(Line[At])) ++At;
+  if (At < Line.size() && Line[At] == '"') {
+    // One argument, as it stands between the quotes: blanks at its ends, "#" and, written \n,
+    // line breaks are its own.
+    Rest = Unquote(Line, At);
+    while (At < Line.size() && IsBlank(Line[At])) ++At;
+    if (At < Line.size() && Line[At] != '#')
+      throw EArgumentError(Format("Text after the closing quote, column %d: a quoted argument is the whole of it",
+                                  {static_cast<int>(At + 1)}));
+    return;
+  }
+  size_t End = At;
+  while (End < Line.size() && !(Line[End] == '#' && IsBlank(Line[End - 1]))) ++End;
+  Rest = std::string(Trim(std::string_view(Line).substr(At, End - At)));
+}
+
+std::string QuoteScriptArgument(const std::string& Text) {
+  std::string Quoted = "\"";
+  for (const char C : Text) {
+    switch (C) {
+      case '"':
+        Quoted += "\\\"";
+        break;
+      case '\\':
+        Quoted += "\\\\";
+        break;
+      case '\n':
+        Quoted += "\\n";
+        break;
+      case '\t':
+        Quoted += "\\t";
+        break;
+      default:
+        Quoted += C;
+    }
+  }
+  return Quoted + '"';
+}
+
+bool ReadScriptLine(std::istream& In, std::string& Line) {
+  Line.clear();
+  std::streambuf& Buffer = *In.rdbuf();
+  bool Any = false, TooLong = false;
+  for (;;) {
+    const int C = Buffer.sbumpc();
+    if (C == std::char_traits<char>::eof()) {
+      In.setstate(std::ios::eofbit);
+      break;
+    }
+    Any = true;
+    if (C == '\n') break;
+    // Past the limit the rest of the line is read and dropped: it takes no memory.
+    if (Line.size() < MaxScriptLine)
+      Line += static_cast<char>(C);
+    else
+      TooLong = true;
+  }
+  if (TooLong)
+    throw EArgumentError(
+        Format("The line is longer than %d bytes, more than any script line needs", {static_cast<int>(MaxScriptLine)}));
+  return Any;
 }
 
 TScriptRunner::TScriptRunner(TIde& Ide, TScriptedDriver& Driver, std::ostream& Out, std::ostream& Err)
@@ -52,7 +156,7 @@ TScriptRunner::~TScriptRunner() {
   if (FIde.Ui() == this) FIde.SetUi(nullptr);
 }
 
-void TScriptRunner::Notice(const std::string& Line) { FOut << Line << '\n'; }
+void TScriptRunner::Notice(const std::string& Line) { FOut << PrintableLines(Line) << '\n'; }
 
 TSaveAnswer TScriptRunner::AskSaveChanges(const std::string&, const std::string&) { return saNobodyToAsk; }
 
@@ -71,7 +175,14 @@ std::string TScriptRunner::AskPath(TPathKind Kind) {
 
 void TScriptRunner::Quit() { FQuit = true; }
 
-void TScriptRunner::ShowInformation(const std::string&, const std::string& Text) { FOut << Text << std::endl; }
+bool TScriptRunner::KeepWaiting(const std::string& Message, std::chrono::milliseconds Waited) {
+  if (Waited.count() == 0) Notice(Message);
+  return Waited < std::chrono::seconds(10);
+}
+
+void TScriptRunner::ShowInformation(const std::string&, const std::string& Text) {
+  FOut << PrintableLines(Text) << '\n';
+}
 
 std::ostream& TScriptRunner::Err() {
   // What went before on Out shows before the error.
@@ -79,21 +190,30 @@ std::ostream& TScriptRunner::Err() {
   return FErr;
 }
 
-std::string TScriptRunner::Where() const { return FScriptName + ":" + std::to_string(FLine); }
+std::string TScriptRunner::Where() const { return PrintableText(FScriptName) + ":" + std::to_string(FLine); }
 
 void TScriptRunner::ReportIdeError(const std::string& Title, const std::string& Message) {
   ++FFailures;
-  Err() << Where() << ": " << Title << ": " << Message << std::endl;
+  Err() << Where() << ": " << PrintableLines(Title) << ": " << PrintableLines(Message) << std::endl;
 }
 
 int TScriptRunner::Run(std::istream& Script, const std::string& ScriptName) {
   FScriptName = ScriptName;
   std::string Line;
-  while (!FQuit && std::getline(Script, Line)) {
-    ++FLine;
-    if (FLine == 1) Line.erase(0, ByteOrderMarkSize(Line));
+  for (;;) {
     std::string Command, Rest;
-    SplitScriptLine(Line, Command, Rest);
+    try {
+      if (FQuit || !ReadScriptLine(Script, Line)) break;
+      ++FLine;
+      if (FLine == 1) Line.erase(0, ByteOrderMarkSize(Line));
+      SplitScriptLine(Line, Command, Rest);
+    } catch (const EArgumentError& E) {
+      ++FLine;
+      ++FFailures;
+      Err() << Where() << ": " << PrintableLines(E.Message()) << std::endl;
+      FDriver.Clear();
+      continue;
+    }
     if (Command.empty()) continue;
     Application->Idle();  // between commands the IDE is idle: action states refresh
     const int FailuresBefore = FFailures;
@@ -101,7 +221,8 @@ int TScriptRunner::Run(std::istream& Script, const std::string& ScriptName) {
       Execute(Command, Rest);
     } catch (...) {
       ++FFailures;
-      Err() << Where() << ": " << Command << ": " << DescribeException(std::current_exception()) << std::endl;
+      Err() << Where() << ": " << PrintableText(Command) << ": "
+            << PrintableLines(DescribeException(std::current_exception())) << std::endl;
     }
     // Each command's output is written when it is done; a long one's (a compile) on the way too.
     FOut.flush();
@@ -110,20 +231,20 @@ int TScriptRunner::Run(std::istream& Script, const std::string& ScriptName) {
   }
   if (Script.bad()) {
     ++FFailures;
-    Err() << FScriptName << ": Cannot read the script" << std::endl;
+    Err() << PrintableText(FScriptName) << ": Cannot read the script" << std::endl;
   }
   const std::vector<std::string> Left = FDriver.Remaining();
   if (!Left.empty()) {
     ++FFailures;
     std::string List;
     for (const std::string& K : Left) List += " " + K;
-    Err() << FScriptName << ": Queued input was never used:" << List << std::endl;
+    Err() << PrintableText(FScriptName) << ": Queued input was never used:" << PrintableText(List) << std::endl;
   }
   try {
     FIde.LeaveProject(lrExit);
   } catch (...) {
     ++FFailures;
-    Err() << FScriptName << ": " << DescribeException(std::current_exception()) << std::endl;
+    Err() << PrintableText(FScriptName) << ": " << PrintableLines(DescribeException(std::current_exception())) << '\n';
   }
   return FFailures;
 }
@@ -174,11 +295,11 @@ void TScriptRunner::Execute(const std::string& Command, const std::string& Rest)
   } else if (Command == "message") {
     MessageCommand(NeedArgument(Command, Rest, "a line number of \"messages all\", and a command's caption to run it"));
   } else if (Command == "say") {
-    FOut << "== " << Rest << '\n';
+    FOut << "== " << PrintableLines(Rest) << '\n';
   } else if (Command == "load") {
     const std::string Path = NeedArgument(Command, Rest, "a package path");
     FIde.LoadPackage(Path);
-    FOut << "Loaded package " << FIde.Packages().back()->Path() << '\n';
+    FOut << "Loaded package " << PrintableText(FIde.Packages().back()->Path()) << '\n';
   } else if (Command == "unload") {
     NoArguments(Command, Rest);
     FIde.UnloadPackages();
@@ -195,7 +316,7 @@ void TScriptRunner::PrintWarnings() {
   TProject* Project = FIde.ActiveProject();
   if (!Project) throw EHostError("No project is open");
   const TWarningSet& Set = Project->Values().WarningSet;
-  FOut << "Warnings of " << Project->DisplayName() << ":" << '\n';
+  FOut << "Warnings of " << PrintableText(Project->DisplayName()) << ":" << '\n';
   for (size_t K = 0; K < CompilerWarningCount; ++K) {
     FOut << "  [" << (Set.Has(static_cast<int>(K)) ? 'x' : ' ') << "] " << WarningCaption(K) << " ("
          << WarningDirectiveName(K) << ")" << '\n';
@@ -231,14 +352,14 @@ void TScriptRunner::PrintFile(const std::string& Which) {
     Name = Project->ConfigFileName();
   else
     throw EArgumentError("\"show\" takes tof, cfg or menu, not \"" + Which + "\"");
-  const TFileContent Content = ReadFileContent(Name);
+  const TFileContent Content = ReadFileContent(Name, MaxShownFile);
   if (!Content.Exists) throw EFOpenError("Cannot open file \"" + Name + "\". " + SysErrorMessage(ENOENT), ENOENT);
   std::istringstream In(std::string(Content.Data.get(), Content.Size));
-  FOut << "--- " << ExtractFileName(Name) << '\n';
+  FOut << "--- " << PrintableText(ExtractFileName(Name)) << '\n';
   std::string Line;
   while (std::getline(In, Line)) {
     if (!Line.empty() && Line.back() == '\r') Line.pop_back();
-    FOut << Line << '\n';
+    FOut << PrintableText(Line) << '\n';
   }
   FOut << "---" << '\n';
 }
@@ -246,7 +367,7 @@ void TScriptRunner::PrintFile(const std::string& Which) {
 void TScriptRunner::PrintMessages(const std::string& Which) {
   if (!Which.empty() && Which != "all")
     throw EArgumentError("\"messages\" takes nothing or all, not \"" + Which + "\"");
-  for (const TShownMessage& Line : FIde.ShownMessages(Which == "all")) FOut << Line.Text << '\n';
+  for (const TShownMessage& Line : FIde.ShownMessages(Which == "all")) FOut << PrintableText(Line.Text) << '\n';
 }
 
 void TScriptRunner::MessageCommand(const std::string& Rest) {
@@ -265,7 +386,7 @@ void TScriptRunner::MessageCommand(const std::string& Rest) {
   if (Caption.empty()) {
     FOut << "Commands on line " << Line << ":";
     if (Offered.empty()) FOut << " none";
-    for (std::size_t I = 0; I < Offered.size(); ++I) FOut << (I ? ", " : " ") << Offered[I].Caption;
+    for (std::size_t I = 0; I < Offered.size(); ++I) FOut << (I ? ", " : " ") << PrintableText(Offered[I].Caption);
     FOut << '\n';
     return;
   }

@@ -1,6 +1,7 @@
 // Session scripts: one command a line, "#" begins a comment.
 #pragma once
 
+#include <cstddef>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -35,6 +36,10 @@ private:
   TSaveAnswer AskSaveChanges(const std::string& Title, const std::string& Question) override;
   std::string AskPath(TPathKind Kind) override;
   void Quit() override;
+  // A recovery note is left where it is, with a line that says so.
+  TRestoreAnswer AskRestore(const std::string&) override { return raNobodyToAsk; }
+  // Nobody can cancel: the wait is said once and given up after ten seconds.
+  bool KeepWaiting(const std::string& Message, std::chrono::milliseconds Waited) override;
   // A script's compile waits (TIde::Compile): the compiler's lines are written as they come.
   void CompileStarted(const TCompileStatus&) override {}
   void CompileProgress(const TCompileStatus&) override {}
@@ -62,5 +67,17 @@ private:
 };
 
 // Splits a script line into its command and the rest, without the comment; empty command for
-// a blank or comment line.
+// a blank or comment line. A rest that starts with a double quote is one argument up to the
+// closing quote, with \" \\ \n and \t as escapes; only a comment may follow it. A quote left
+// open, an unknown escape or text after the closing quote is an EArgumentError saying which.
 void SplitScriptLine(const std::string& Line, std::string& Command, std::string& Rest);
+
+// Text as a quoted argument that SplitScriptLine reads back as Text.
+std::string QuoteScriptArgument(const std::string& Text);
+
+// The longest script line read; a longer one is an error, and the next line is read after it.
+constexpr std::size_t MaxScriptLine = 1024 * 1024;
+
+// Reads the next line of In without its line break, and at most MaxScriptLine bytes of it: a
+// longer line is read to its end and raises EArgumentError naming the limit. False at the end.
+bool ReadScriptLine(std::istream& In, std::string& Line);

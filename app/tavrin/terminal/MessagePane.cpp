@@ -195,7 +195,9 @@ bool TMessagePane::HandleKey(const TTerminalEvent& Event) {
       return true;
     case PeekKey: {
       // Where the compiler hid them, H shows the note that none are kept.
-      if (FIde.MessageLog().HiddenCount() == 0 && FIde.MessageLog().NotCounted().empty()) return false;
+      if (FIde.MessageLog().HiddenCount() + FIde.MessageLog().AcceptedCount() == 0 &&
+          FIde.MessageLog().NotCounted().empty())
+        return false;
       const int Index = FChosen >= 0 && FChosen < N ? Line(FChosen).Index : -2;
       FPeek = !FPeek;
       if (Index >= 0) {
@@ -299,9 +301,13 @@ void TMessagePane::PaintMenu(TCellCanvas& Canvas) const {
 std::string TMessagePane::KeysHint() const {
   if (FMenuOpen) return " Up/Down Choose  Enter Run  Esc Close";
   const int Hidden = FIde.MessageLog().HiddenCount();
+  const int Accepted = FIde.MessageLog().AcceptedCount();
   std::string Peek;
   if (Hidden > 0) Peek = std::string("  H ") + (FPeek ? "Hide " : "Show ") + std::to_string(Hidden) + " hidden";
   if (!FIde.MessageLog().NotCounted().empty()) Peek = "  H Hidden: none kept";
+  if (Accepted > 0)
+    Peek += (Peek.empty() ? std::string("  H ") + (FPeek ? "Hide " : "Show ") : std::string(", ")) +
+            std::to_string(Accepted) + " accepted";
   const std::vector<TMessageCommand> Offered = Commands();
   if (Offered.size() == 1) return " K " + Offered[0].Caption + Peek + "  F10 Menu";
   if (Offered.size() > 1) return " K Commands on this message" + Peek + "  F10 Menu";

@@ -1,6 +1,7 @@
 #include "app/tavrin/terminal/TerminalIde.h"
 
 #include <algorithm>
+#include <csignal>
 
 #include "app/tavrin/terminal/Editor.h"
 #include "app/tavrin/terminal/MessageForm.h"
@@ -9,6 +10,7 @@
 #include "rtl/Application.h"
 #include "rtl/Hotkeys.h"
 #include "rtl/Menus.h"
+#include "rtl/PrintableText.h"
 
 namespace {
 
@@ -75,6 +77,8 @@ void TTerminalIde::Run(const std::optional<std::string>& Project) {
         break;
       case teClosed:
         FQuit = true;  // nobody left to ask
+        FLost = true;
+        FEndSignal = Event.Signal;
         break;
     }
   }
@@ -132,12 +136,12 @@ void TTerminalIde::Choose(TMenuItem* Item) {
 }
 
 void TTerminalIde::Report(const std::string& Title, const std::string& Message) {
-  FNotices.push_back(Title + ": " + Message);
+  FNotices.push_back(PrintableText(Title + ": " + Message));
   if (FReporting) return;  // a failure while showing a failure: the notice line has it
   FReporting = true;
   FMenuBar.Close();
   try {
-    ShowMessageBox("Error", Title + ":\n" + Message);
+    ShowMessageBox("Error", PrintableLines(Title + ":\n" + Message));
   } catch (...) {
     FNotices.push_back("Cannot show the error: " + DescribeException(std::current_exception()));
   }
@@ -145,25 +149,48 @@ void TTerminalIde::Report(const std::string& Title, const std::string& Message) 
 }
 
 void TTerminalIde::Notice(const std::string& Line) {
-  FNotices.push_back(Line);
+  FNotices.push_back(PrintableText(Line));
   if (FNotices.size() > MaxNotices) FNotices.pop_front();
 }
 
 TSaveAnswer TTerminalIde::AskSaveChanges(const std::string& Title, const std::string& Question) {
-  const int Answer = ShowMessageBox(Title, Question, {{"&Yes", mrYes}, {"&No", mrNo}, {"Cancel", mrCancel}});
+  const int Answer = ShowMessageBox(PrintableText(Title), PrintableLines(Question),
+                                    {{"&Yes", mrYes}, {"&No", mrNo}, {"Cancel", mrCancel}});
   return Answer == mrYes ? saSave : Answer == mrNo ? saDontSave : saCancel;
 }
 
 void TTerminalIde::Quit() { FQuit = true; }
 
-void TTerminalIde::CompileStarted(const TCompileStatus&) {
-  // Ctrl+C now stops the compile, as Esc does, instead of ending the IDE.
-  FTerminal.SetInterruptAsKey(true);
+TRestoreAnswer TTerminalIde::AskRestore(const std::string& Question) {
+  const int Answer = ShowMessageBox("Restore", Question, {{"&Restore", mrYes}, {"&Discard", mrNo}});
+  return Answer == mrYes ? raRestore : Answer == mrNo ? raDiscard : raNobodyToAsk;
 }
 
-void TTerminalIde::CompileProgress(const TCompileStatus&) {}
+bool TTerminalIde::KeepWaiting(const std::string& Message, std::chrono::milliseconds Waited) {
+  if (Waited.count() == 0) Notice(Message);
+  struct TEndPrompt {
+    std::optional<std::string>& Line;
+    ~TEndPrompt() { Line.reset(); }
+  } EndPrompt{FPrompt};
+  FPrompt = " " + Message;
+  FPromptKeys = "Esc Cancel";
+  Redraw();
+  const std::optional<TTerminalEvent> Event = FTerminal.ReadWithin(50);
+  if (!Event) return true;
+  if (Event->Kind == teClosed) return false;
+  if (Event->Kind == teKey && Event->Key == vkEscape && Event->Shift == 0) {
+    Notice("Gave up waiting: " + Message);
+    return false;
+  }
+  if (Event->Kind == teKey || Event->Kind == teMouse) FTerminal.Beep();
+  return true;
+}
 
-void TTerminalIde::CompileEnded(const TCompileStatus&) { FTerminal.SetInterruptAsKey(false); }
+// The loop draws the screen anew each round, status line and pane from the IDE's own state;
+// Ctrl+C is a key all along (drivers/Terminal.h), which HandleKey reads by whether a compile runs.
+void TTerminalIde::CompileStarted(const TCompileStatus&) {}
+void TTerminalIde::CompileProgress(const TCompileStatus&) {}
+void TTerminalIde::CompileEnded(const TCompileStatus&) {}
 
 void TTerminalIde::ShowInformation(const std::string& Title, const std::string& Text) {
   FMenuBar.Close();
@@ -211,10 +238,21 @@ void TTerminalIde::HandleKey(const TTerminalEvent& Event) {
     ToPane(Event);
     return;
   }
-  // Ctrl+C during a compile stops it, wherever the focus is.
-  if (FIde.Compiling() && Event.Key == 'C' && Event.Shift == scCtrl) {
-    StopCompile();
-    return;
+  // Ctrl+C during a compile stops it, wherever the focus is. At rest it asks as File > Exit
+  // does: it never ends the IDE over unsaved changes.
+  if (Event.Key == 'C' && Event.Shift == scCtrl) {
+    if (FIde.Compiling()) {
+      StopCompile();
+      return;
+    }
+    if (!FMenuBar.IsOpen()) {
+      try {
+        FIde.FileExitCmdExecute(nullptr);
+      } catch (...) {
+        Application->ShowException("File > Exit", std::current_exception());
+      }
+      return;
+    }
   }
   if (const TMenuBarInput In = FMenuBar.KeyDown(Event.Key, Event.Shift); In.Taken) {
     if (In.Chosen) Choose(In.Chosen);
@@ -352,11 +390,22 @@ void TTerminalIde::PaintStatus(TCellCanvas& Canvas) const {
 
 int RunTerminalIde(TIde& Ide, const std::optional<std::string>& Project, std::ostream& Err) {
   bool Started = false;
+  int Signal = 0;
+  std::string Kept, NotKept;
   try {
     TTerminal Terminal;
     Started = true;
     TTerminalIde Session(Ide, Terminal);
     Session.Run(Project);
+    if (Session.Lost()) {
+      Signal = Session.EndSignal();
+      Ide.StopCompile();  // its process group would outlive the IDE
+      try {
+        Kept = Ide.KeepForRecovery();
+      } catch (...) {
+        NotKept = DescribeException(std::current_exception());
+      }
+    }
   } catch (...) {
     // The terminal is back to normal here: the message can be read. Without a terminal the
     // project asked for was never opened; the message says which.
@@ -365,5 +414,14 @@ int RunTerminalIde(TIde& Ide, const std::optional<std::string>& Project, std::os
     ShutdownReporting(Ide, Err);
     return 1;
   }
-  return ShutdownReporting(Ide, Err) ? 0 : 1;
+  if (!Kept.empty())
+    Err << "tavrin: the unsaved changes are kept in \"" << Kept << "\"; the next open offers them back" << std::endl;
+  if (!NotKept.empty()) Err << "tavrin: the unsaved changes could not be kept. " << NotKept << std::endl;
+  const bool Down = ShutdownReporting(Ide, Err);
+  if (Signal != 0) {
+    // Ended as the signal ends a program, now that nothing is lost.
+    std::signal(Signal, SIG_DFL);
+    std::raise(Signal);
+  }
+  return Down ? 0 : 1;
 }

@@ -32,6 +32,11 @@ public:
   // The IDE's screen, under any dialog.
   void Paint(TCellCanvas& Canvas) const;
 
+  // The session ended without a person's word: the terminal went away, or SIGTERM or SIGHUP came.
+  bool Lost() const noexcept { return FLost; }
+  // That signal, or 0.
+  int EndSignal() const noexcept { return FEndSignal; }
+
 private:
   void PaintProject(TCellCanvas& Canvas) const;
   void PaintStatus(TCellCanvas& Canvas) const;
@@ -53,6 +58,10 @@ private:
   TSaveAnswer AskSaveChanges(const std::string& Title, const std::string& Question) override;
   std::string AskPath(TPathKind Kind) override;
   void Quit() override;
+  TRestoreAnswer AskRestore(const std::string& Question) override;
+  // The notice row says who holds the lock; Esc gives up the wait. Other keys are not kept for
+  // later: they were typed at a screen that could not take them.
+  bool KeepWaiting(const std::string& Message, std::chrono::milliseconds Waited) override;
   // The compile runs beside the screen: its lines on the notice row and in the pane, what it
   // does on the status line.
   void CompileStarted(const TCompileStatus& Status) override;
@@ -76,6 +85,8 @@ private:
   std::string FLastIdleError;
   bool FQuit = false;
   bool FReporting = false;
+  bool FLost = false;
+  int FEndSignal = 0;
 };
 
 // Runs the IDE on this process's terminal: the screen, then unloading the packages once it

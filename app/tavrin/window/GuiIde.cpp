@@ -1,5 +1,7 @@
 #include "app/tavrin/window/GuiIde.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <QApplication>
@@ -14,14 +16,17 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSocketNotifier>
 #include <QStatusBar>
 #include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 
 #include "host/Ide.h"
 #include "rtl/Application.h"
@@ -71,10 +76,14 @@ TGuiIde::TGuiIde(TIde& Ide) : FIde(Ide), FDriver(this) {
   FProject = new QLabel(Central);
   FProject->setObjectName("Project");
   FProject->setTextFormat(Qt::RichText);
+  // Every label but the project's (which escapes what it shows) takes its text as plain text:
+  // file names and messages come from outside, and "<h1>" in one is not a heading.
   FState = new QLabel(Central);
   FState->setObjectName("State");
+  FState->setTextFormat(Qt::PlainText);
   FMessagesTitle = new QLabel(Central);
   FMessagesTitle->setObjectName("MessagesTitle");
+  FMessagesTitle->setTextFormat(Qt::PlainText);
   // A peek at the warnings the project hides, marked where they stand.
   FShowHidden = new QCheckBox("Show hi&dden", Central);  // Alt+H is the Help menu
   FShowHidden->setObjectName("ShowHidden");
@@ -97,6 +106,7 @@ TGuiIde::TGuiIde(TIde& Ide) : FIde(Ide), FDriver(this) {
   setCentralWidget(Central);
   FNotice = new QLabel(this);
   FNotice->setObjectName("Notice");
+  FNotice->setTextFormat(Qt::PlainText);
   statusBar()->addWidget(FNotice, 1);
   FProgress = new QLabel(this);
   FProgress->setObjectName("Progress");
@@ -184,7 +194,7 @@ void TGuiIde::UpdateView() {
   }
   const TCompilerMessageLog& Log = FIde.MessageLog();
   const int Hidden = Log.HiddenCount();
-  FShowHidden->setEnabled(Hidden > 0 || Peek || !Log.NotCounted().empty());
+  FShowHidden->setEnabled(Hidden + Log.AcceptedCount() > 0 || Peek || !Log.NotCounted().empty());
   if (Log.Messages().empty()) {
     FMessagesTitle->setText("Compiler messages: none (Project > Compile or Build)");
   } else {
@@ -235,7 +245,10 @@ void TGuiIde::Report(const std::string& Title, const std::string& Message) {
   Notice(Title + ": " + Message);
   if (FReporting) return;  // a failure while showing a failure: the status bar has it
   FReporting = true;
-  QMessageBox::critical(isVisible() ? this : nullptr, "Error", Q(Title + ":\n" + Message));
+  QMessageBox Box(QMessageBox::Critical, "Error", Q(Title + ":\n" + Message), QMessageBox::Ok,
+                  isVisible() ? this : nullptr);
+  Box.setTextFormat(Qt::PlainText);
+  Box.exec();
   FReporting = false;
 }
 
@@ -257,12 +270,55 @@ std::string TGuiIde::AskPath(TPathKind Kind) {
 }
 
 TSaveAnswer TGuiIde::AskSaveChanges(const std::string& Title, const std::string& Question) {
-  const QMessageBox::StandardButton Answer = QMessageBox::question(
-      this, Q(Title), Q(Question), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+  QMessageBox Box(QMessageBox::Question, Q(Title), Q(Question),
+                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
+  Box.setDefaultButton(QMessageBox::Yes);
+  Box.setTextFormat(Qt::PlainText);  // the question names the project's file
+  const auto Answer = static_cast<QMessageBox::StandardButton>(Box.exec());
   return Answer == QMessageBox::Yes ? saSave : Answer == QMessageBox::No ? saDontSave : saCancel;
 }
 
 void TGuiIde::Quit() { close(); }
+
+TRestoreAnswer TGuiIde::AskRestore(const std::string& Question) {
+  QMessageBox Box(QMessageBox::Question, "Restore", Q(Question), QMessageBox::NoButton, this);
+  QPushButton* Restore = Box.addButton("&Restore", QMessageBox::AcceptRole);
+  QPushButton* Discard = Box.addButton("&Discard", QMessageBox::DestructiveRole);
+  Box.addButton(QMessageBox::Close);
+  Box.setDefaultButton(Restore);
+  Box.exec();
+  return Box.clickedButton() == Restore ? raRestore : Box.clickedButton() == Discard ? raDiscard : raNobodyToAsk;
+}
+
+bool TGuiIde::KeepWaiting(const std::string& Message, std::chrono::milliseconds Waited) {
+  if (!FWaiting) {
+    FWaiting = new QProgressDialog(this);
+    FWaiting->setWindowTitle("Waiting");
+    FWaiting->setCancelButtonText("Cancel");
+    FWaiting->setRange(0, 0);
+    FWaiting->setWindowModality(Qt::WindowModal);
+    FWaiting->setMinimumDuration(0);
+    FWaiting->setAutoReset(false);
+    FWaiting->setAutoClose(false);
+    FWaitOver = new QTimer(this);
+    FWaitOver->setSingleShot(true);
+    FWaitOver->setInterval(200);
+    connect(FWaitOver, &QTimer::timeout, FWaiting, &QProgressDialog::hide);
+  }
+  if (Waited.count() == 0) {
+    Notice(Message);
+    FWaiting->reset();
+    FWaiting->setLabelText(Q(ShownPaths(Message)));
+    FWaiting->show();
+  }
+  // Restarted at each call: it runs out only once the wait is over and the event loop is back.
+  FWaitOver->start();
+  QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  if (!FWaiting->wasCanceled()) return true;
+  FWaiting->hide();
+  Notice("Gave up waiting: " + Message);
+  return false;
+}
 
 void TGuiIde::CompileStarted(const TCompileStatus& Status) {
   FCompilerOutput = new QSocketNotifier(FIde.CompileFd(), QSocketNotifier::Read, this);
@@ -351,6 +407,73 @@ std::optional<std::string> NoDisplayReason() {
   return std::nullopt;
 }
 
+namespace {
+
+// SIGTERM and SIGHUP reach the event loop through this pipe: only there may the IDE's state be read.
+int SignalPipe[2] = {-1, -1};
+
+void SignalToPipe(int Signal) {
+  const int Saved = errno;
+  const ssize_t Ignored = write(SignalPipe[1], &Signal, sizeof Signal);
+  (void)Ignored;
+  errno = Saved;
+}
+
+// The session ending without a person's word: SIGTERM, SIGHUP, or the display gone (Qt then ends
+// the program with exit(), from its event loop, which runs what atexit was given). The open
+// project's unsaved changes go into a recovery note first.
+class TEndWithoutWord {
+public:
+  TEndWithoutWord(TIde& Ide, std::ostream& Err) : FFormer{} {
+    Current = this;
+    FIde = &Ide;
+    FErr = &Err;
+    if (SignalPipe[0] < 0 && pipe2(SignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) SignalPipe[0] = SignalPipe[1] = -1;
+    struct sigaction Action = {};
+    Action.sa_handler = SignalToPipe;
+    sigemptyset(&Action.sa_mask);
+    Action.sa_flags = SA_RESTART;
+    for (std::size_t I = 0; I < 2; ++I) sigaction(Handled[I], &Action, &FFormer[I]);
+    static bool Registered = false;
+    if (!Registered)
+      std::atexit([] {
+        if (Current) Current->Keep();
+      });
+    Registered = true;
+  }
+  ~TEndWithoutWord() {
+    for (std::size_t I = 0; I < 2; ++I) sigaction(Handled[I], &FFormer[I], nullptr);
+    Current = nullptr;
+  }
+  TEndWithoutWord(const TEndWithoutWord&) = delete;
+  TEndWithoutWord& operator=(const TEndWithoutWord&) = delete;
+
+  // Writes the note, once, and says where it is.
+  void Keep() {
+    if (FKept) return;
+    FKept = true;
+    try {
+      const std::string Note = FIde->KeepForRecovery();
+      if (!Note.empty())
+        *FErr << "tavrin: the unsaved changes are kept in \"" << Note << "\"; the next open offers them back"
+              << std::endl;
+    } catch (...) {
+      *FErr << "tavrin: the unsaved changes could not be kept. " << DescribeException(std::current_exception())
+            << std::endl;
+    }
+  }
+
+private:
+  static constexpr int Handled[2] = {SIGTERM, SIGHUP};
+  static inline TEndWithoutWord* Current = nullptr;
+  TIde* FIde = nullptr;
+  std::ostream* FErr = nullptr;
+  struct sigaction FFormer[2];
+  bool FKept = false;
+};
+
+}  // namespace
+
 int RunGuiIde(TIde& Ide, const std::optional<std::string>& Project, std::ostream& Err) {
   if (const std::optional<std::string> Reason = NoDisplayReason()) {
     Err << "tavrin: --gui needs a desktop, and " << *Reason
@@ -360,12 +483,27 @@ int RunGuiIde(TIde& Ide, const std::optional<std::string>& Project, std::ostream
     return 1;
   }
   int Status = 0;
+  int Signal = 0;
   {
     QApplication App(QtArgc, QtArgv);
     TGuiIde Window(Ide);
+    TEndWithoutWord Ending(Ide, Err);
+    QSocketNotifier Signals(SignalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&Signals, &QSocketNotifier::activated, [&] {
+      int Got = 0;
+      if (read(SignalPipe[0], &Got, sizeof Got) != static_cast<ssize_t>(sizeof Got)) return;
+      Signal = Got;
+      Ending.Keep();
+      App.exit(1);
+    });
     Window.show();
     if (Project) Window.OpenAtStart(*Project);
     Status = App.exec();
   }
-  return ShutdownReporting(Ide, Err) ? Status : 1;
+  const bool Down = ShutdownReporting(Ide, Err);
+  if (Signal != 0) {
+    std::signal(Signal, SIG_DFL);
+    std::raise(Signal);
+  }
+  return Down ? Status : 1;
 }

@@ -17,6 +17,7 @@
 class QCheckBox;
 class QLabel;
 class QPlainTextEdit;
+class QProgressDialog;
 class QPushButton;
 class QSocketNotifier;
 class QTimer;
@@ -58,6 +59,9 @@ private:
   TSaveAnswer AskSaveChanges(const std::string& Title, const std::string& Question) override;
   std::string AskPath(TPathKind Kind) override;
   void Quit() override;
+  TRestoreAnswer AskRestore(const std::string& Question) override;
+  // A box with the message and Cancel, over the window, for as long as the wait lasts.
+  bool KeepWaiting(const std::string& Message, std::chrono::milliseconds Waited) override;
   // The compile runs beside the window: a notifier on the compiler's output and a timer for
   // its time call the IDE; the status bar says what it does, Stop ends it.
   void CompileStarted(const TCompileStatus& Status) override;
@@ -86,6 +90,8 @@ private:
   bool FMessagesEver = false;
   std::vector<int> FLineMessages;  // for each line of the pane, its message in the IDE's log (-1: none)
   bool FReporting = false;
+  QProgressDialog* FWaiting = nullptr;
+  QTimer* FWaitOver = nullptr;  // hides FWaiting once no wait has asked for a while
 };
 
 // Why the window cannot be shown here (no display, or one that does not answer), or nothing

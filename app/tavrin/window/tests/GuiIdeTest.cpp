@@ -223,6 +223,42 @@ TEST_F(TGuiTest, ExitWithUnsavedChangesAsksAndCancelKeepsTheWindow) {
   }
 }
 
+// A file name is shown as it is written, never read as markup: "<h1>" is no heading and "<!--"
+// hides nothing after it, in the question before leaving and on the status bar.
+TEST_F(TGuiTest, AFileNameWithMarkupIsShownAsPlainText) {
+  TTempFolder Folder;
+  CopySample(Folder);
+  const std::string Name = "<h1>Big<!--x.tpr";
+  std::filesystem::copy_file(Folder / "hello.tpr", Folder / Name);
+  Window->OpenAtStart(Folder / Name);
+  auto* Notice = Window->findChild<QLabel*>("Notice");
+  ASSERT_NE(Notice, nullptr);
+  EXPECT_TRUE(Notice->text().contains("<h1>Big<!--x.tpr")) << Notice->text().toStdString();
+  EXPECT_EQ(Notice->textFormat(), Qt::PlainText);
+  for (const char* Label : {"State", "MessagesTitle"})
+    EXPECT_EQ(Window->findChild<QLabel*>(Label)->textFormat(), Qt::PlainText) << Label;
+  // The project's label is rich text of its own, the name escaped in it.
+  EXPECT_TRUE(Window->ProjectText().contains("<b>&lt;h1&gt;Big&lt;!--x.tpr</b>"))
+      << Window->ProjectText().toStdString();
+  MarkProjectModified(Ide->ActiveProject());
+  QString Question;
+  Qt::TextFormat Format = Qt::AutoText;
+  TGuiSteps Steps;
+  Steps.Add(
+      "File > Exit", [] { return true; }, [&] { ChooseByKeys('F', "E&xit"); });
+  Steps.Add(
+      "the question", [] { return MessageBox() != nullptr; },
+      [&] {
+        Question = MessageBox()->text();
+        Format = MessageBox()->textFormat();
+        MessageBox()->button(QMessageBox::Cancel)->click();
+      });
+  ASSERT_TRUE(Steps.Run());
+  EXPECT_EQ(Question, "Save the changes to <h1>Big<!--x.tpr before leaving?");
+  EXPECT_EQ(Format, Qt::PlainText);
+  EXPECT_TRUE(Window->isVisible());
+}
+
 TEST_F(TGuiTest, TheMenuBarGreysWhatCannotRunAndShowsHints) {
   QAction* Warnings = Window->Menus().ActionOf(*Ide->MainWindow()->FindMenuItem("Project/Warnings..."));
   ASSERT_NE(Warnings, nullptr);

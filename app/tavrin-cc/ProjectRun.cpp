@@ -1,0 +1,185 @@
+#include "app/tavrin-cc/ProjectRun.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <exception>
+#include <regex>
+
+#include "app/tavrin-cc/ConfigFile.h"
+#include "host/MessageAgreement.h"
+#include "host/MessageSettings.h"
+#include "host/Project.h"
+#include "host/ProjectLock.h"
+#include "host/WarningsAgreement.h"
+#include "rtl/Application.h"
+#include "rtl/PrintableText.h"
+
+namespace {
+
+constexpr int ExitFailure = 1;
+
+const std::regex& PlaceRegex() {
+  // As the messages pane reads a place: the last "(line[,col])" before the kind.
+  static const std::regex Place(R"(^(.+)\((\d+)(?:,(\d+))?\) (Warning|Error|Fatal|Note|Hint):)");
+  return Place;
+}
+
+void CountErrors(TProjectRun& Run) {
+  Run.Errors = 0;
+  for (const TCompilerMessage& M : Run.Log.Messages())
+    if (!M.Hidden && !M.Accepted && (LineKind(M.Text) == "error")) ++Run.Errors;
+}
+
+void Compile(const TOptions& Options, TProjectRun& Run) {
+  const std::string ConfigFile = ChangeFileExt(Run.MainFile, ".cfg");
+  TCompilerConfig Config;
+  std::string Disagreement;
+  TProjectMessages Messages;
+  {
+    // Under the shared save lock: an IDE's save is seen before or after, never half done.
+    TProjectLock Lock(Run.MainFile, TProjectLock::plShared,
+                      WaitAtMost(Options.LockTimeout, [&Run](const std::string& Line) {
+                        Run.Err("tavrin-cc: " + PrintableLines(Line) + "\n");
+                      }));
+    Config = ReadCompilerConfig(ConfigFile, [&Run](const std::string& Message) {
+      Run.Err("tavrin-cc: warning: " + PrintableLines(Message) + "\n");
+    });
+    // Compared as compiled: by the switches just read, not by a second reading.
+    std::array<bool, CompilerWarningCount> Off{};
+    for (std::size_t I = 0; I < CompilerWarningCount; ++I) Off[I] = !Config.WarningSwitches[I];
+    Disagreement = WarningsDisagreement(ChangeFileExt(Run.MainFile, ".tof"), ConfigFile, Off);
+    Messages = ReadProjectMessages(Run.MainFile, Config.HiddenNumbers, Config.Switches);
+    if (!Messages.Disagreement.empty()) Disagreement += (Disagreement.empty() ? "" : " ") + Messages.Disagreement;
+  }
+  if (Options.Check) {
+    Run.Status = Disagreement.empty() ? "agree" : "disagree";
+    if (Disagreement.empty()) return;
+    Run.Err("tavrin-cc: " + PrintableLines(Disagreement) + "\n");
+    Run.ExitCode = ExitFailure;
+    return;
+  }
+  if (!Disagreement.empty()) Run.Err("tavrin-cc: warning: " + PrintableLines(Disagreement) + "\n");
+
+  Run.Switches = Config.Switches;
+  const bool Writing = Options.BaselineWrite || Options.BaselinePrune;
+  if (!Options.BaselineWrite) Run.Baseline = BaselineFilterFor(Run.MainFile, Config.Switches);
+  if (Options.BaselinePrune && !Run.Baseline)
+    throw EFOpenError("There is no baseline \"" + BaselineFileName(Run.MainFile) + "\" to prune", ENOENT);
+  Run.Log.SetAcceptor(Run.Baseline);
+
+  TCompileRequest Request;
+  Request.MainFile = Run.MainFile;
+  // A baseline holds every unit's warnings: only a build that recompiles them all prints them.
+  Request.Build = Options.Build || Writing;
+  Request.WarningSwitches = Config.WarningSwitches;
+  Request.ExtraSwitches = Config.Switches;
+  Request.SwitchesOrigin = ConfigFile;
+  Request.HiddenNumbers = KnownNumbers(Config.HiddenNumbers);
+  if (Messages.OwnMessageFile) {
+    // The .cfg names the project's message file; it is made current from the .tof's Errors=.
+    TMessageSettings Settings;
+    Settings.Errors = Messages.Errors;
+    TCompileRequest Made;
+    Made.MainFile = Run.MainFile;
+    ApplyMessageSettings(Settings, Made);
+    Request.ErrorNumbers = Made.ErrorNumbers;
+    Request.OwnMessageSwitch = ProjectMessageSwitch(Run.MainFile);
+  }
+  if (Options.Werror) {
+    // After the project's switches, so that the run's word is the last.
+    Request.ExtraSwitches.push_back("-Sew");
+    Request.SwitchesOrigin += " and --werror";
+  }
+  const bool Text = Options.Format == ofText;
+  const TCompileResult Result =
+      RunCompilerLogged(Request, Run.Log, Options.ShowHidden, ConfigFileNote(ExtractFileName(ConfigFile)),
+                        [&](const TShownMessage& Line) {
+                          // Compared and counted as the compiler printed it; only the terminal sees it escaped.
+                          if (Text) Run.Out(PrintableText(Line.Text) + "\n");
+                        });
+  Run.Compiled = true;
+  Run.ExitCode = Result.ExitCode;
+  if (Result.Signal != 0) {
+    // The shell's 128 + n would read as the compiler's own verdict; the signal is named instead.
+    Run.Err(Format("tavrin-cc: the compiler \"%s\" was ended by the signal %s\n",
+                   {CompilerProgram, SignalDescription(Result.Signal)}));
+    Run.ExitCode = ExitFailure;
+  }
+  CountErrors(Run);
+  Run.Status = Result.Succeeded ? "ok" : "failed";
+  auto Note = [&](const std::string& Line) {
+    if (!Line.empty()) Run.Err("tavrin-cc: " + PrintableLines(Line) + "\n");
+  };
+  if (Run.Baseline) {
+    Note(AcceptedVerdictLine(Run.Log, Result.Succeeded));
+    if (Request.Build && Result.Succeeded && !Options.BaselinePrune)
+      Note(StaleLine(*Run.Baseline, "--baseline-prune removes them"));
+  }
+  if (Writing) {
+    const std::string Name = ExtractFileName(BaselineFileName(Run.MainFile));
+    if (!Result.Succeeded) {
+      Note(Name + " not written: the compile failed, so it may not have printed every unit's warnings");
+      return;
+    }
+    if (Options.BaselineWrite) {
+      const TBaselineEntries Entries = ShownWarnings(Run.Log, Run.Folder, Run.Switches);
+      WriteBaseline(Run.MainFile, Entries);
+      int Warnings = 0;
+      for (const auto& Entry : Entries) Warnings += Entry.second;
+      Note(Format("wrote %s: %d entries for %d warnings", {Name, static_cast<int>(Entries.size()), Warnings}));
+    } else {
+      const std::size_t Stale = Run.Baseline->Stale().size();
+      if (Stale > 0) WriteBaseline(Run.MainFile, Run.Baseline->Pruned());
+      Note(Format("pruned %s: %d stale entries removed or lowered, %d warnings not accepted left as they are",
+                  {Name, static_cast<int>(Stale), Run.Log.ShownWarnings()}));
+    }
+  }
+  if (Options.FailOnNew && Run.Log.ShownWarnings() > 0 && !Writing) {
+    const int N = Run.Log.ShownWarnings();
+    Note(Format("%d %s not accepted by %s (--fail-on-new)",
+                {N, N == 1 ? "warning" : "warnings",
+                 Run.Baseline ? Run.Baseline->Name()
+                              : ExtractFileName(BaselineFileName(Run.MainFile)) + ", which is missing,"}));
+    Run.Status = Result.Succeeded ? "new warnings" : Run.Status;
+    if (Run.ExitCode == 0) Run.ExitCode = ExitFailure;
+  }
+}
+
+}  // namespace
+
+bool LinePlace(const std::string& Line, std::string& File, int& LineNo, int& Column) {
+  std::smatch M;
+  if (!std::regex_search(Line, M, PlaceRegex())) return false;
+  File = M[1].str();
+  if (!TryStrToInt(M[2].str(), LineNo)) return false;
+  Column = 0;
+  if (M[3].matched && !TryStrToInt(M[3].str(), Column)) return false;
+  return true;
+}
+
+std::string LineKind(const std::string& Line) {
+  for (const auto& [Lead, Kind] : {std::pair<const char*, const char*>{"Warning: ", "warning"},
+                                   {"Error: ", "error"},
+                                   {"Fatal: ", "error"},
+                                   {"Note: ", "note"},
+                                   {"Hint: ", "hint"}}) {
+    if (Line.rfind(Lead, 0) == 0 || Line.find(") " + std::string(Lead)) != std::string::npos) return Kind;
+  }
+  return {};
+}
+
+void RunProject(const TOptions& Options, TProjectRun& Run) {
+  try {
+    // Absolute, so that messages name the file whatever the current folder; as the IDE reads a
+    // project name, so that a folder or a missing folder is the same error.
+    Run.MainFile = ProjectPath(Run.Given);
+    Run.Folder = ExtractFilePath(Run.MainFile);
+    CheckMainFile(Run.MainFile);
+    Compile(Options, Run);
+  } catch (...) {
+    Run.Err("tavrin-cc: " + PrintableLines(DescribeException(std::current_exception())) + "\n");
+    Run.ExitCode = ExitFailure;
+    Run.Status = "error";
+  }
+}

@@ -1,0 +1,40 @@
+// One project's compile (or check) by tavrin-cc: its output, its messages and how it ended, for
+// the text, the table, SARIF and JSON alike.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/tavrin-cc/Options.h"
+#include "host/Baseline.h"
+#include "host/CompilerMessages.h"
+
+struct TProjectRun {
+  std::string Given;     // as named on the command line
+  std::string MainFile;  // absolute; empty when it could not be made
+  std::string Folder;    // the main file's folder, with a trailing "/"
+  std::vector<std::string> Switches;
+  TCompilerMessageLog Log;
+  std::shared_ptr<TBaselineFilter> Baseline;
+  bool Compiled = false;  // the compiler ran to its end
+  int ExitCode = 0;
+  std::string Status;  // for the table: "ok", "new warnings", "failed", "error", "agree", ...
+  int Errors = 0;      // shown lines of kind Error or Fatal
+
+  // Where the run's lines go: standard output, standard error.
+  std::function<void(std::string_view)> Out, Err;
+  // What the sinks kept, for a run whose output waits its turn.
+  std::string Kept;
+};
+
+// Compiles (or with --check compares) Run.Given as Options say, writing to Run's sinks. Every
+// failure is caught and ends in Run.ExitCode and Run.Status, its message written to Err.
+void RunProject(const TOptions& Options, TProjectRun& Run);
+
+// Where a compiler line points: file (as printed), line, column; false for a line without a place.
+bool LinePlace(const std::string& Line, std::string& File, int& LineNo, int& Column);
+// "warning", "error", "note", "hint" by the line's kind; empty for a line without one.
+std::string LineKind(const std::string& Line);
