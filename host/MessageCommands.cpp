@@ -77,7 +77,11 @@ std::vector<TMessageCommand> TMessageCommands::OfferedOn(const TCompilerMessage&
       Application->ShowException(CommandNamed(C) + ", deciding whether it is offered", std::current_exception());
       continue;
     }
-    if (Accepted) Offered.push_back(C);
+    if (!Accepted) continue;
+    Offered.push_back(C);
+    std::string& Caption = Offered.back().Caption;
+    if (const std::size_t At = Caption.find("%d"); At != std::string::npos)
+      Caption.replace(At, 2, std::to_string(Message.Number));
   }
   return Offered;
 }

@@ -201,6 +201,11 @@ void TProject::ReadHostOptions() {
   const std::string Hex = Ini.ReadString(CompilerSection, "HostWarnings", "");
   if (!Hex.empty() && !SetFromHex(Hex, Set)) OptionError(File, "HostWarnings", Hex);
   FValues.WarningSet = WithoutPackageElements(Set);
+  try {
+    FMessageSettings = ReadMessageSettings(Ini);
+  } catch (const EConvertError& E) {
+    throw EProjectError(E.Message());
+  }
 }
 
 void TProject::WriteHostOptions(TIniFile& Ini) const {
@@ -209,6 +214,7 @@ void TProject::WriteHostOptions(TIniFile& Ini) const {
   Ini.WriteBool(CompilerSection, "Assertions", FValues.Assertions);
   Ini.WriteString(CompilerSection, "SyntaxMode", FValues.SyntaxMode);
   Ini.WriteString(CompilerSection, "HostWarnings", HexOf(WithoutPackageElements(FValues.WarningSet)));
+  WriteMessageSettings(Ini, FMessageSettings);
 }
 
 bool TProject::ReadByPackage(const std::string& PackagePath) const {
@@ -261,6 +267,7 @@ TSaveBackups TProject::Save() {
   WriteHostOptions(Ini);
   std::string Cfg;
   for (const std::string& Line : ConfigSwitches()) Cfg += Line + "\r\n";
+  for (const std::string& Line : MessageConfigLines(FMessageSettings, FFileName)) Cfg += Line + "\r\n";
   // Both new contents ready on disk before either file changes: a read-only file or a full disk
   // stops the save here, with both files as they were.
   const std::unique_ptr<TAtomicFile> Options = Ini.PrepareUpdate();  // null when nothing changed

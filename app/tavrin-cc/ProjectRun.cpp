@@ -10,6 +10,8 @@
 
 #include "app/tavrin-cc/ConfigFile.h"
 #include "host/HostErrors.h"
+#include "host/MessageAgreement.h"
+#include "host/MessageSettings.h"
 #include "host/Project.h"
 #include "host/ProjectLock.h"
 #include "host/ProjectSource.h"
@@ -37,6 +39,7 @@ void Compile(const TOptions& Options, TProjectRun& Run) {
   const std::string ConfigFile = ChangeFileExt(Run.MainFile, ".cfg");
   TCompilerConfig Config;
   std::string Disagreement;
+  TProjectMessages Messages;
   {
     // Under the shared save lock: an IDE's save is seen before or after, never half done.
     TProjectLock Lock(Run.MainFile, TProjectLock::plShared,
@@ -50,6 +53,8 @@ void Compile(const TOptions& Options, TProjectRun& Run) {
     std::array<bool, CompilerWarningCount> Off{};
     for (std::size_t I = 0; I < CompilerWarningCount; ++I) Off[I] = !Config.WarningSwitches[I];
     Disagreement = WarningsDisagreement(ChangeFileExt(Run.MainFile, ".tof"), ConfigFile, Off);
+    Messages = ReadProjectMessages(Run.MainFile, Config.HiddenNumbers, Config.Switches);
+    if (!Messages.Disagreement.empty()) Disagreement += (Disagreement.empty() ? "" : " ") + Messages.Disagreement;
   }
   if (Options.Check) {
     Run.Status = Disagreement.empty() ? "agree" : "disagree";
@@ -74,6 +79,17 @@ void Compile(const TOptions& Options, TProjectRun& Run) {
   Request.WarningSwitches = Config.WarningSwitches;
   Request.ExtraSwitches = Config.Switches;
   Request.SwitchesOrigin = ConfigFile;
+  Request.HiddenNumbers = KnownNumbers(Config.HiddenNumbers);
+  if (Messages.OwnMessageFile) {
+    // The .cfg names the project's message file; it is made current from the .tof's Errors=.
+    TMessageSettings Settings;
+    Settings.Errors = Messages.Errors;
+    TCompileRequest Made;
+    Made.MainFile = Run.MainFile;
+    ApplyMessageSettings(Settings, Made);
+    Request.ErrorNumbers = Made.ErrorNumbers;
+    Request.OwnMessageSwitch = ProjectMessageSwitch(Run.MainFile);
+  }
   if (Options.Werror) {
     // After the project's switches, so that the run's word is the last.
     Request.ExtraSwitches.push_back("-Sew");

@@ -939,10 +939,11 @@ TEST_F(MessagePaneTest, AWrappedMessageIsChosenClickedAndScrolledAsOne) {
   EXPECT_TRUE(
       PaneShowsWhole("[hidden] hello.tpr(12,32) Warning: (5065) Symbol \"LibraryVersion\" is belongs to a library"));
   EXPECT_EQ(Where("Free Pascal Compiler").first, -1);
-  EXPECT_GE(Where(" of 17 ").first, 0) << Pane->Screen();  // the compile's outcome is the last line
+  EXPECT_GE(Where(" of 20 ").first, 0) << Pane->Screen();  // the compile's outcome is the last line
   Pane->Keys({"Home"});
-  ASSERT_TRUE(Pane->WaitForText("Free Pascal Compiler"));
-  EXPECT_TRUE(RowIsChosen("Free Pascal Compiler"));
+  // The first rows are the compiler's hints about its configuration files, hidden as noise.
+  ASSERT_TRUE(Pane->WaitForText("Start of reading config file"));
+  EXPECT_TRUE(RowIsChosen("Start of reading config file"));
 }
 
 // With 100,000 messages on record every key is answered at once: each of twenty keys has the
