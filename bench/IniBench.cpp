@@ -138,8 +138,8 @@ double InterleavedRatio(const std::string& Kind, const std::string& Floor, const
   auto Top = [&] { Call(Kind, File, Value = !Value); };
   auto Bottom = [&] { Call(Floor, File, Value); };
   const double One = std::max(1e-7, BatchSeconds(1, Top));
-  const int Calls = static_cast<int>(std::clamp(5e-3 / One, 1.0, 2000.0));
-  const int Rounds = One > 0.05 ? 5 : 11;
+  const int Calls = static_cast<int>(std::clamp(2e-3 / One, 1.0, 1000.0));
+  const int Rounds = One > 0.05 ? 3 : 9;
   std::vector<double> Ratios;
   for (int R = 0; R < Rounds; ++R) {
     double A = 0, B = 0;
