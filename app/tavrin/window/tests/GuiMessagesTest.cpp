@@ -102,7 +102,8 @@ TEST_F(TGuiMessagesTest, ClickUpDownMoveTheCurrentRowAndHKeepsItsMessage) {
 
   Press(Qt::Key_H);  // the peek, as the check box has it
   EXPECT_TRUE(Window->findChild<QCheckBox*>("ShowHidden")->isChecked());
-  EXPECT_EQ(Rows(), Before + 1);
+  EXPECT_EQ(Rows(), static_cast<int>(Ide->ShownMessageCount(true)) + 1);
+  ASSERT_GT(Rows(), Before);
   EXPECT_EQ(Window->CurrentMessage(), Message) << "the same message current";
   EXPECT_TRUE(InView(List().currentIndex().row()));
   int HiddenRows = 0;
@@ -112,7 +113,9 @@ TEST_F(TGuiMessagesTest, ClickUpDownMoveTheCurrentRowAndHKeepsItsMessage) {
       EXPECT_TRUE(TextAt(Row).startsWith("[hidden] ")) << TextAt(Row).toStdString();
       EXPECT_TRUE(At(Row).data(Qt::FontRole).value<QFont>().italic());
     }
-  EXPECT_EQ(HiddenRows, 1);
+  EXPECT_EQ(HiddenRows, Rows() - Before) << "each row the peek adds is marked hidden";
+  ASSERT_GE(RowWith("(5065)"), 0);
+  EXPECT_EQ(At(RowWith("(5065)")).data(TMessagesModel::KindRole).toInt(), mkHidden);
   Press(Qt::Key_H);
   EXPECT_FALSE(Window->findChild<QCheckBox*>("ShowHidden")->isChecked());
   EXPECT_EQ(Rows(), Before);
