@@ -620,7 +620,21 @@ TEST_F(TerminalIdeTest, TheStatusLineTellsTheKeysOfWhatIsInFront) {
   Pane->Resize(70, 20);
   ASSERT_TRUE(Pane->WaitForText("The terminal is 70x20; the IDE needs 80x24"));
   EXPECT_EQ(StatusLine(Pane->Screen()), " F10 Menu  Alt+F File  Alt+P Project  Alt+H Help  Up/Down Messages");
-  EXPECT_EQ(Where("needs 80x24").first, 18);
+  // A row of its own, between the messages and the notice row, which keeps its whole width.
+  EXPECT_EQ(Where("needs 80x24").first, 17);
+  // A notice (a failed open's) shows beside it, not under it.
+  ASSERT_TRUE(Pane->Choose("M-f", "Open...", {"o"}));
+  ASSERT_TRUE(Pane->WaitForText("project file:"));
+  Pane->Line("nowhere/none.tpr");
+  ASSERT_TRUE(Pane->WaitForText("[ OK ]"));
+  Pane->Keys({"Enter"});
+  ASSERT_TRUE(Pane->WaitUntilGone("[ OK ]"));
+  const std::vector<std::string> Small = Rows(Pane->Screen());
+  ASSERT_EQ(Small.size(), 20u);
+  EXPECT_NE(Small[18].find("File > Open...:"), std::string::npos) << Pane->Screen();
+  EXPECT_EQ(Small[18].find("needs 80x24"), std::string::npos) << Pane->Screen();
+  EXPECT_TRUE(TrimRight(Small[17]).ends_with("the IDE needs 80x24")) << Pane->Screen();
+  EXPECT_LT(Where("Compiler messages").first, 17);
 }
 
 // About's accelerator presses About and leaves the focus where it was: Enter after it is OK.
@@ -1081,6 +1095,70 @@ TEST_F(TerminalIdeTest, ASignalDuringACompileKeepsTheChangesAndEndsTheCompiler) 
       Pane->WaitFor([&](const std::string&) { return std::none_of(Compiler.begin(), Compiler.end(), IsRunning); },
                     "every compiler process gone"));
   EXPECT_FALSE(fs::exists(Temp.Path() / "out" / "slow"));
+}
+
+TEST_F(MessagePaneTest, SlashFiltersTheMessagesAndTheKeysWorkOnTheRowsThatMatch) {
+  const fs::path Record = Temp.Path() / "editor args";
+  const fs::path Editor = Temp.Path() / "editor.sh";
+  WriteFile(Editor, "#!/bin/sh\nfor A in \"$@\"; do printf '%s\\n' \"$A\"; done > \"" + Record.string() + "\"\n");
+  fs::permissions(Editor, fs::perms::owner_all);
+  Start("hello.tpr", {{"NO_COLOR", "1"}, {"VISUAL", ""}, {"EDITOR", Editor.string()}});
+  Build();
+  ASSERT_TRUE(Pane->WaitForText("(3104) Compiling hostinfo.pas"));
+  const std::size_t All = PaneMessages().size();
+
+  // Typed on the status line, case ignored; the pane follows each key.
+  Pane->Keys({"/"});
+  ASSERT_TRUE(Pane->WaitFor([&](const std::string&) { return Status().starts_with(" Filter messages: "); },
+                            "the filter's prompt"));
+  Pane->Type("WARNING:");
+  ASSERT_TRUE(Pane->WaitUntilGone("(3104) Compiling hostinfo.pas"));
+  ASSERT_TRUE(
+      Pane->WaitFor([&](const std::string&) { return Status().find("Enter Keep  Esc Clear") != std::string::npos; },
+                    "the prompt's keys"));
+  std::vector<std::string> Shown = PaneMessages();
+  ASSERT_FALSE(Shown.empty()) << Pane->Screen();
+  for (const std::string& M : Shown) EXPECT_NE(M.find("Warning:"), std::string::npos) << M;
+  EXPECT_NE(Status().find(std::to_string(Shown.size()) + " match"), std::string::npos) << Status();
+  // Backspace takes a character back; a text that nothing holds says so.
+  Pane->Keys({"BSpace", "BSpace", "BSpace", "BSpace", "BSpace", "BSpace", "BSpace", "BSpace"});
+  Pane->Type("(5044");
+  ASSERT_TRUE(Pane->WaitFor([&](const std::string&) { return PaneMessages().size() == 1; }, "one message"));
+  EXPECT_NE(PaneMessages()[0].find("hello.tpr(13,26) Warning: (5044)"), std::string::npos) << Pane->Screen();
+  Pane->Keys({"Enter"});
+  ASSERT_TRUE(Pane->WaitFor(
+      [&](const std::string&) {
+        return Status().starts_with(" Filter \"(5044\": 1 of " + std::to_string(All) + " match  / Change");
+      },
+      "the filter kept, said on the status line"));
+
+  // Down chooses the one row that matches; Enter opens its place; K hides its kind; H peeks.
+  Pane->Keys({"Down"});
+  ASSERT_TRUE(Pane->WaitFor([&](const std::string&) { return RowIsChosen("(5044)"); }, "(5044) chosen"));
+  Pane->Keys({"Enter"});
+  ASSERT_TRUE(Pane->WaitFor([&](const std::string&) { return fs::exists(Record) && !ReadFile(Record).empty(); },
+                            "the editor run"));
+  EXPECT_EQ(ReadFile(Record), "+13\n" + (Temp.Path() / "hello.tpr").string() + "\n");
+  ASSERT_TRUE(Pane->WaitForText("Compiler messages"));
+  Pane->Keys({"k"});
+  ASSERT_TRUE(Pane->WaitForText("no message holds \"(5044\""));
+  Pane->Keys({"h"});
+  ASSERT_TRUE(Pane->WaitForText("[hidden] hello.tpr(13,26) Warning: (5044)"));
+  EXPECT_EQ(PaneMessages().size(), 1u) << Pane->Screen();
+  Pane->Keys({"h"});
+  ASSERT_TRUE(Pane->WaitUntilGone("[hidden]"));
+
+  // / again shows the text to change; Esc clears it and every message is back.
+  Pane->Keys({"/"});
+  ASSERT_TRUE(Pane->WaitFor([&](const std::string&) { return Status().starts_with(" Filter messages: (5044"); },
+                            "the filter to change"));
+  Pane->Keys({"Escape"});
+  ASSERT_TRUE(Pane->WaitForText("(3104) Compiling hostinfo.pas"));
+  EXPECT_EQ(Status().find("Filter"), std::string::npos) << Status();
+  ASSERT_TRUE(Pane->Choose("M-f", "Exit", {"x"}));
+  ASSERT_TRUE(Pane->WaitForText("before leaving?"));
+  Pane->Keys({"M-n"});
+  ASSERT_TRUE(Pane->WaitForPrompt());
 }
 
 TEST_F(MessagePaneTest, EnterRunsTheEditorWithTheLineAndTheFileAsArgumentsAndRedrawsAfter) {

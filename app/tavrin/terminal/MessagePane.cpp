@@ -6,6 +6,7 @@
 
 #include "drivers/CellLayout.h"
 #include "host/Ide.h"
+#include "rtl/SysUtils.h"
 
 namespace {
 
@@ -26,16 +27,82 @@ void TMessagePane::Place(int Top, int Rows, int Cols) noexcept {
   FCols = std::max(1, Cols);
 }
 
-int TMessagePane::Count() const {
+int TMessagePane::Total() const {
   // How the compile ended closes its messages.
   return static_cast<int>(FIde.ShownMessageCount(FPeek)) + (FIde.CompileOutcome().empty() ? 0 : 1);
+}
+
+int TMessagePane::Count() const {
+  if (FFilter.empty()) return Total();
+  IndexFilter();
+  return static_cast<int>(FMatches.size()) + (OutcomeMatches() ? 1 : 0);
+}
+
+bool TMessagePane::OutcomeMatches() const {
+  return !FIde.CompileOutcome().empty() && LowerCase(FIde.CompileOutcome()).find(FFilter) != std::string::npos;
+}
+
+void TMessagePane::SetFilter(const std::string& Text) {
+  const std::string Lower = LowerCase(Text);
+  if (Lower == FFilter) return;
+  // The message chosen stays chosen where it still shows.
+  const int Index = ChosenMessage();
+  FFilter = Lower;
+  FChosen = -1;
+  if (Index >= 0) FChosen = RowOfMessage(static_cast<std::size_t>(Index));
+  FScroll = FChosen >= 0 ? FChosen : 0;
+  FMenuOpen = false;
+  Sync();
+}
+
+void TMessagePane::IndexFilter() const {
+  const unsigned Version = FIde.MessagesVersion();
+  const std::size_t Kept = FIde.ShownMessageCount(FPeek);
+  const bool SameRows = FIndexVersion == Version && FIndexPeek == FPeek && FIndexed <= Kept;
+  if (!SameRows || FIndexFilter != FFilter) {
+    if (SameRows && !FIndexFilter.empty() && FFilter.find(FIndexFilter) != std::string::npos) {
+      // A longer text matches only rows the shorter one matched: those are looked through again.
+      std::erase_if(FMatches, [&](int Row) {
+        ++FWork.Searched;
+        return LowerCase(FIde.ShownMessageAt(static_cast<std::size_t>(Row), FPeek).Text).find(FFilter) ==
+               std::string::npos;
+      });
+    } else {
+      FMatches.clear();
+      FIndexed = 0;
+    }
+    FIndexFilter = FFilter;
+    FIndexVersion = Version;
+    FIndexPeek = FPeek;
+  }
+  // Rows that arrived since: only they are looked at.
+  for (; FIndexed < Kept; ++FIndexed) {
+    ++FWork.Searched;
+    if (LowerCase(FIde.ShownMessageAt(FIndexed, FPeek).Text).find(FFilter) != std::string::npos)
+      FMatches.push_back(static_cast<int>(FIndexed));
+  }
+}
+
+int TMessagePane::RowOfMessage(std::size_t Index) const {
+  const int Row = FIde.ShownMessageRow(Index, FPeek);
+  if (Row < 0 || FFilter.empty()) return Row;
+  IndexFilter();
+  const auto At = std::lower_bound(FMatches.begin(), FMatches.end(), Row);
+  return At != FMatches.end() && *At == Row ? static_cast<int>(At - FMatches.begin()) : -1;
 }
 
 TShownMessage TMessagePane::Line(int Row) const {
   ++FWork.Visited;
   const std::size_t Kept = FIde.ShownMessageCount(FPeek);
-  if (static_cast<std::size_t>(Row) >= Kept) return TShownMessage{FIde.CompileOutcome(), false, -1};
-  return FIde.ShownMessageAt(static_cast<std::size_t>(Row), FPeek);
+  std::size_t At = static_cast<std::size_t>(Row);
+  if (!FFilter.empty()) {
+    IndexFilter();
+    At = static_cast<std::size_t>(Row) < FMatches.size()
+             ? static_cast<std::size_t>(FMatches[static_cast<std::size_t>(Row)])
+             : Kept;
+  }
+  if (At >= Kept) return TShownMessage{FIde.CompileOutcome(), false, -1};
+  return FIde.ShownMessageAt(At, FPeek);
 }
 
 std::vector<std::string> TMessagePane::RowsOf(const std::string& Text) const {
@@ -57,8 +124,10 @@ int TMessagePane::Height(int Row) const {
   // line's text, and is rare while a person reads: then only what comes into sight is wrapped.
   const unsigned Version = FIde.MessagesVersion();
   const std::size_t Lines = FIde.ShownMessageCount(FPeek);
-  if (FHeightsCols != FCols || FHeightsPeek != FPeek || FHeightsVersion != Version || FHeightsCount != Lines) {
+  if (FHeightsCols != FCols || FHeightsPeek != FPeek || FHeightsVersion != Version || FHeightsCount != Lines ||
+      FHeightsFilter != FFilter) {
     FHeights.clear();
+    FHeightsFilter = FFilter;
     FHeightsCols = FCols;
     FHeightsPeek = FPeek;
     FHeightsVersion = Version;
@@ -148,7 +217,7 @@ void TMessagePane::RunCommand(std::size_t Command) {
   // The same messages filtered anew: the choice stays on its message, or where it was when
   // the message is now hidden.
   FVersion = FIde.MessagesVersion();
-  if (const int Row = FIde.ShownMessageRow(static_cast<std::size_t>(Index), FPeek); Row >= 0) FChosen = Row;
+  if (const int Row = RowOfMessage(static_cast<std::size_t>(Index)); Row >= 0) FChosen = Row;
   Sync();
 }
 
@@ -201,7 +270,7 @@ bool TMessagePane::HandleKey(const TTerminalEvent& Event) {
       const int Index = FChosen >= 0 && FChosen < N ? Line(FChosen).Index : -2;
       FPeek = !FPeek;
       if (Index >= 0) {
-        if (const int Row = FIde.ShownMessageRow(static_cast<std::size_t>(Index), FPeek); Row >= 0) FChosen = Row;
+        if (const int Row = RowOfMessage(static_cast<std::size_t>(Index)); Row >= 0) FChosen = Row;
       } else if (Index == -1) {
         // The not-counted line first, or the count line last: both show either way.
         FChosen = FIde.MessageLog().NotCounted().empty() ? Count() - 1 : 0;
@@ -263,7 +332,10 @@ void TMessagePane::Paint(TCellCanvas& Canvas) const {
     Canvas.Text(FTop, Canvas.Cols() - CellWidth(Where) - 2, Where, Plain);
   }
   if (N == 0) {
-    Canvas.Text(FTop + 1, 1, "(none: Project > Compile or Build)", TCellAttr{crScreen, {csDim}});
+    Canvas.Text(FTop + 1, 1,
+                FFilter.empty() ? "(none: Project > Compile or Build)"
+                                : "(no message holds \"" + FFilter + "\": / to change the filter)",
+                TCellAttr{crScreen, {csDim}});
     return;
   }
   int Row = FTop + 1;

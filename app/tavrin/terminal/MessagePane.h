@@ -28,6 +28,13 @@ public:
   std::string KeysHint() const;
 
   bool MenuOpen() const noexcept { return FMenuOpen; }
+  // Shows only the messages whose text holds Text, case ignored; empty shows them all. The
+  // matching rows are found once per text and as rows arrive, not per key.
+  void SetFilter(const std::string& Text);
+  const std::string& Filter() const noexcept { return FFilter; }
+  // The rows that show through the filter, and all rows.
+  int Matching() const { return Count(); }
+  int Total() const;
   // The chosen message's index in the IDE's log; -1 when none is chosen or it is the IDE's line.
   int ChosenMessage() const;
   // A key for the pane (or its open menu): true when it was the pane's. A command that fails
@@ -42,12 +49,19 @@ public:
     long Visited = 0;
     long Wrapped = 0;
     long Drawn = 0;
+    long Searched = 0;  // rows a filter looked through to index them
   };
   const TWork& Work() const noexcept { return FWork; }
   void ResetWork() noexcept { FWork = {}; }
 
 private:
+  // The rows that show (through the filter), and the row of the kept message Index, -1 when it
+  // does not show.
   int Count() const;
+  int RowOfMessage(std::size_t Index) const;
+  // Brings the filter's index of matching rows up to date with the messages.
+  void IndexFilter() const;
+  bool OutcomeMatches() const;
   TShownMessage Line(int Row) const;
   // The rows of one message at the pane's width.
   std::vector<std::string> RowsOf(const std::string& Text) const;
@@ -81,5 +95,14 @@ private:
   mutable bool FHeightsPeek = false;
   mutable unsigned FHeightsVersion = 0;
   mutable std::size_t FHeightsCount = 0;
+  mutable std::string FHeightsFilter;
+  // The filter (lower case) and the rows of kept messages it matches, for the messages and peek
+  // it was built for, FIndexed of them looked through.
+  std::string FFilter;
+  mutable std::vector<int> FMatches;
+  mutable std::string FIndexFilter;
+  mutable unsigned FIndexVersion = 0;
+  mutable bool FIndexPeek = false;
+  mutable std::size_t FIndexed = 0;
   mutable TWork FWork;
 };

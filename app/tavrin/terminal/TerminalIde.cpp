@@ -23,6 +23,8 @@ constexpr const char* KeysHelp = " F10 Menu  Alt+F File  Alt+P Project  Alt+H He
 constexpr int RowsAbove = 4;
 constexpr int RowsBelow = 2;
 
+bool TooSmall(int Cols, int Rows) { return Cols < 80 || Rows < 24; }
+
 std::string MenuPath(const TMenuItem& Item) {
   std::string Path = StripHotkey(Item.Caption());
   if (const TMenuItem* Parent = Item.Parent(); Parent && Parent->Parent())
@@ -234,6 +236,10 @@ std::string TTerminalIde::AskPath(TPathKind Kind) {
 // Keys and the mouse
 
 void TTerminalIde::HandleKey(const TTerminalEvent& Event) {
+  if (FFilterTyped && !(Event.Key == 'C' && Event.Shift == scCtrl)) {
+    FilterKey(Event);
+    return;
+  }
   // The pane's context menu, while open, takes every key.
   if (FPane.MenuOpen()) {
     ToPane(Event);
@@ -260,6 +266,10 @@ void TTerminalIde::HandleKey(const TTerminalEvent& Event) {
     return;
   }
   if (ToPane(Event)) return;
+  if (Event.Char == "/" && (Event.Shift & (scCtrl | scAlt)) == 0) {
+    FFilterTyped = FPane.Filter();
+    return;
+  }
   if (Event.Key == vkReturn && Event.Shift == 0) {
     OpenChosenInEditor();
     return;
@@ -284,6 +294,36 @@ void TTerminalIde::OpenChosenInEditor() {
   } catch (...) {
     Application->ShowException("Opening " + Place->File, std::current_exception());
   }
+}
+
+void TTerminalIde::FilterKey(const TTerminalEvent& Event) {
+  if (Event.Kind != teKey) return;
+  std::string& Text = *FFilterTyped;
+  if (Event.Key == vkEscape && Event.Shift == 0) {
+    FFilterTyped.reset();
+    FPane.SetFilter({});
+    return;
+  }
+  if (Event.Key == vkReturn && Event.Shift == 0) {
+    FFilterTyped.reset();
+    return;
+  }
+  if (Event.Key == vkBack)
+    DropLastCharacter(Text);
+  else if (Event.Key == 'U' && Event.Shift == scCtrl)
+    Text.clear();
+  else if (!Event.Char.empty() && (Event.Shift & (scCtrl | scAlt)) == 0)
+    Text += Event.Char;
+  else {
+    ToPane(Event);  // Up, Down and the pages move through what matches
+    return;
+  }
+  FPane.SetFilter(Text);
+}
+
+std::string TTerminalIde::FilterStatus() const {
+  return " Filter \"" + FPane.Filter() + "\": " + std::to_string(FPane.Matching()) + " of " +
+         std::to_string(FPane.Total()) + " match  / Change";
 }
 
 void TTerminalIde::StopCompile() {
@@ -318,7 +358,11 @@ void TTerminalIde::HandleMouse(const TTerminalEvent& Event) {
 // ---------------------------------------------------------------------------------------------
 // Drawing
 
-int TTerminalIde::MessageRows() const { return std::max(1, FTerminal.Rows() - RowsAbove - RowsBelow); }
+int TTerminalIde::MessageRows() const {
+  // A terminal too small gets a row of its own that says so, above the notice row.
+  const int Notice = TooSmall(FTerminal.Cols(), FTerminal.Rows()) ? 1 : 0;
+  return std::max(1, FTerminal.Rows() - RowsAbove - RowsBelow - Notice);
+}
 
 void TTerminalIde::Paint(TCellCanvas& Canvas) const {
   PaintProject(Canvas);
@@ -351,16 +395,16 @@ void TTerminalIde::PaintProject(TCellCanvas& Canvas) const {
 void TTerminalIde::PaintStatus(TCellCanvas& Canvas) const {
   const int Rows = Canvas.Rows();
   if (Rows < 2) return;
-  // The notice row ends with the size warning, so that the status line keeps its keys.
-  int NoticeCols = Canvas.Cols();
-  if (Canvas.Cols() < 80 || Canvas.Rows() < 24) {
+  // The size warning on its own row above the notices, so that neither hides the other.
+  if (TooSmall(Canvas.Cols(), Rows) && Rows >= 3) {
     const std::string Small =
         " The terminal is " + std::to_string(Canvas.Cols()) + "x" + std::to_string(Rows) + "; the IDE needs 80x24 ";
-    NoticeCols = std::max(0, Canvas.Cols() - CellWidth(Small));
-    Canvas.Text(Rows - 2, NoticeCols, Small, TCellAttr{crScreen, {csBold, csReverse}});
+    Canvas.Fill(TCellRect{Rows - 3, 0, 1, Canvas.Cols()}, TCellAttr{crScreen, {}});
+    Canvas.Text(Rows - 3, std::max(0, Canvas.Cols() - CellWidth(Small)), Small,
+                TCellAttr{crScreen, {csBold, csReverse}});
   }
   if (!FNotices.empty()) {
-    Canvas.SetClip(TCellRect{Rows - 2, 0, 1, NoticeCols});
+    Canvas.SetClip(TCellRect{Rows - 2, 0, 1, Canvas.Cols()});
     Canvas.Text(Rows - 2, 1, FNotices.back(), TCellAttr{crScreen, {}});
     Canvas.ResetClip();
   }
@@ -373,8 +417,17 @@ void TTerminalIde::PaintStatus(TCellCanvas& Canvas) const {
     Canvas.SetCursor(Line.Row, std::min(Canvas.Cols() - 1, CellWidth(*FPrompt)));
     return;
   }
+  if (FFilterTyped) {
+    const std::string Typed = " Filter messages: " + *FFilterTyped;
+    const std::string Keys = std::to_string(FPane.Matching()) + " match  Enter Keep  Esc Clear";
+    Canvas.Text(Line.Row, 0, Typed, TCellAttr{crStatus, {}});
+    Canvas.Text(Line.Row, std::max(0, Canvas.Cols() - CellWidth(Keys) - 1), Keys, TCellAttr{crStatus, {}});
+    Canvas.SetCursor(Line.Row, std::min(Canvas.Cols() - 1, CellWidth(Typed)));
+    return;
+  }
   std::string Text = FPane.KeysHint();
   if (Text.empty()) Text = KeysHelp;
+  if (!FPane.Filter().empty()) Text = FilterStatus() + Text;
   if (FIde.Compiling()) {
     const TCompileStatus Status = FIde.CompileStatus();
     Text = " " + Status.Doing + "  " + SecondsText(Status.Seconds) + "   Esc/Ctrl+C Stop  F10 Menu";

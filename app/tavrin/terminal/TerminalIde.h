@@ -47,6 +47,9 @@ private:
   void HandleMouse(const TTerminalEvent& Event);
   // Hands the event to the messages pane, showing a command's failure.
   bool ToPane(const TTerminalEvent& Event);
+  // A key while the messages' filter is typed: Enter keeps it, Esc clears it.
+  void FilterKey(const TTerminalEvent& Event);
+  std::string FilterStatus() const;
   void Choose(TMenuItem* Item);
   void OpenProjectAtStart(const std::string& Path);
   void Report(const std::string& Title, const std::string& Message);
@@ -82,6 +85,8 @@ private:
   TMessagePane FPane;
   std::optional<std::string> FPrompt;  // the status line's question while a path is typed
   std::string FPromptKeys;             // and what Enter and Esc do there
+  // The messages' filter while it is typed on the status line (the pane shows it as it grows).
+  std::optional<std::string> FFilterTyped;
   std::string FLastIdleError;
   bool FQuit = false;
   bool FReporting = false;
