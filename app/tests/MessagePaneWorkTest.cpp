@@ -108,4 +108,57 @@ TEST(MessagePaneWork, AKeyDoesTheSameWorkWith100000MessagesAsWith1000) {
   EXPECT_NE(Many.Screens[11].find("Free Pascal Compiler"), std::string::npos) << Many.Screens[11];
 }
 
+// A filter looks through the rows once for its text (a longer text only through what the
+// shorter matched); the keys after it look at the rows in sight, not at the rows on record.
+TEST(MessagePaneWork, AFilterIndexesOnceAndTheKeysAfterItStayCheap) {
+  ASSERT_FALSE(FindOnPath("fpc").empty()) << "fpc is not installed (apt-get install fp-compiler)";
+  TTempFolder Temp("pane-filter");
+  const std::string Main = WriteWarningProgram(Temp.Path(), 100000);
+  TIde Ide;
+  Ide.Start();
+  Ide.OpenProject(Main);
+  ASSERT_TRUE(Ide.Compile(ctBuild));
+  TMessagePane Pane(Ide);
+  Pane.Place(PaneTop, PaneRows, PaneCols);
+  Pane.Sync();
+  const long Rows = Pane.Total();
+  ASSERT_GE(Rows, 100000);
+
+  Pane.ResetWork();
+  Pane.SetFilter("WARNING: (5");
+  const long First = Pane.Work().Searched;
+  EXPECT_GE(First, Rows - 1);
+  EXPECT_LE(First, Rows);
+  const int Matching = Pane.Matching();
+  EXPECT_GE(Matching, 100000);
+  // One more character: only the rows that matched are looked at again.
+  Pane.ResetWork();
+  Pane.SetFilter("warning: (50");
+  EXPECT_LE(Pane.Work().Searched, Matching);
+  // A text that holds a message's own number: one row.
+  Pane.SetFilter("(123,");
+  const int One = Pane.Matching();
+  EXPECT_GE(One, 1);
+  EXPECT_LT(One, 10);
+
+  Pane.SetFilter("warning");
+  for (const int Key : {vkDown, vkNext, vkEnd, vkUp, vkHome, vkNext}) {
+    Pane.ResetWork();
+    TTerminalEvent Event;
+    Event.Key = Key;
+    EXPECT_TRUE(Pane.HandleKey(Event));
+    Pane.Sync();
+    TCellGrid Grid(PaneTop + PaneRows + 1, PaneCols);
+    Pane.Paint(Grid);
+    SCOPED_TRACE("key " + std::to_string(Key));
+    EXPECT_EQ(Pane.Work().Searched, 0);
+    EXPECT_LE(Pane.Work().Visited, 6 * PaneRows);
+    EXPECT_LE(Pane.Work().Drawn, PaneRows);
+    EXPECT_EQ(Grid.Text().find("(3104) Compiling"), std::string::npos) << Grid.Text();
+    EXPECT_NE(Grid.Text().find("Warning:"), std::string::npos) << Grid.Text();
+  }
+  Pane.SetFilter("");
+  EXPECT_EQ(Pane.Matching(), Rows);
+}
+
 }  // namespace

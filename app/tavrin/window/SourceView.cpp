@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <cstdlib>
 
+#include "host/Compiler.h"
 #include "host/DisplayPath.h"
 #include "rtl/Application.h"
 #include "rtl/FileStreams.h"
@@ -20,6 +21,14 @@ std::vector<std::string> WindowEditorCommand(const TSourcePlace& Place) {
   const char* Visual = std::getenv("VISUAL");
   if (Visual && *Visual)
     return {"/bin/sh", "-c", std::string(Visual) + " \"$@\"", Visual, "+" + std::to_string(Place.Line), Place.File};
+  // $EDITOR names an editor for a terminal: it gets one of its own, the same command inside.
+  const char* Editor = std::getenv("EDITOR");
+  if (Editor && *Editor) {
+    if (const std::string Terminal = FindOnPath("x-terminal-emulator"); !Terminal.empty())
+      return {
+          Terminal,  "-e", "/bin/sh", "-c", std::string(Editor) + " \"$@\"", Editor, "+" + std::to_string(Place.Line),
+          Place.File};
+  }
   return {"xdg-open", Place.File};
 }
 

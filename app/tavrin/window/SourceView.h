@@ -15,7 +15,9 @@ class QPushButton;
 
 // How the window opens Place in the user's editor: $VISUAL where it is set, read by the shell as
 // version-control tools read it (so "code --wait" works), with the line and the file as arguments
-// of their own, never pasted into a command; else the desktop's default program, xdg-open FILE.
+// of their own, never pasted into a command; else $EDITOR the same way inside a terminal
+// emulator (x-terminal-emulator -e, where there is one); else the desktop's default program,
+// xdg-open FILE.
 // The program first, then its arguments.
 std::vector<std::string> WindowEditorCommand(const TSourcePlace& Place);
 

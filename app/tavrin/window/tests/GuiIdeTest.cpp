@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <filesystem>
 
@@ -196,6 +197,10 @@ TEST_F(TGuiTest, ExitWithUnsavedChangesAsksAndCancelKeepsTheWindow) {
   const std::string Main = CopySample(Folder);
   Window->OpenAtStart(Main);
   MarkProjectModified(Ide->ActiveProject());
+  // Off the screen's centre, so that a box centred there would not pass for one over the window.
+  const QRect Screen = Window->screen()->availableGeometry();
+  Window->move(Screen.left() + 10, Screen.top() + 10);
+  QTest::qWait(50);
   struct TCase {
     QMessageBox::StandardButton Answer;
     bool Closed;
@@ -211,6 +216,12 @@ TEST_F(TGuiTest, ExitWithUnsavedChangesAsksAndCancelKeepsTheWindow) {
         "the question", [] { return MessageBox() != nullptr; },
         [&] {
           Question = MessageBox()->text();
+          // The host's own question stands over the main window's middle.
+          EXPECT_EQ(MessageBox()->parentWidget(), Window.get());
+          const QPoint Off = MessageBox()->geometry().center() - Window->geometry().center();
+          EXPECT_LE(Off.manhattanLength(), 4)
+              << Off.x() << "," << Off.y() << "; window at " << Window->geometry().center().x() << ","
+              << Window->geometry().center().y();
           MessageBox()->button(C.Answer)->click();
         });
     ASSERT_TRUE(Steps.Run());

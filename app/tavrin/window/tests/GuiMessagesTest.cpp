@@ -272,7 +272,36 @@ TEST_F(TGuiMessagesTest, OpenInEditorPassesTheLineAndTheFileAsArguments) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return fs::exists(Record) && ReadFile(Record).size() > 3; }, 5000));
   EXPECT_EQ(ReadFile(Record), "+7\n" + Place.File + "\n");
   unsetenv("VISUAL");
+  unsetenv("EDITOR");
   EXPECT_EQ(WindowEditorCommand(Place), (std::vector<std::string>{"xdg-open", Place.File}));
+
+  // $EDITOR is for a terminal: the terminal emulator runs it, every piece an argument. A stand-in
+  // emulator on PATH records what it is given and runs the command after -e as xterm does.
+  const fs::path Bin = Folder / "bin";
+  fs::create_directories(Bin);
+  const fs::path Emulated = Folder / "emulator.txt";
+  WriteFile(Bin / "x-terminal-emulator",
+            "#!/bin/sh\nfor A in \"$@\"; do printf '%s\\n' \"$A\"; done > \"" + Emulated.string() +
+                "\"\n[ \"$1\" = -e ] || exit 2\nshift\nexec \"$@\"\n",
+            true);
+  const std::string Path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", (Bin.string() + ":" + Path).c_str(), 1);
+  setenv("EDITOR", Quoted.c_str(), 1);
+  fs::remove(Record);
+  const std::vector<std::string> InTerminal{
+      (Bin / "x-terminal-emulator").string(), "-e", "/bin/sh", "-c", Quoted + " \"$@\"", Quoted, "+7", Place.File};
+  EXPECT_EQ(WindowEditorCommand(Place), InTerminal);
+  Window->findChild<QPushButton*>("OpenInEditor")->click();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return fs::exists(Record) && ReadFile(Record).size() > 3; }, 5000));
+  EXPECT_EQ(ReadFile(Record), "+7\n" + Place.File + "\n");
+  std::string Given;
+  for (std::size_t I = 1; I < InTerminal.size(); ++I) Given += InTerminal[I] + "\n";
+  EXPECT_EQ(ReadFile(Emulated), Given);
+  // Without an emulator, the desktop's default.
+  setenv("PATH", (Folder / "nothing here").c_str(), 1);
+  EXPECT_EQ(WindowEditorCommand(Place), (std::vector<std::string>{"xdg-open", Place.File}));
+  setenv("PATH", Path.c_str(), 1);
+  unsetenv("EDITOR");
   unsetenv("RECORD");
 }
 
