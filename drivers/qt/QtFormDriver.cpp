@@ -104,7 +104,9 @@ void TQtFormWindow::paintEvent(QPaintEvent*) {
 }
 
 void TQtFormWindow::keyPressEvent(QKeyEvent* Event) {
-  if (std::optional<TInputEvent> Input = DialogKeyInput(Event->key(), Event->modifiers())) {
+  const TWinControl* Focused = FForm.ActiveControl();
+  const bool Typing = Focused && Focused->TakesTyping(ModelKey(Event->key(), Event->modifiers()).Key);
+  if (std::optional<TInputEvent> Input = DialogKeyInput(Event->key(), Event->modifiers(), Typing)) {
     Feed(*Input);
   } else {
     QWidget::keyPressEvent(Event);

@@ -43,12 +43,12 @@ TModelKey ModelKey(int QtKey, Qt::KeyboardModifiers Modifiers) {
   return K;
 }
 
-std::optional<TInputEvent> DialogKeyInput(int QtKey, Qt::KeyboardModifiers Modifiers) {
+std::optional<TInputEvent> DialogKeyInput(int QtKey, Qt::KeyboardModifiers Modifiers, bool Typing) {
   const TModelKey K = ModelKey(QtKey, Modifiers);
   if ((K.Key == 'W' && K.Shift == scCtrl) || (K.Key == vkF1 + 3 && K.Shift == scAlt)) return TInputEvent::CloseBox();
   if (K.Key == 0) return std::nullopt;
   const bool LetterOrDigit = (K.Key >= 'A' && K.Key <= 'Z') || (K.Key >= '0' && K.Key <= '9');
-  if (LetterOrDigit && K.Shift == 0) return TInputEvent::KeyPress(K.Key, scAlt);
+  if (LetterOrDigit && K.Shift == 0 && !Typing) return TInputEvent::KeyPress(K.Key, scAlt);
   return TInputEvent::KeyPress(K.Key, K.Shift);
 }
 
