@@ -46,10 +46,8 @@ std::optional<TInputEvent> TTerminalDriver::DialogInput(const TTerminalEvent& Ev
       if ((Event.Key == 'W' && Event.Shift == scCtrl) || (Event.Key == vkF4 && Event.Shift == scAlt))
         return TInputEvent::CloseBox();
       if (Event.Key == 0) return std::nullopt;
-      // A letter alone is an accelerator, except in a box the user types into.
-      if (Event.Shift == 0 && ((Event.Key >= 'A' && Event.Key <= 'Z') || (Event.Key >= '0' && Event.Key <= '9')) &&
-          !(Form.ActiveControl() && Form.ActiveControl()->TakesTyping(Event.Key)))
-        return TInputEvent::KeyPress(Event.Key, scAlt);
+      if (Event.Shift == 0 && ((Event.Key >= 'A' && Event.Key <= 'Z') || (Event.Key >= '0' && Event.Key <= '9')))
+        return TInputEvent::LetterAlone(Event.Key);
       return TInputEvent::KeyPress(Event.Key, Event.Shift);
     case teMouse:
       if (Event.Secondary) return std::nullopt;  // dialogs have no context menus

@@ -49,7 +49,8 @@ std::string TMessagesForm::RowText(const TRow& Row) const {
           MessagesList->Checked(I))
         AlsoError = true;
     // The compiler never hides an error, so being made one wins.
-    Text += AlsoError ? " hidden, but the error wins" : " hidden, " + Times(CountOf(FHidden, Row.Number), "last compile");
+    Text +=
+        AlsoError ? " hidden, but the error wins" : " hidden, " + Times(CountOf(FHidden, Row.Number), "last compile");
   }
   const TMessageEntry* Entry = FFile ? FFile->Find(Row.Number) : nullptr;
   Text += ": " + (Entry ? Entry->Text : std::string("(the compiler's text is not at hand)"));

@@ -104,9 +104,7 @@ void TQtFormWindow::paintEvent(QPaintEvent*) {
 }
 
 void TQtFormWindow::keyPressEvent(QKeyEvent* Event) {
-  const TWinControl* Focused = FForm.ActiveControl();
-  const bool Typing = Focused && Focused->TakesTyping(ModelKey(Event->key(), Event->modifiers()).Key);
-  if (std::optional<TInputEvent> Input = DialogKeyInput(Event->key(), Event->modifiers(), Typing)) {
+  if (std::optional<TInputEvent> Input = DialogKeyInput(Event->key(), Event->modifiers())) {
     Feed(*Input);
   } else {
     QWidget::keyPressEvent(Event);

@@ -43,12 +43,12 @@ TModelKey ModelKey(int QtKey, Qt::KeyboardModifiers Modifiers) {
   return K;
 }
 
-std::optional<TInputEvent> DialogKeyInput(int QtKey, Qt::KeyboardModifiers Modifiers, bool Typing) {
+std::optional<TInputEvent> DialogKeyInput(int QtKey, Qt::KeyboardModifiers Modifiers) {
   const TModelKey K = ModelKey(QtKey, Modifiers);
   if ((K.Key == 'W' && K.Shift == scCtrl) || (K.Key == vkF1 + 3 && K.Shift == scAlt)) return TInputEvent::CloseBox();
   if (K.Key == 0) return std::nullopt;
   const bool LetterOrDigit = (K.Key >= 'A' && K.Key <= 'Z') || (K.Key >= '0' && K.Key <= '9');
-  if (LetterOrDigit && K.Shift == 0 && !Typing) return TInputEvent::KeyPress(K.Key, scAlt);
+  if (LetterOrDigit && K.Shift == 0) return TInputEvent::LetterAlone(K.Key);
   return TInputEvent::KeyPress(K.Key, K.Shift);
 }
 
