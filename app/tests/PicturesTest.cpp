@@ -12,7 +12,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const Pictures[] = {"WarnngForm.svg", "AboutWarnDlg.svg"};
+const char* const Pictures[] = {"WarnngForm.svg", "AboutWarnDlg.svg", "MessagesForm.svg"};
 
 fs::path Built(const std::string& Name) { return fs::path(TAVRIN_BUILD_DIR) / "pictures" / Name; }
 fs::path Committed(const std::string& Name) { return fs::path(TAVRIN_SOURCE_DIR) / "docs" / Name; }
