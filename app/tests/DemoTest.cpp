@@ -22,11 +22,12 @@ TEST(DemoTest, EndsWithWhatItShowed) {
       "",
       "## What the demo showed",
       "Switched off for the project: Library symbol, Platform symbol, Platform unit.",
-      "The IDE's compile said \"3 warnings; 3 hidden by the project's settings (Library symbol 1, Platform symbol 1, "
-      "Platform unit 1)\"; tavrin-cc said \"3 warnings; 3 hidden by hello.cfg: SYMBOL_LIBRARY 1, SYMBOL_PLATFORM 1, "
-      "UNIT_PLATFORM 1\".",
-      "hello.tof holds SymbolLibrary=0 SymbolPlatform=0 UnitPlatform=0 in [Warnings]; hello.cfg holds "
-      "-w-SYMBOL_LIBRARY -w-SYMBOL_PLATFORM -w-UNIT_PLATFORM.",
+      std::string("The IDE's compile said \"3 warnings; 3 hidden by the project's settings (Library symbol 1, ") +
+          "Platform symbol 1, Platform unit 1)\"; tavrin-cc said \"3 warnings; 3 hidden by hello.cfg: SYMBOL_LIBRARY "
+          "1, SYMBOL_PLATFORM 1, "
+          "UNIT_PLATFORM 1\".",
+      std::string("hello.tof holds SymbolLibrary=0 SymbolPlatform=0 UnitPlatform=0 in [Warnings]; hello.cfg holds ") +
+          "-w-SYMBOL_LIBRARY -w-SYMBOL_PLATFORM -w-UNIT_PLATFORM.",
       "The 0x IDE showed no Warnings... command and 6 warnings, and left hello.tof and hello.cfg alone.",
   };
   EXPECT_EQ(Tail, Expected) << Demo.Out;

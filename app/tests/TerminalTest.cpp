@@ -1067,40 +1067,6 @@ TEST_F(MessagePaneTest, WithoutThePackageOrInA0xIdeNoMessageOffersACommand) {
   }
 }
 
-namespace {
-
-// A program whose one unit takes the compiler seconds: time enough to act during its compile.
-void WriteSlowProject(const fs::path& Folder) {
-  std::string Unit = "unit bulk;\ninterface\nprocedure Run;\nimplementation\n";
-  for (int I = 0; I < 40000; ++I)
-    Unit += "function F" + std::to_string(I) + "(A: Integer): Integer;\nbegin\n  F" + std::to_string(I) + " := A * " +
-            std::to_string(I % 7) + " + 1;\nend;\n";
-  Unit += "procedure Run;\nbegin\nend;\nend.\n";
-  WriteFile(Folder / "bulk.pas", Unit);
-  WriteFile(Folder / "slow.tpr", "program slow;\nuses bulk;\nbegin\n  Run;\nend.\n");
-}
-
-// Pid and all its descendants, as /proc lists them now.
-std::vector<pid_t> ProcessTree(pid_t Pid) {
-  std::vector<pid_t> All{Pid};
-  for (std::size_t I = 0; I < All.size(); ++I) {
-    std::ifstream Children("/proc/" + std::to_string(All[I]) + "/task/" + std::to_string(All[I]) + "/children");
-    for (pid_t Child; Children >> Child;) All.push_back(Child);
-  }
-  return All;
-}
-
-// True while Pid runs: it exists and is no zombie waiting to be reaped.
-bool IsRunning(pid_t Pid) {
-  std::ifstream Stat("/proc/" + std::to_string(Pid) + "/stat");
-  std::string Line;
-  if (!std::getline(Stat, Line)) return false;
-  const std::size_t Close = Line.rfind(')');
-  return Close != std::string::npos && Close + 2 < Line.size() && Line[Close + 2] != 'Z' && Line[Close + 2] != 'X';
-}
-
-}  // namespace
-
 // Esc and Ctrl+C, each stops a compile that runs beside the screen.
 class CompileBesideTest : public TerminalIdeTest, public ::testing::WithParamInterface<const char*> {};
 

@@ -6,6 +6,7 @@
 #include "app/tavrin/terminal/Editor.h"
 #include "app/tavrin/terminal/MessageForm.h"
 #include "drivers/DialogKeys.h"
+#include "host/DisplayPath.h"
 #include "host/Ide.h"
 #include "rtl/Application.h"
 #include "rtl/Hotkeys.h"
@@ -337,7 +338,7 @@ void TTerminalIde::PaintProject(TCellCanvas& Canvas) const {
   } else {
     Canvas.Text(1, 1, "Project: ", Plain);
     Canvas.Text(1, 10, Project->DisplayName(), Bold);
-    Canvas.Text(1, 11 + CellWidth(Project->DisplayName()), Project->FileName(), Plain);
+    Canvas.Text(1, 11 + CellWidth(Project->DisplayName()), DisplayPath(Project->FileName()), Plain);
     const TProject::TState State = Project->State();
     Canvas.Text(2, 1, "State:   ", Plain);
     const std::string Saved = State.Modified ? "modified" : "saved";

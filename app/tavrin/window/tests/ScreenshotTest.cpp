@@ -36,7 +36,7 @@ TDifference Compare(const QImage& A, const QImage& B) {
 }  // namespace
 
 TEST(Screenshots, TheBuildsMatchTheCommittedOnes) {
-  for (const char* Name : {"main-window", "warnings-dialog", "about-dialog"}) {
+  for (const char* Name : {"main-window", "warnings-dialog", "about-dialog", "source-view"}) {
     SCOPED_TRACE(Name);
     const QString Built = QString(TAVRIN_SCREENSHOT_DIR) + "/" + Name + ".png";
     const QString Committed = QString(TAVRIN_SOURCE_DIR) + "/docs/" + Name + ".png";
