@@ -70,7 +70,7 @@ bool Holds(const std::vector<int>& Sorted, int Number) {
 std::string NumberName(int Number) {
   if (const auto File = CompilerMessageFile())
     if (const TMessageEntry* E = File->Find(Number)) {
-      const std::string Name = MessageShortName(E->Text);
+      std::string Name = MessageShortName(E->Text);
       if (!Name.empty()) return Name;
     }
   return "message " + std::to_string(Number);

@@ -19,13 +19,31 @@
 #include "host/MessagesForm.h"
 #include "host/PackageLeftovers.h"
 #include "host/ProjectLock.h"
+#include "host/ProjectSource.h"
 #include "host/RecoveryNote.h"
+#include "host/WarningTable.h"
 #include "host/WarningsAgreement.h"
 #include "rtl/AtomicFile.h"
 #include "rtl/FileStreams.h"
 
 namespace {
 TIde* CurrentIde = nullptr;
+
+// What a message command changed of the project's warnings, in a person's words: "Library symbol
+// hidden for hello.tpr; save to keep it"; empty when it changed none.
+std::string SwitchesChangeNote(const std::array<bool, CompilerWarningCount>& Before,
+                               const std::array<bool, CompilerWarningCount>& After, const std::string& Project) {
+  std::string Hidden, Shown;
+  for (std::size_t I = 0; I < CompilerWarningCount; ++I) {
+    if (Before[I] == After[I]) continue;
+    std::string& To = After[I] ? Shown : Hidden;
+    To += (To.empty() ? "" : ", ") + std::string(WarningCaption(I));
+  }
+  std::string Note;
+  if (!Hidden.empty()) Note = Hidden + " hidden";
+  if (!Shown.empty()) Note += (Note.empty() ? "" : "; ") + Shown + " shown again";
+  return Note.empty() ? Note : Note + " for " + Project + "; save to keep it";
+}
 }  // namespace
 
 TProject* TIde::ActiveIdeProject() noexcept { return CurrentIde ? CurrentIde->ActiveProject() : nullptr; }
@@ -200,6 +218,8 @@ bool TIde::LeaveProject(TLeaveReason Reason) {
 }
 
 void TIde::NewProject(const std::string& Path) {
+  // A unit given by mistake costs the project that is open nothing.
+  CheckNotUnit(ProjectPath(Path));
   if (!LeaveProject(lrNew)) return;
   TInterfacePtr<TProject> Project = TProject::New(Path);
   Activate(Project, "New project ");
@@ -211,6 +231,7 @@ void TIde::NewProject(const std::string& Path) {
 }
 
 void TIde::OpenProject(const std::string& Path) {
+  CheckNotUnit(ProjectPath(Path));
   if (!LeaveProject(lrOpen)) return;
   // Read under the shared lock, so that no save is seen half done.
   const std::string MainFile = ProjectPath(Path);
@@ -303,6 +324,7 @@ bool TIde::DropProject() {
   FMessageLog = TCompilerMessageLog();
   FLastOutcome.clear();
   ++FMessagesVersion;
+  ++FMessagesListVersion;
   return Unsaved;
 }
 
@@ -384,6 +406,7 @@ bool TIde::StartCompile(TCompileType Kind) {
   FMessageLog.SetAcceptor(BaselineFilterFor(Request.MainFile, Request.ExtraSwitches));
   Message(std::string(Kind == ctBuild ? "Building " : "Compiling ") + Project->DisplayName());
   ++FMessagesVersion;
+  ++FMessagesListVersion;
   FLastOutcome.clear();
   FJob = std::make_unique<TCompileJob>(Request, FMessageLog, ProjectSettingsNote, [this](const TShownMessage& Line) {
     ++FMessagesVersion;
@@ -580,18 +603,25 @@ std::vector<TMessageCommand> TIde::MessageCommandsOn(std::size_t Index) const {
 void TIde::RunMessageCommand(const TMessageCommand& Command, std::size_t Index) {
   // A copy: the command may change what is kept.
   const TCompilerMessage Message = FMessageLog.Messages().at(Index);
+  const std::array<bool, CompilerWarningCount> Before = DefOptions.WarningSwitches;
   try {
     RunMessageCommandGuarded(Command, Message);
   } catch (...) {
     // What it changed before it failed is shown as it is now.
     FMessageLog.SetSwitches(DefOptions.WarningSwitches);
     ++FMessagesVersion;
+    ++FMessagesListVersion;
     throw;
   }
   FMessageLog.SetSwitches(DefOptions.WarningSwitches);
   if (FProject)
     FMessageLog.SetNumbers(KnownNumbers(FProject->MessageSettings().Hidden), FProject->MessageSettings().Errors);
   ++FMessagesVersion;
+  ++FMessagesListVersion;
+  if (FProject) {
+    const std::string Note = SwitchesChangeNote(Before, DefOptions.WarningSwitches, FProject->DisplayName());
+    if (!Note.empty()) this->Message(Note);
+  }
 }
 
 void TIde::FileNewCmdExecute(TObject*) { NewProject(PromptPath(pkNewProject)); }

@@ -120,6 +120,9 @@ public:
   int ShownMessageRow(std::size_t Index, bool WithHidden = false) const { return FMessageLog.RowOf(Index, WithHidden); }
   // Changes whenever the messages do (a compile, a close, a filtering anew).
   unsigned MessagesVersion() const noexcept { return FMessagesVersion; }
+  // Changes only when the list starts anew (a compile, a close, a filtering anew): between two
+  // changes rows are only added at the end, so that a view inserts them.
+  unsigned MessagesListVersion() const noexcept { return FMessagesListVersion; }
   // Where the kept message Index points in the sources; nothing when it names no place there.
   std::optional<TSourcePlace> SourceOf(std::size_t Index) const;
   // The packages' commands offered on the kept message Index (of MessageLog().Messages()).
@@ -177,6 +180,7 @@ private:
   TInterfacePtr<TProject> FProject;
   TCompilerMessageLog FMessageLog;
   unsigned FMessagesVersion = 0;
+  unsigned FMessagesListVersion = 0;
   std::unique_ptr<TCompileJob> FJob;
   std::unique_ptr<THostMessageCommands> FHostCommands;
   TInterfacePtr<TProject> FCompiled;  // the project FJob compiles

@@ -179,3 +179,30 @@ std::vector<std::string> WithoutCompileTime(std::vector<std::string> Lines) {
     if (L.rfind("(1008) ", 0) == 0) L = L.substr(0, L.find(','));
   return Lines;
 }
+
+void WriteSlowProject(const std::filesystem::path& Folder) {
+  std::string Unit = "unit bulk;\ninterface\nprocedure Run;\nimplementation\n";
+  for (int I = 0; I < 40000; ++I)
+    Unit += "function F" + std::to_string(I) + "(A: Integer): Integer;\nbegin\n  F" + std::to_string(I) + " := A * " +
+            std::to_string(I % 7) + " + 1;\nend;\n";
+  Unit += "procedure Run;\nbegin\nend;\nend.\n";
+  WriteFile(Folder / "bulk.pas", Unit);
+  WriteFile(Folder / "slow.tpr", "program slow;\nuses bulk;\nbegin\n  Run;\nend.\n");
+}
+
+std::vector<pid_t> ProcessTree(pid_t Pid) {
+  std::vector<pid_t> All{Pid};
+  for (std::size_t I = 0; I < All.size(); ++I) {
+    std::ifstream Children("/proc/" + std::to_string(All[I]) + "/task/" + std::to_string(All[I]) + "/children");
+    for (pid_t Child; Children >> Child;) All.push_back(Child);
+  }
+  return All;
+}
+
+bool IsRunning(pid_t Pid) {
+  std::ifstream Stat("/proc/" + std::to_string(Pid) + "/stat");
+  std::string Line;
+  if (!std::getline(Stat, Line)) return false;
+  const std::size_t Close = Line.rfind(')');
+  return Close != std::string::npos && Close + 2 < Line.size() && Line[Close + 2] != 'Z' && Line[Close + 2] != 'X';
+}

@@ -1,6 +1,8 @@
 // What the tests of every layer share: temporary folders, whole files, running programs.
 #pragma once
 
+#include <sys/types.h>
+
 #include <array>
 #include <filesystem>
 #include <map>
@@ -73,3 +75,11 @@ std::string CopyFixture(const std::string& Name, const std::filesystem::path& Di
 // message is long enough to wrap on an 80-column pane and a library symbol, written as Dir/many.tpr
 // with an empty .tof; returns the main file.
 std::string WriteWarningProgram(const std::filesystem::path& Dir, int Warnings);
+
+// A program whose one unit takes the compiler seconds: time enough to act during its compile
+// (slow.tpr and bulk.pas in Folder).
+void WriteSlowProject(const std::filesystem::path& Folder);
+// Pid and all its descendants, as /proc lists them now.
+std::vector<pid_t> ProcessTree(pid_t Pid);
+// True while Pid runs: it exists and is no zombie waiting to be reaped.
+bool IsRunning(pid_t Pid);

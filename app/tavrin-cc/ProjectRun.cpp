@@ -1,5 +1,7 @@
 #include "app/tavrin-cc/ProjectRun.h"
 
+#include <unistd.h>
+
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -7,10 +9,12 @@
 #include <regex>
 
 #include "app/tavrin-cc/ConfigFile.h"
+#include "host/HostErrors.h"
 #include "host/MessageAgreement.h"
 #include "host/MessageSettings.h"
 #include "host/Project.h"
 #include "host/ProjectLock.h"
+#include "host/ProjectSource.h"
 #include "host/WarningsAgreement.h"
 #include "rtl/Application.h"
 #include "rtl/PrintableText.h"
@@ -175,7 +179,10 @@ void RunProject(const TOptions& Options, TProjectRun& Run) {
     // project name, so that a folder or a missing folder is the same error.
     Run.MainFile = ProjectPath(Run.Given);
     Run.Folder = ExtractFilePath(Run.MainFile);
+    if (Options.Check && access(Run.MainFile.c_str(), F_OK) != 0 && errno == ENOENT)
+      throw EProjectError(Format("The project \"%s\" is missing: there is nothing to check", {Run.MainFile}));
     CheckMainFile(Run.MainFile);
+    CheckNotUnit(Run.MainFile);
     Compile(Options, Run);
   } catch (...) {
     Run.Err("tavrin-cc: " + PrintableLines(DescribeException(std::current_exception())) + "\n");

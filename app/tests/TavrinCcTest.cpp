@@ -240,7 +240,8 @@ TEST_F(TavrinCcTest, CommandLineErrorsExitWithTwo) {
     SCOPED_TRACE(Args.empty() ? std::string("(none)") : Args.front());
     const TRun R = Run(Args);
     EXPECT_EQ(R.ExitCode, 2);
-    EXPECT_NE(R.Err.find("Try \"tavrin-cc --help\"."), std::string::npos) << R.Err;
+    EXPECT_NE(R.Err.find("; see \"tavrin-cc --help\"\n"), std::string::npos) << R.Err;
+    EXPECT_EQ(R.Err.find('\n'), R.Err.size() - 1) << "one line: " << R.Err;
     EXPECT_FALSE(CompilerRan());
   }
 }

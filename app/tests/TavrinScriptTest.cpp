@@ -135,7 +135,8 @@ TEST_F(TTavrinScriptTest, MessagesShowWhatWasHiddenAndAWarningsMessageSwitchesIt
   EXPECT_EQ(Shown.back(), "4 warnings; 2 hidden by the project's settings (Library symbol 1, Platform unit 1)");
   EXPECT_EQ(Section(R.Out, "offered"),
             (std::vector<std::string>{"Commands on line " + N + ": Hide this kind of warning for the project",
-                                      "Commands on line " + L + ": Show this kind again"}));
+                                      "Commands on line " + L + ": Show this kind again",
+                                      "Platform symbol hidden for hello.tpr; save to keep it"}));
   const std::vector<std::string> After = Section(R.Out, "after");
   EXPECT_EQ(LineWith(After, "(5044)"), 0) << R.Out;
   EXPECT_EQ(LineWith(After,

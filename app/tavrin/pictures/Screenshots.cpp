@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "app/tavrin/window/GuiIde.h"
+#include "app/tavrin/window/SourceView.h"
 #include "host/Ide.h"
 #include "host/IdeUi.h"
 #include "rtl/Application.h"
@@ -64,6 +65,17 @@ int SaveGuiScreenshots(TIde& Ide, const std::string& Project, const std::string&
       Warnings->Click();
     }
     Window.Driver().OnShown = nullptr;
+    // The source view at the platform symbol's warning, after a build.
+    if (Status == 0 && Ide.Compile(ctBuild)) {
+      Window.UpdateView();
+      if (Window.ShowSourceOf("(5044)")) {
+        QApplication::processEvents();  // laid out before it is grabbed
+        Save(Window.SourceView(), "SourceView");
+      } else {
+        Err << "tavrin: The build's messages name no place for the source view" << std::endl;
+        Status = 1;
+      }
+    }
   }
   return ShutdownReporting(Ide, Err) ? Status : 1;
 }

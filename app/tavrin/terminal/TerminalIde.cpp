@@ -6,6 +6,7 @@
 #include "app/tavrin/terminal/Editor.h"
 #include "app/tavrin/terminal/MessageForm.h"
 #include "drivers/DialogKeys.h"
+#include "host/DisplayPath.h"
 #include "host/Ide.h"
 #include "rtl/Application.h"
 #include "rtl/Hotkeys.h"
@@ -337,7 +338,7 @@ void TTerminalIde::PaintProject(TCellCanvas& Canvas) const {
   } else {
     Canvas.Text(1, 1, "Project: ", Plain);
     Canvas.Text(1, 10, Project->DisplayName(), Bold);
-    Canvas.Text(1, 11 + CellWidth(Project->DisplayName()), Project->FileName(), Plain);
+    Canvas.Text(1, 11 + CellWidth(Project->DisplayName()), DisplayPath(Project->FileName()), Plain);
     const TProject::TState State = Project->State();
     Canvas.Text(2, 1, "State:   ", Plain);
     const std::string Saved = State.Modified ? "modified" : "saved";
@@ -389,12 +390,10 @@ void TTerminalIde::PaintStatus(TCellCanvas& Canvas) const {
 // ---------------------------------------------------------------------------------------------
 
 int RunTerminalIde(TIde& Ide, const std::optional<std::string>& Project, std::ostream& Err) {
-  bool Started = false;
   int Signal = 0;
   std::string Kept, NotKept;
   try {
     TTerminal Terminal;
-    Started = true;
     TTerminalIde Session(Ide, Terminal);
     Session.Run(Project);
     if (Session.Lost()) {
@@ -407,10 +406,9 @@ int RunTerminalIde(TIde& Ide, const std::optional<std::string>& Project, std::os
       }
     }
   } catch (...) {
-    // The terminal is back to normal here: the message can be read. Without a terminal the
-    // project asked for was never opened; the message says which.
-    Err << "tavrin: " << (!Started && Project ? "Cannot open project \"" + *Project + "\". " : std::string())
-        << DescribeException(std::current_exception()) << std::endl;
+    // The terminal is back to normal here: the message can be read. Without a terminal nothing
+    // was opened, and the project is not to blame: the message is the terminal's alone.
+    Err << "tavrin: " << PrintableLines(DescribeException(std::current_exception())) << std::endl;
     ShutdownReporting(Ide, Err);
     return 1;
   }

@@ -6,21 +6,25 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSocketNotifier>
+#include <QSortFilterProxyModel>
+#include <QSplitter>
 #include <QStatusBar>
-#include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <csignal>
@@ -28,6 +32,9 @@
 #include <filesystem>
 #include <iostream>
 
+#include "app/tavrin/window/MessagesModel.h"
+#include "app/tavrin/window/SourceView.h"
+#include "host/DisplayPath.h"
 #include "host/Ide.h"
 #include "rtl/Application.h"
 #include "rtl/Forms.h"
@@ -38,27 +45,13 @@ namespace {
 
 QString Q(const std::string& S) { return QString::fromStdString(S); }
 
-// A path inside the folder the IDE was started in is shown from there, as the user gave it.
-std::string ShownPath(const std::string& Path) {
-  std::error_code Error;
-  const std::filesystem::path Here = std::filesystem::current_path(Error);
-  if (Error) return Path;
-  const std::filesystem::path Relative = std::filesystem::path(Path).lexically_relative(Here);
-  if (Relative.empty() || *Relative.begin() == "..") return Path;
-  return Relative.string();
-}
-
-// The same for every path of a notice.
+// Every path of a notice inside the folder the IDE was started in is shown from there.
 std::string ShownPaths(std::string Line) {
   std::error_code Error;
   const std::string Here = std::filesystem::current_path(Error).string() + "/";
   if (Error || Here == "//") return Line;
   for (std::size_t At = Line.find(Here); At != std::string::npos; At = Line.find(Here, At)) Line.erase(At, Here.size());
   return Line;
-}
-
-bool IsCompilerProblem(const std::string& Line) {
-  return Line.find("Warning:") != std::string::npos || Line.find("Error:") != std::string::npos;
 }
 
 // Qt needs its arguments for as long as the application lives.
@@ -88,21 +81,60 @@ TGuiIde::TGuiIde(TIde& Ide) : FIde(Ide), FDriver(this) {
   FShowHidden = new QCheckBox("Show hi&dden", Central);  // Alt+H is the Help menu
   FShowHidden->setObjectName("ShowHidden");
   QObject::connect(FShowHidden, &QCheckBox::toggled, this, [this] { UpdateView(); });
-  FMessages = new QPlainTextEdit(Central);
+  FModel = new TMessagesModel(FIde, this);
+  FModel->SetFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  FFiltered = new QSortFilterProxyModel(this);
+  FFiltered->setSourceModel(FModel);
+  FFiltered->setFilterRole(TMessagesModel::TextRole);
+  FFiltered->setFilterCaseSensitivity(Qt::CaseInsensitive);
+  FMessages = new QListView(Central);
   FMessages->setObjectName("Messages");
-  FMessages->setReadOnly(true);
-  FMessages->setLineWrapMode(QPlainTextEdit::NoWrap);
+  // Rows of one height: the view then asks only for the rows in sight, whatever the count.
+  FMessages->setUniformItemSizes(true);
+  FMessages->setModel(FFiltered);
+  FMessages->setSelectionMode(QAbstractItemView::SingleSelection);
+  FMessages->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  FMessages->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   FMessages->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   FMessages->setContextMenuPolicy(Qt::CustomContextMenu);
-  QObject::connect(FMessages, &QPlainTextEdit::customContextMenuRequested, this, [this](QPoint P) { MessageMenu(P); });
+  FMessages->installEventFilter(this);
+  QObject::connect(FMessages, &QListView::customContextMenuRequested, this, [this](QPoint P) { MessageMenu(P); });
+  QObject::connect(FMessages, &QListView::doubleClicked, this, [this] { OpenSource(); });
+  QObject::connect(FMessages->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                   [this](const QModelIndex& Current) {
+                     if (Current.isValid()) FCurrent = Current.data(TMessagesModel::IndexRole).toInt();
+                   });
+  FFilter = new QLineEdit(Central);
+  FFilter->setObjectName("MessagesFilter");
+  FFilter->setPlaceholderText("Find (/)");
+  FFilter->setToolTip("Show only the messages that hold this text (/ in the list)");
+  FFilter->setClearButtonEnabled(true);
+  FFilter->installEventFilter(this);
+  QObject::connect(FFilter, &QLineEdit::textChanged, this, [this](const QString& Text) {
+    FFiltered->setFilterFixedString(Text);
+    if (FCurrent) SetCurrentMessage(*FCurrent);
+  });
+  FSource = new TSourceView(Central);
+  FSource->hide();
+  FSource->OnClose = [this] {
+    FSource->hide();
+    FMessages->setFocus();
+  };
+  FSource->OnNotice = [this](const std::string& Line) { Notice(Line); };
+  auto* Split = new QSplitter(Qt::Vertical, Central);
+  Split->setObjectName("MessagesAndSource");
+  Split->addWidget(FMessages);
+  Split->addWidget(FSource);
+  Split->setChildrenCollapsible(false);
   Layout->addWidget(FProject);
   Layout->addWidget(FState);
   Layout->addSpacing(6);
   auto* TitleRow = new QHBoxLayout;
   TitleRow->addWidget(FMessagesTitle, 1);
+  TitleRow->addWidget(FFilter);
   TitleRow->addWidget(FShowHidden);
   Layout->addLayout(TitleRow);
-  Layout->addWidget(FMessages, 1);
+  Layout->addWidget(Split, 1);
   setCentralWidget(Central);
   FNotice = new QLabel(this);
   FNotice->setObjectName("Notice");
@@ -155,14 +187,41 @@ void TGuiIde::OpenAtStart(const std::string& Project) {
 
 QString TGuiIde::ProjectText() const { return FProject->text() + "\n" + FState->text(); }
 
-QString TGuiIde::MessagesText() const { return FMessagesTitle->text() + "\n" + FMessages->toPlainText(); }
+QString TGuiIde::MessagesText() const {
+  QString Text = FMessagesTitle->text();
+  for (int Row = 0; Row < FFiltered->rowCount(); ++Row)
+    Text += "\n" + FFiltered->index(Row, 0).data(TMessagesModel::TextRole).toString();
+  return Text;
+}
+
+int TGuiIde::CurrentMessage() const {
+  const QModelIndex Current = FMessages->currentIndex();
+  if (!Current.isValid()) return -1;
+  return Current.data(TMessagesModel::IndexRole).toInt();
+}
+
+void TGuiIde::SetCurrentMessage(int Index) {
+  // The message's row; where it does not show now (hidden, not peeking), the next that does;
+  // the IDE's own line (-1) and a message after every shown one: the last row.
+  int Row = FModel->RowOfMessage(Index);
+  const int Kept = static_cast<int>(FIde.MessageLog().Messages().size());
+  for (int Next = Index + 1; Row < 0 && Index >= 0 && Next < Kept; ++Next) Row = FModel->RowOfMessage(Next);
+  if (Row < 0) Row = FModel->rowCount() - 1;
+  const QModelIndex At = Row >= 0 ? FFiltered->mapFromSource(FModel->index(Row)) : QModelIndex();
+  if (!At.isValid()) {
+    FMessages->scrollToBottom();  // the newest lines and the summary in view
+    return;
+  }
+  FMessages->setCurrentIndex(At);
+  FMessages->scrollTo(At);
+}
 
 void TGuiIde::UpdateView() {
   FMenus->Refresh();
   if (TProject* Project = FIde.ActiveProject()) {
     setWindowTitle(Q("Tavrin 6 - " + Project->DisplayName()));
     FProject->setText("Project: <b>" + Q(Project->DisplayName()).toHtmlEscaped() + "</b>  " +
-                      Q(ShownPath(Project->FileName())).toHtmlEscaped());
+                      Q(DisplayPath(Project->FileName())).toHtmlEscaped());
     const TProject::TState State = Project->State();
     FState->setText(Q(std::string("State: ") + (State.Modified ? "modified" : "saved") + ", " +
                       (State.UpToDate ? "up to date" : "not compiled since the last change")));
@@ -172,25 +231,18 @@ void TGuiIde::UpdateView() {
     FState->setText("File > Open or File > New to begin");
   }
   const bool Peek = FShowHidden->isChecked();
-  if (!FMessagesEver || FIde.MessagesVersion() != FMessagesShown || Peek != FPeekShown) {
-    FMessagesEver = true;
-    FMessagesShown = FIde.MessagesVersion();
-    FPeekShown = Peek;
-    FMessages->clear();
-    FLineMessages.clear();
-    for (const TShownMessage& Line : FIde.ShownMessages(Peek)) {
-      FLineMessages.push_back(Line.Index);
-      const QString Text = Q(Line.Text).toHtmlEscaped();
-      FMessages->appendHtml(Line.Hidden                    ? "<span style=\"color:gray\">" + Text + "</span>"
-                            : IsCompilerProblem(Line.Text) ? "<b>" + Text + "</b>"
-                                                           : Text);
-    }
-    if (!FIde.CompileOutcome().empty()) {
-      FMessages->appendHtml("<b>" + Q(FIde.CompileOutcome()).toHtmlEscaped() + "</b>");
-      FLineMessages.push_back(-1);
-    }
-    FMessages->moveCursor(QTextCursor::End);  // the newest lines and the summary in view
-    FMessages->ensureCursorVisible();
+  const bool Again = FIde.MessagesListVersion() != FShownVersion;
+  if (FModel->Sync(Peek)) {
+    // A new list: after another compile nothing is current and the end is in view; the peek
+    // switched, the current message stays current.
+    FShownVersion = FIde.MessagesListVersion();
+    if (Again) FCurrent.reset();
+    if (FCurrent)
+      SetCurrentMessage(*FCurrent);
+    else
+      FMessages->scrollToBottom();
+  } else if (!FMessages->currentIndex().isValid()) {
+    FMessages->scrollToBottom();
   }
   const TCompilerMessageLog& Log = FIde.MessageLog();
   const int Hidden = Log.HiddenCount();
@@ -219,24 +271,138 @@ void TGuiIde::Choose(TMenuItem& Item) {
 }
 
 void TGuiIde::MessageMenu(QPoint Point) {
-  const int Line = FMessages->cursorForPosition(Point).blockNumber();
-  if (Line < 0 || Line >= static_cast<int>(FLineMessages.size()) || FLineMessages[static_cast<std::size_t>(Line)] < 0)
+  // A right click makes its row current first.
+  const QModelIndex At = FMessages->indexAt(Point);
+  if (!At.isValid()) return;
+  FMessages->setCurrentIndex(At);
+  MessageCommands(Point, false);
+}
+
+void TGuiIde::MessageCommands(QPoint Point, bool OneRunsAtOnce) {
+  const int Index = CurrentMessage();
+  const std::vector<TMessageCommand> Commands =
+      Index < 0 ? std::vector<TMessageCommand>{} : FIde.MessageCommandsOn(static_cast<std::size_t>(Index));
+  if (Commands.empty()) {
+    if (OneRunsAtOnce) Notice("No command is offered on this message");
     return;
-  const auto Index = static_cast<std::size_t>(FLineMessages[static_cast<std::size_t>(Line)]);
-  const std::vector<TMessageCommand> Commands = FIde.MessageCommandsOn(Index);
-  if (Commands.empty()) return;
-  QMenu Menu(this);
-  Menu.setObjectName("MessageMenu");
-  for (const TMessageCommand& C : Commands) Menu.addAction(Q(C.Caption));
-  const QAction* Chosen = Menu.exec(FMessages->viewport()->mapToGlobal(Point));
-  if (!Chosen) return;
-  const std::size_t K = static_cast<std::size_t>(Menu.actions().indexOf(const_cast<QAction*>(Chosen)));
+  }
+  std::size_t K = 0;
+  if (!OneRunsAtOnce || Commands.size() > 1) {
+    QMenu Menu(this);
+    Menu.setObjectName("MessageMenu");
+    for (const TMessageCommand& C : Commands) Menu.addAction(Q(C.Caption));
+    const QAction* Chosen = Menu.exec(FMessages->viewport()->mapToGlobal(Point));
+    if (!Chosen) return;
+    K = static_cast<std::size_t>(Menu.actions().indexOf(const_cast<QAction*>(Chosen)));
+  }
   try {
-    FIde.RunMessageCommand(Commands.at(K), Index);
+    FIde.RunMessageCommand(Commands.at(K), static_cast<std::size_t>(Index));
   } catch (...) {
     Application->ShowException(Commands.at(K).Caption, std::current_exception());
   }
+  // The same messages filtered anew: the current row stays on its message where it still shows.
+  FModel->Sync(FShowHidden->isChecked());
+  FShownVersion = FIde.MessagesListVersion();
   UpdateView();
+  FCurrent = Index;
+  SetCurrentMessage(Index);
+}
+
+void TGuiIde::CurrentRowCommands(bool OneRunsAtOnce) {
+  const QModelIndex Current = FMessages->currentIndex();
+  if (!Current.isValid()) return;
+  FMessages->scrollTo(Current);
+  MessageCommands(FMessages->visualRect(Current).bottomLeft() + QPoint(24, 0), OneRunsAtOnce);
+}
+
+bool TGuiIde::MessagesKey(const QKeyEvent& Event) {
+  const Qt::KeyboardModifiers Mods = Event.modifiers() & ~Qt::KeypadModifier;
+  const int Key = Event.key();
+  if ((Key == Qt::Key_Menu && Mods == Qt::NoModifier) || (Key == Qt::Key_F10 && Mods == Qt::ShiftModifier)) {
+    CurrentRowCommands(false);
+    return true;
+  }
+  if (Key == Qt::Key_C && Mods == Qt::ControlModifier) {
+    CopyMessage();
+    return true;
+  }
+  if (Mods != Qt::NoModifier && Mods != Qt::ShiftModifier) return false;
+  switch (Key) {
+    case Qt::Key_K:
+      CurrentRowCommands(true);
+      return true;
+    case Qt::Key_H:
+      // The peek, as the check box has it; where there is nothing to peek at, nothing.
+      if (FShowHidden->isEnabled()) FShowHidden->toggle();
+      return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (Mods != Qt::NoModifier) return false;
+      OpenSource();
+      return true;
+    case Qt::Key_Escape:
+      if (Mods != Qt::NoModifier) return false;
+      if (FIde.Compiling()) StopCompile();
+      return true;
+    case Qt::Key_Slash:
+      FFilter->setFocus();
+      FFilter->selectAll();
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool TGuiIde::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Event->type() != QEvent::KeyPress) return QMainWindow::eventFilter(Watched, Event);
+  const auto& Key = static_cast<const QKeyEvent&>(*Event);
+  if (Watched == FMessages) return MessagesKey(Key);
+  if (Watched == FFilter) {
+    // Enter and Down go on to the rows found; Esc empties the box first, then leaves it.
+    if (Key.key() == Qt::Key_Return || Key.key() == Qt::Key_Enter || Key.key() == Qt::Key_Down) {
+      FMessages->setFocus();
+      if (!FMessages->currentIndex().isValid() && FFiltered->rowCount() > 0)
+        FMessages->setCurrentIndex(FFiltered->index(0, 0));
+      return true;
+    }
+    if (Key.key() == Qt::Key_Escape) {
+      if (FFilter->text().isEmpty())
+        FMessages->setFocus();
+      else
+        FFilter->clear();
+      return true;
+    }
+  }
+  return QMainWindow::eventFilter(Watched, Event);
+}
+
+void TGuiIde::OpenSource() {
+  if (!FMessages->currentIndex().isValid()) return;
+  const int Index = CurrentMessage();
+  const std::optional<TSourcePlace> Place = Index < 0 ? std::nullopt : FIde.SourceOf(static_cast<std::size_t>(Index));
+  if (!Place) {
+    Notice("This message names no place in the sources");
+    return;
+  }
+  FSource->Show(*Place, FIde.MessageLog().Messages().at(static_cast<std::size_t>(Index)).Text);
+}
+
+bool TGuiIde::ShowSourceOf(const QString& Part) {
+  for (int Row = 0; Row < FFiltered->rowCount(); ++Row) {
+    const QModelIndex At = FFiltered->index(Row, 0);
+    if (!At.data(TMessagesModel::TextRole).toString().contains(Part)) continue;
+    FMessages->setCurrentIndex(At);
+    OpenSource();
+    return FSource->isVisible();
+  }
+  return false;
+}
+
+void TGuiIde::CopyMessage() {
+  const QModelIndex Current = FMessages->currentIndex();
+  if (!Current.isValid()) return;
+  QApplication::clipboard()->setText(Current.data(TMessagesModel::TextRole).toString());
+  Notice("Copied the message");
 }
 
 void TGuiIde::Notice(const std::string& Line) { FNotice->setText(Q(ShownPaths(Line))); }

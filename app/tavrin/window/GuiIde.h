@@ -16,13 +16,17 @@
 
 class QCheckBox;
 class QLabel;
-class QPlainTextEdit;
+class QLineEdit;
+class QListView;
+class QSortFilterProxyModel;
 class QProgressDialog;
 class QPushButton;
 class QSocketNotifier;
 class QTimer;
 class TIde;
 class TMenuItem;
+class TMessagesModel;
+class TSourceView;
 
 class TGuiIde final : public QMainWindow, private IIdeUi {
 public:
@@ -36,9 +40,17 @@ public:
 
   TQtFormDriver& Driver() noexcept { return FDriver; }
   TQtMenuBar& Menus() noexcept { return *FMenus; }
-  // What the window shows of the project and the compiler's messages, as text.
+  // What the window shows of the project and the compiler's messages, as text: the title and
+  // the rows the filter lets through, one a line, without their glyphs.
   QString ProjectText() const;
   QString MessagesText() const;
+  QListView& MessagesList() noexcept { return *FMessages; }
+  // The current row's message in the IDE's log; -1 for none or the IDE's own line.
+  int CurrentMessage() const;
+  // The source view (hidden until a message's place is opened).
+  TSourceView& SourceView() noexcept { return *FSource; }
+  // Makes the first row whose text holds Part current and opens its place; false when none does.
+  bool ShowSourceOf(const QString& Part);
 
   // Shows what the IDE's state is now: the project, the messages, the menu's states.
   void UpdateView();
@@ -50,8 +62,20 @@ protected:
 
 private:
   void Choose(TMenuItem& Item);
-  // The packages' commands on the message under Point of the messages pane, as a context menu.
+  // The packages' commands on the message under Point of the list's viewport (a right click).
   void MessageMenu(QPoint Point);
+  // The commands on the current message as a menu at Point; OneRunsAtOnce (K) runs a single one
+  // without a menu.
+  void MessageCommands(QPoint Point, bool OneRunsAtOnce);
+  void CurrentRowCommands(bool OneRunsAtOnce);
+  // The keys of the messages list; true when it took the key.
+  bool MessagesKey(const class QKeyEvent& Event);
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+  // Opens the current message's place in the source view; a notice where it names none.
+  void OpenSource();
+  void CopyMessage();
+  // The current row on the message Index, or at the end for the IDE's own line (-1).
+  void SetCurrentMessage(int Index);
   void Report(const std::string& Title, const std::string& Message);
 
   // The front end: notices on the status bar, questions in message boxes, paths from file dialogs.
@@ -79,16 +103,19 @@ private:
   QLabel* FState = nullptr;
   QLabel* FMessagesTitle = nullptr;
   QCheckBox* FShowHidden = nullptr;
-  QPlainTextEdit* FMessages = nullptr;
+  TMessagesModel* FModel = nullptr;
+  QSortFilterProxyModel* FFiltered = nullptr;
+  QListView* FMessages = nullptr;
+  QLineEdit* FFilter = nullptr;
+  TSourceView* FSource = nullptr;
   QLabel* FNotice = nullptr;
   QLabel* FProgress = nullptr;
   QPushButton* FStop = nullptr;
   QSocketNotifier* FCompilerOutput = nullptr;
   QTimer* FCompileClock = nullptr;
-  unsigned FMessagesShown = 0;  // the IDE's MessagesVersion the pane shows
-  bool FPeekShown = false;
-  bool FMessagesEver = false;
-  std::vector<int> FLineMessages;  // for each line of the pane, its message in the IDE's log (-1: none)
+  unsigned FShownVersion = 0;  // the IDE's MessagesListVersion the list shows
+  // The message last current (-1: the IDE's own line), kept across a new list of the same compile.
+  std::optional<int> FCurrent;
   bool FReporting = false;
   QProgressDialog* FWaiting = nullptr;
   QTimer* FWaitOver = nullptr;  // hides FWaiting once no wait has asked for a while

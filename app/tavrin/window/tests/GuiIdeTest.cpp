@@ -5,12 +5,11 @@
 #include <QFileDialog>
 #include <QFontInfo>
 #include <QLabel>
+#include <QListView>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTextBlock>
 #include <filesystem>
 
 #include "app/tavrin/window/tests/GuiSession.h"
@@ -321,7 +320,7 @@ TEST_F(TGuiTest, AMessagesContextMenuOffersThePackagesCommandsOnAWarning) {
   TTempFolder Folder;
   const std::string Main = CopySample(Folder);
   Window->OpenAtStart(Main);
-  auto* Pane = Window->findChild<QPlainTextEdit*>("Messages");
+  auto* Pane = Window->findChild<QListView*>("Messages");
   ASSERT_NE(Pane, nullptr);
   TGuiSteps Steps;
   Steps.Add(
@@ -329,13 +328,12 @@ TEST_F(TGuiTest, AMessagesContextMenuOffersThePackagesCommandsOnAWarning) {
   Steps.Add(
       "six warnings", [&] { return CountWarnings(ReportedWarnings(Window->MessagesText().toStdString())) == 6; },
       [&] {
-        // The line of the library symbol's warning.
-        const QStringList Lines = Pane->toPlainText().split('\n');
-        int Line = 0;
-        while (Line < Lines.size() && !Lines[Line].contains("(5065)")) ++Line;
-        ASSERT_LT(Line, Lines.size());
-        QTextCursor At(Pane->document()->findBlockByNumber(Line));
-        emit Pane->customContextMenuRequested(Pane->cursorRect(At).center());
+        // The row of the library symbol's warning.
+        int Row = 0;
+        while (Row < Pane->model()->rowCount() && !Pane->model()->index(Row, 0).data().toString().contains("(5065)"))
+          ++Row;
+        ASSERT_LT(Row, Pane->model()->rowCount());
+        emit Pane->customContextMenuRequested(Pane->visualRect(Pane->model()->index(Row, 0)).center());
       });
   Steps.Add(
       "the context menu", [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; },
