@@ -15,7 +15,8 @@ install(FILES README.md DESTINATION ${tavrin_docdir})
 # The pages and every picture they show, in the layout of the source, so that their relative
 # links hold in the installed tree too (a test follows each one).
 install(FILES docs/GUIDE.md docs/DEVELOPING.md docs/ARCHITECTURE.md docs/main-window.png docs/source-view.png
-              docs/warnings-dialog.png docs/about-dialog.png docs/warnings-dialog.svg docs/about-dialog.svg DESTINATION ${tavrin_docdir}/docs)
+              docs/warnings-dialog.png docs/about-dialog.png docs/warnings-dialog.svg docs/about-dialog.svg
+              docs/messages-dialog.svg DESTINATION ${tavrin_docdir}/docs)
 install(PROGRAMS examples/demo.sh DESTINATION ${tavrin_docdir}/examples)
 install(FILES examples/demo.tvs DESTINATION ${tavrin_docdir}/examples)
 # The sample's sources only, not what a compile or an editor left there.
