@@ -1,7 +1,7 @@
-# Installing: the programs in bin/, the libraries and the package in lib/tavrin/, the guide with
-# its pictures and the sample in share/doc/tavrin/, man pages in share/man/man1/. Every path the
-# programs follow is relative to themselves, so the tree works wherever it is put and after the
-# build folder is gone. `./run package` makes a Debian package of the same tree.
+# Installing: the programs in bin/, the libraries and the package in lib/tavrin/, the README, the
+# guide and the other pages with their pictures, and the sample in share/doc/tavrin/, man pages
+# in share/man/man1/. Every path the programs follow is relative to themselves, so the tree works
+# wherever it is put and after the build folder is gone. `./run package` makes a Debian package of the same tree.
 set(tavrin_libdir lib/tavrin)
 set(tavrin_docdir share/doc/tavrin)
 
@@ -12,7 +12,11 @@ install(TARGETS tavrin tavrin-cc RUNTIME DESTINATION bin)
 install(TARGETS rtl host drivers tavrinwarnexpert tavringui LIBRARY DESTINATION ${tavrin_libdir})
 
 install(FILES README.md DESTINATION ${tavrin_docdir})
-install(FILES docs/WarnngForm.svg docs/AboutWarnDlg.svg DESTINATION ${tavrin_docdir}/docs)
+# The pages and every picture they show, in the layout of the source, so that their relative
+# links hold in the installed tree too (a test follows each one).
+install(FILES docs/GUIDE.md docs/DEVELOPING.md docs/ARCHITECTURE.md docs/main-window.png docs/source-view.png
+              docs/warnings-dialog.png docs/about-dialog.png docs/warnings-dialog.svg docs/about-dialog.svg
+              docs/messages-dialog.svg DESTINATION ${tavrin_docdir}/docs)
 install(PROGRAMS examples/demo.sh DESTINATION ${tavrin_docdir}/examples)
 install(FILES examples/demo.tvs DESTINATION ${tavrin_docdir}/examples)
 # The sample's sources only, not what a compile or an editor left there.

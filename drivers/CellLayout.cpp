@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "rtl/CheckLst.h"
+#include "rtl/Edit.h"
 #include "rtl/Forms.h"
 #include "rtl/Hotkeys.h"
 #include "rtl/StdCtrls.h"
@@ -53,6 +54,8 @@ public:
       }
     FFits = TextsFit(List, FScale);
   }
+  // Typed text scrolls inside its box; the box needs one cell and the cursor's.
+  void Visit(const TEdit& Edit) override { FFits = ControlCells(Edit, FScale).Cols >= 2; }
   void Visit(const TWinControl& Group) override { FFits = TextsFit(Group, FScale); }
   void Visit(const TControl&) override { FFits = true; }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "rtl/CheckLst.h"
+#include "rtl/Edit.h"
 #include "rtl/Forms.h"
 #include "rtl/Hotkeys.h"
 #include "rtl/StdCtrls.h"
@@ -76,6 +77,7 @@ private:
     void Visit(const TLabel& Label) override { FPainter.PaintLabel(Label, FBox); }
     void Visit(const TButton& Button) override { FPainter.PaintButton(Button, FBox); }
     void Visit(const TCheckListBox& List) override { FPainter.PaintList(List, FBox); }
+    void Visit(const TEdit& Edit) override { FPainter.PaintEdit(Edit, FBox); }
     void Visit(const TWinControl& Group) override { FPainter.PaintGroup(Group, FBox); }
     void Visit(const TControl& Control) override { FPainter.PaintPlain(Control, FBox); }
 
@@ -197,6 +199,21 @@ private:
     }
   }
 
+  // One row in the control colour; text longer than the box shows its end, where the cursor is.
+  void PaintEdit(const TEdit& Edit, const TCellRect& Box) {
+    const bool Focused = HasFocus(Edit);
+    const int Row = Box.Row + (Box.Rows - 1) / 2;
+    const int Room = std::max(0, Box.Cols - 1);
+    std::string Text = Edit.Text();
+    while (CellWidth(Text) > Room) Text.erase(0, 1);
+    const TCellAttr A = Attr(Edit, Focused ? crFocus : crControl);
+    FCanvas.SetClip(Intersect(Box, FWhere.Client));
+    FCanvas.Fill(TCellRect{Row, Box.Col, 1, Box.Cols}, A);
+    FCanvas.Text(Row, Box.Col, Text, A);
+    FCanvas.ResetClip();
+    if (Focused) FCanvas.SetCursor(Row, Box.Col + CellWidth(Text));
+  }
+
   // A windowed control of no kind drawn here: a box with its caption, its children inside.
   void PaintGroup(const TWinControl& Group, const TCellRect& Box) {
     FCanvas.SetClip(Intersect(Box, FWhere.Client));
@@ -231,6 +248,7 @@ public:
   void Visit(const TLabel&) override {}
   void Visit(const TButton& Button) override { Inner(Button); }
   void Visit(const TCheckListBox&) override {}
+  void Visit(const TEdit&) override {}
   void Visit(const TWinControl& Group) override { Inner(Group); }
   void Visit(const TControl&) override {}
 
@@ -276,6 +294,7 @@ public:
     const int Item = VisibleTopItem(List, In.Rows) + (FRow - In.Row);
     if (Item < List.Items().Count()) FEvent = TInputEvent::Click(List.Name(), Item);
   }
+  void Visit(const TEdit&) override {}
   void Visit(const TWinControl&) override {}
   void Visit(const TControl&) override {}
 

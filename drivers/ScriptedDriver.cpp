@@ -18,7 +18,7 @@ constexpr TKeyWord KeyWords[] = {
     {"Space", vkSpace, 0},  {"Up", vkUp, 0},
     {"Down", vkDown, 0},    {"Left", vkLeft, 0},
     {"Right", vkRight, 0},  {"Home", vkHome, 0},
-    {"End", vkEnd, 0},
+    {"End", vkEnd, 0},      {"Backspace", vkBack, 0},
 };
 
 [[noreturn]] void UnknownWord(std::string_view Word, const std::string& Why = {}) {
@@ -35,6 +35,9 @@ TInputEvent ParseInputWord(std::string_view Word) {
   for (const TKeyWord& K : KeyWords)
     if (SameText(Word, K.Word)) return TInputEvent::KeyPress(K.Key, K.Shift);
   if (SameText(Word, "Close")) return TInputEvent::CloseBox();
+  // A letter or digit alone is that key, as typed into a text box (Alt+ presses an accelerator).
+  if (Word.size() == 1 && std::isalnum(static_cast<unsigned char>(Word[0])))
+    return TInputEvent::KeyPress(std::toupper(static_cast<unsigned char>(Word[0])));
   if (HasPrefix(Word, "Alt+")) {
     const std::string_view Letter = Word.substr(4);
     if (Letter.size() != 1 || !std::isalnum(static_cast<unsigned char>(Letter[0])))

@@ -10,6 +10,7 @@
 #include "drivers/FontMetrics.h"
 #include "rtl/AtomicFile.h"
 #include "rtl/CheckLst.h"
+#include "rtl/Edit.h"
 #include "rtl/Forms.h"
 #include "rtl/Hotkeys.h"
 #include "rtl/Layout.h"
@@ -188,6 +189,7 @@ private:
       FWriter.WriteList(List, FIn);
       FWriter.WriteInner(List, FIn);
     }
+    void Visit(const TEdit& Edit) override { FWriter.WriteEdit(Edit, FIn); }
     void Visit(const TWinControl& Group) override {
       FWriter.WritePlain(Group, FIn);
       FWriter.WriteInner(Group, FIn);
@@ -315,6 +317,26 @@ private:
          << T + (H - LineHeightPixels(Button.Font())) / 2 + Baseline(Button.Font()) << "\" fill=\"" << TextColor(Button)
          << "\" text-anchor=\"middle\"" << FontAttributes(Button.Font()) << FittedLength(Caption, Button.Font()) << Clip
          << ">" << HotkeySpans(Caption, HotkeyIndex(Button.Caption())) << "</text>\n";
+  }
+
+  // A sunken white box with its text, and the caret after it while it has the focus.
+  void WriteEdit(const TEdit& Edit, const std::string& In) {
+    const int L = Edit.Left(), T = Edit.Top(), W = Edit.Width(), H = Edit.Height();
+    Rect(In, "bounds", L, T, W, H, ColorOf(Edit.Color()));
+    Sunken(In, L, T, W, H);
+    const TFont& Font = Edit.Font();
+    const int TextX = L + 4;
+    const int TextY = T + (H - LineHeightPixels(Font)) / 2 + Baseline(Font);
+    const std::string Clip = ClipTo(In, Edit.Name(), L + 2, T + 2, std::max(0, W - 4), std::max(0, H - 4));
+    if (!Edit.Text().empty())
+      FOut << In << "<text class=\"caption\" x=\"" << TextX << "\" y=\"" << TextY << "\" fill=\"" << TextColor(Edit)
+           << "\"" << FontAttributes(Font) << FittedLength(Edit.Text(), Font) << Clip << " xml:space=\"preserve\">"
+           << XmlEscape(Edit.Text()) << "</text>\n";
+    if (FForm.ActiveControl() == &Edit) {
+      const double X = TextX + TextWidth(Edit.Text(), Font) + 0.5;
+      FOut << In << "<path class=\"caret\" d=\"M" << Num(X) << " " << T + 4 << " V" << T + H - 4 << "\" stroke=\""
+           << Black << "\"/>\n";
+    }
   }
 
   void WriteList(const TCheckListBox& List, const std::string& In) {

@@ -47,7 +47,7 @@ std::optional<TInputEvent> TTerminalDriver::DialogInput(const TTerminalEvent& Ev
         return TInputEvent::CloseBox();
       if (Event.Key == 0) return std::nullopt;
       if (Event.Shift == 0 && ((Event.Key >= 'A' && Event.Key <= 'Z') || (Event.Key >= '0' && Event.Key <= '9')))
-        return TInputEvent::KeyPress(Event.Key, scAlt);
+        return TInputEvent::LetterAlone(Event.Key);
       return TInputEvent::KeyPress(Event.Key, Event.Shift);
     case teMouse:
       if (Event.Secondary) return std::nullopt;  // dialogs have no context menus

@@ -16,6 +16,7 @@
 #include "host/HostMessageCommands.h"
 #include "host/MessageCommandGuard.h"
 #include "host/MessageFile.h"
+#include "host/MessagesForm.h"
 #include "host/PackageLeftovers.h"
 #include "host/ProjectLock.h"
 #include "host/ProjectSource.h"
@@ -644,6 +645,24 @@ void TIde::ProjectCompileCmdExecute(TObject*) { StartCompile(ctMake); }
 void TIde::ProjectBuildCmdExecute(TObject*) { StartCompile(ctBuild); }
 void TIde::ProjectStopCmdExecute(TObject*) { StopCompile(); }
 void TIde::ProjectCommandLineCmdExecute(TObject*) { Message(CompilerCommandLine()); }
+
+void TIde::ProjectMessagesCmdExecute(TObject*) {
+  if (!FProject) throw EHostError("No project is open");
+  std::string Why;
+  std::shared_ptr<const TMessageFile> File = CompilerMessageFile(&Why);
+  std::map<int, int> Seen;
+  for (const TCompilerMessage& M : FMessageLog.Messages())
+    if (M.Number > 0) ++Seen[M.Number];
+  TMessagesForm Form(nullptr, FProject->MessageSettings(), File, Why, FMessageLog.HiddenNumberCounts(), Seen);
+  if (Form.ShowModal() != mrOk) return;
+  const TMessageSettings Chosen = Form.Result();
+  if (Chosen == FProject->MessageSettings()) return;
+  FProject->MessageSettings() = Chosen;
+  MarkProjectModified(FProject.Get());
+  // The kept messages are filtered again, as after a message command.
+  FMessageLog.SetNumbers(KnownNumbers(Chosen.Hidden), Chosen.Errors);
+  ++FMessagesVersion;
+}
 
 void TIde::HelpAboutCmdExecute(TObject*) {
   if (FUi)

@@ -147,6 +147,8 @@ public:
   void ProjectBuildCmdExecute(TObject* Sender);
   void ProjectStopCmdExecute(TObject* Sender);
   void ProjectCommandLineCmdExecute(TObject* Sender);
+  // Project > Messages...: the project's hidden numbers and warnings made errors, in a dialog.
+  void ProjectMessagesCmdExecute(TObject* Sender);
   void HelpAboutCmdExecute(TObject* Sender);
 
 private:

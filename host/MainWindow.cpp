@@ -43,6 +43,9 @@ TMainWindow::TMainWindow(TComponent* AOwner, TIde& Ide, bool WithOptionsItem) : 
   Stop->Action()->OnUpdate = Bind(this, &TMainWindow::CompilingUpdate);
   AddCommand(Project, "ProjectCommandLineItem", "ProjectCommandLineCmd", "Show Command &Line",
              "Show the compiler's command line for the next compile", &TIde::ProjectCommandLineCmdExecute, true);
+  AddCommand(Project, "ProjectMessagesItem", "ProjectMessagesCmd", "&Messages...",
+             "Show again or hide messages, and make warnings errors, for the project", &TIde::ProjectMessagesCmdExecute,
+             true);
 
   TMenuItem* Help = AddMenu("HelpMenu", "&Help");
   Keys(AddCommand(Help, "HelpAboutItem", "HelpAboutCmd", "&About...", "About the IDE, the compiler and the packages",

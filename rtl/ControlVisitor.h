@@ -8,12 +8,14 @@ class TWinControl;
 class TLabel;
 class TButton;
 class TCheckListBox;
+class TEdit;
 
 class IControlVisitor {
 public:
   virtual void Visit(const TLabel& Label) = 0;
   virtual void Visit(const TButton& Button) = 0;
   virtual void Visit(const TCheckListBox& List) = 0;
+  virtual void Visit(const TEdit& Edit) = 0;
   // A windowed control of no kind of its own: a group that may hold controls.
   virtual void Visit(const TWinControl& Group) = 0;
   // A control of no kind of its own.

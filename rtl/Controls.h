@@ -170,6 +170,9 @@ public:
 
   // Keys that reach the focused control; true when it used the key.
   virtual bool KeyDown(int Key, TShiftState Shift);
+  // Whether a letter or digit Key pressed alone is text typed into this control rather than an
+  // accelerator.
+  virtual bool TakesTyping(int /*Key*/) const noexcept { return false; }
 
   void Accept(IControlVisitor& Visitor) const override;
 

@@ -12,6 +12,12 @@ TInputEvent TInputEvent::KeyPress(int AKey, TShiftState AShift) {
   return E;
 }
 
+TInputEvent TInputEvent::LetterAlone(int AKey) {
+  TInputEvent E = KeyPress(AKey, scAlt);
+  E.Alone = true;
+  return E;
+}
+
 TInputEvent TInputEvent::Click(const std::string& ATarget, int AItem) {
   TInputEvent E;
   E.Kind = ikClick;

@@ -26,8 +26,12 @@ struct TInputEvent {
   TShiftState Shift = 0;  // ikKey: scShift, scCtrl, scAlt
   std::string Target;     // ikClick, ikDblClick: a control's name, or the form's own for its background
   int Item = -1;          // ikClick on a check list: the item whose check box is clicked
+  // ikKey: a letter or digit pressed without modifiers, given as its accelerator (scAlt). The
+  // form decides as it handles it: text for a focused control that takes it, else the accelerator.
+  bool Alone = false;
 
   static TInputEvent KeyPress(int AKey, TShiftState AShift = 0);
+  static TInputEvent LetterAlone(int AKey);
   static TInputEvent Click(const std::string& ATarget, int AItem = -1);
   static TInputEvent DblClick(const std::string& ATarget);
   static TInputEvent CloseBox();

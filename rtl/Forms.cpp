@@ -307,7 +307,11 @@ void TCustomForm::ControlLeaving(TControl* Control) {
 void TCustomForm::HandleInput(const TInputEvent& Input) {
   switch (Input.Kind) {
     case ikKey:
-      PressKey(Input.Key, Input.Shift);
+      if (Input.Alone && FActiveControl && FActiveControl->TakesTyping(Input.Key)) {
+        PressKey(Input.Key, 0);
+      } else {
+        PressKey(Input.Key, Input.Shift);
+      }
       return;
     case ikClick:
       ClickOn(Input.Target, Input.Item);

@@ -3,9 +3,12 @@
 // that leaves nothing behind.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "testsupport/TestSupport.h"
 
@@ -31,6 +34,81 @@ bool Inside(const fs::path& File, const fs::path& Folder) {
   return F.compare(0, D.size(), D) == 0;
 }
 
+// A heading's anchor as the usual Markdown renderers make it: lower case, spaces to hyphens, and
+// everything but letters, digits, '-' and '_' left out.
+std::string Anchor(const std::string& Heading) {
+  std::string A;
+  for (const char C : Heading) {
+    const unsigned char U = static_cast<unsigned char>(C);
+    if (std::isalnum(U) || C == '-' || C == '_')
+      A += static_cast<char>(std::tolower(U));
+    else if (C == ' ')
+      A += '-';
+  }
+  return A;
+}
+
+struct TMarkdown {
+  std::vector<std::string> Links;  // the targets of [text](target) and ![alt](target)
+  std::set<std::string> Anchors;
+};
+
+// Links and headings outside fenced code blocks.
+TMarkdown ReadMarkdown(const std::string& Text) {
+  TMarkdown M;
+  bool Fenced = false;
+  for (const std::string& Line : SplitLines(Text)) {
+    if (Line.rfind("```", 0) == 0) Fenced = !Fenced;
+    if (Fenced || Line.rfind("```", 0) == 0) continue;
+    if (Line.rfind("#", 0) == 0) {
+      const std::size_t Title = Line.find_first_not_of('#');
+      if (Title != std::string::npos && Line[Title] == ' ') M.Anchors.insert(Anchor(Line.substr(Title + 1)));
+    }
+    for (std::size_t At = Line.find("]("); At != std::string::npos; At = Line.find("](", At + 2)) {
+      const std::size_t End = Line.find(')', At + 2);
+      if (End != std::string::npos) M.Links.push_back(Line.substr(At + 2, End - At - 2));
+    }
+  }
+  return M;
+}
+
+// Every page the install puts beside the README, and every file and heading they link to, is
+// there: a relative link that holds in the source tree must hold in the installed one too.
+void ExpectEveryLinkInstalled(const fs::path& Prefix) {
+  const fs::path Doc = fs::weakly_canonical(Prefix / "share/doc/tavrin");
+  ASSERT_TRUE(fs::is_regular_file(Doc / "docs/GUIDE.md"));
+
+  std::vector<fs::path> Pages{Doc / "README.md"};
+  for (const fs::directory_entry& E : fs::directory_iterator(Doc / "docs"))
+    if (E.path().extension() == ".md") Pages.push_back(E.path());
+  std::map<fs::path, TMarkdown> Read;
+  for (const fs::path& Page : Pages) Read[fs::weakly_canonical(Page)] = ReadMarkdown(ReadFile(Page));
+
+  std::size_t Files = 0, Headings = 0;
+  for (const auto& [Page, M] : Read) {
+    for (const std::string& Link : M.Links) {
+      SCOPED_TRACE(Page.string() + ": " + Link);
+      if (Link.find("://") != std::string::npos) continue;
+      const std::size_t Hash = Link.find('#');
+      const std::string File = Link.substr(0, Hash);
+      const fs::path Target = File.empty() ? Page : fs::weakly_canonical(Page.parent_path() / File);
+      if (!File.empty()) {
+        ++Files;
+        EXPECT_TRUE(Target.string().rfind(Doc.string(), 0) == 0) << "leads out of the installed pages";
+        EXPECT_TRUE(fs::is_regular_file(Target)) << "not installed";
+      }
+      if (Hash == std::string::npos) continue;
+      ++Headings;
+      const auto It = Read.find(Target);
+      ASSERT_NE(It, Read.end()) << "a heading in a file that is no installed page";
+      EXPECT_TRUE(It->second.Anchors.count(Link.substr(Hash + 1))) << "no such heading";
+    }
+  }
+  // The README alone links the guide, the pictures and the other pages.
+  EXPECT_GE(Files, 5u);
+  EXPECT_GE(Headings, 5u);
+}
+
 TEST(InstallTest, TheInstalledProgramsRunOnTheirOwnAndUninstallLeavesNothing) {
   TTempFolder Prefix("install");
   const TRun Install = RunProgram(TAVRIN_CMAKE, {"--install", TAVRIN_BUILD_DIR, "--prefix", Prefix.Path().string()});
@@ -39,11 +117,15 @@ TEST(InstallTest, TheInstalledProgramsRunOnTheirOwnAndUninstallLeavesNothing) {
   for (const char* File :
        {"bin/tavrin", "bin/tavrin-cc", "lib/tavrin/librtl.so", "lib/tavrin/libhost.so", "lib/tavrin/libdrivers.so",
         "lib/tavrin/tavrinwarnexpert.so", "lib/tavrin/libtavringui.so", "share/doc/tavrin/README.md",
-        "share/doc/tavrin/docs/WarnngForm.svg", "share/doc/tavrin/examples/demo.sh",
+        "share/doc/tavrin/docs/warnings-dialog.svg", "share/doc/tavrin/examples/demo.sh",
         "share/doc/tavrin/examples/hello/hello.tpr", "share/man/man1/tavrin.1", "share/man/man1/tavrin-cc.1"})
     EXPECT_TRUE(fs::is_regular_file(Prefix.Path() / File)) << File;
   const std::string Page = ReadFile(Prefix.Path() / "share/man/man1/tavrin.1");
   EXPECT_EQ(Page.rfind(".TH TAVRIN 1 \"\" \"tavrin " TAVRIN_VERSION "\"", 0), 0u) << Page.substr(0, 80);
+  {
+    SCOPED_TRACE("the installed pages' links");
+    ExpectEveryLinkInstalled(Prefix.Path());
+  }
 
   // Each of our libraries, and the package, comes from the prefix, none from the build.
   const struct {

@@ -1,4 +1,4 @@
-// The pictures of the package's dialogs the README shows: drawn by the build as a user first
+// The pictures of the package's dialogs the guide shows: drawn by the build as a user first
 // sees them, committed under docs/, and fitting their boxes in a real renderer.
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const Pictures[] = {"WarnngForm.svg", "AboutWarnDlg.svg"};
+const char* const Pictures[] = {"warnings-dialog.svg", "about-dialog.svg", "messages-dialog.svg"};
 
 fs::path Built(const std::string& Name) { return fs::path(TAVRIN_BUILD_DIR) / "pictures" / Name; }
 fs::path Committed(const std::string& Name) { return fs::path(TAVRIN_SOURCE_DIR) / "docs" / Name; }
@@ -34,7 +34,7 @@ TEST(CommittedPicturesTest, AreThePicturesTheBuildDraws) {
 
 // A new project stores no choice, so the command opens the dialog with all six ticked.
 TEST(CommittedPicturesTest, TheWarningsDialogIsDrawnAsItOpensOnANewProject) {
-  const std::string Svg = ReadFile(Committed("WarnngForm.svg"));
+  const std::string Svg = ReadFile(Committed("warnings-dialog.svg"));
   EXPECT_EQ(Count(Svg, "<rect class=\"check\""), 6u);
   EXPECT_EQ(Count(Svg, "<path class=\"mark\""), 6u);
 }
@@ -62,7 +62,7 @@ TEST(CommittedPicturesTest, EveryTextFitsItsBoxInLibrsvg) {
   }
   // The comparison sees a text that does not fit: the About text made longer than its box.
   const std::string About =
-      std::regex_replace(ReadFile(Committed("AboutWarnDlg.svg")), std::regex("command line compiler\\."),
+      std::regex_replace(ReadFile(Committed("about-dialog.svg")), std::regex("command line compiler\\."),
                          "command line compiler, and a good deal more besides that runs on and on.");
   EXPECT_FALSE(Render(About, "long") == Render(Unclipped(About), "long-unclipped"));
 }

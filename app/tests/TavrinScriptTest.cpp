@@ -249,11 +249,13 @@ TEST_F(TTavrinScriptTest, UnloadAndLoadAgainInOneSession) {
       "menu Project/Warnings...\n"
       "save\n");
   ASSERT_EQ(R.ExitCode, 0) << R.Err;
-  EXPECT_NE(R.Out.find("Project: Options..., Compile, Build, Stop (disabled), Show Command Line\n"), std::string::npos)
+  EXPECT_NE(R.Out.find("Project: Options..., Compile, Build, Stop (disabled), Show Command Line, Messages...\n"),
+            std::string::npos)
       << R.Out;
   EXPECT_NE(R.Out.find("Loaded package " + Package + "\nFile:"), std::string::npos) << R.Out;
-  EXPECT_NE(R.Out.find("Project: Options..., Warnings..., Compile, Build, Stop (disabled), Show Command Line\n"),
-            std::string::npos)
+  EXPECT_NE(
+      R.Out.find("Project: Options..., Warnings..., Compile, Build, Stop (disabled), Show Command Line, Messages...\n"),
+      std::string::npos)
       << R.Out;
   EXPECT_EQ(ReadFile(Folder / "hello.cfg"), "-Mobjfpc\r\n-O1\r\n-w-SYMBOL_LIBRARY\r\n");
 
@@ -263,7 +265,8 @@ TEST_F(TTavrinScriptTest, UnloadAndLoadAgainInOneSession) {
   EXPECT_NE(C.Err.find("<stdin>:3: unload: The package \"" + Careless + "\" did not take back everything"),
             std::string::npos)
       << C.Err;
-  EXPECT_NE(C.Out.find("Project: Options..., Compile, Build, Stop (disabled), Show Command Line\n"), std::string::npos)
+  EXPECT_NE(C.Out.find("Project: Options..., Compile, Build, Stop (disabled), Show Command Line, Messages...\n"),
+            std::string::npos)
       << C.Out;
   EXPECT_EQ(C.Err.find("<stdin>:4"), std::string::npos) << C.Err;  // the save after it
   EXPECT_EQ(ReadFile(Folder / "hello.cfg"), "-Mobjfpc\r\n-O1\r\n");

@@ -201,10 +201,28 @@ std::vector<std::vector<std::string>> ReadmeTourKeys() {
   return Groups;
 }
 
+// The README's quote that begins with Start, up to its closing quote mark; the README wraps its
+// lines, so a line break and the indent after it count as one blank.
+std::string ReadmeQuote(const std::string& Start) {
+  std::string Readme = ReadFile(fs::path(TAVRIN_SOURCE_DIR) / "README.md");
+  for (std::size_t At = Readme.find('\n'); At != std::string::npos; At = Readme.find('\n', At))
+    Readme.replace(At, Readme.find_first_not_of(' ', At + 1) - At, " ");
+  const std::size_t Begin = Readme.find("\"" + Start);
+  if (Begin == std::string::npos) return "";
+  return Readme.substr(Begin + 1, Readme.find('"', Begin + 1) - Begin - 1);
+}
+
 // Each group of the README's keys, typed as written, does what the text beside it says.
-TEST_F(TerminalIdeTest, TheReadmeTourKeyByKeyUnticksTheTwoWarningsItNames) {
+TEST_F(TerminalIdeTest, TheReadmeTourKeyByKeyUnticksTheTwoWarningsItNamesAndHidesAThird) {
   const std::vector<std::vector<std::string>> Steps = ReadmeTourKeys();
-  ASSERT_EQ(Steps.size(), 5u) << "the tour's keys: the menu, the ticks, Build, Save, Exit";
+  ASSERT_EQ(Steps.size(), 9u)
+      << "the tour's keys: the menu, the ticks, Build, H, H again, the choice of a message, K, Save, Exit";
+  const auto Named = [&](std::size_t Step, const std::vector<std::string>& Keys) {
+    EXPECT_EQ(Steps[Step], Keys) << "step " << Step;
+  };
+  Named(3, {"h"});
+  Named(4, {"h"});
+  Named(6, {"k"});
   Start("hello.tpr");
   ASSERT_TRUE(Pane->WaitForText("Project: hello.tpr"));
   Pane->Keys({Steps[0][0]});
@@ -231,8 +249,9 @@ TEST_F(TerminalIdeTest, TheReadmeTourKeyByKeyUnticksTheTwoWarningsItNames) {
   ASSERT_TRUE(Pane->WaitUntilGone("Compiler Warnings:"));
   EXPECT_TRUE(Pane->WaitForText("State:   modified"));
 
-  if (FindInPath("fpc").empty()) {
-    std::cerr << "fpc is not installed: the compile is left out\n";
+  const bool Compiled = !FindInPath("fpc").empty();
+  if (!Compiled) {
+    std::cerr << "fpc is not installed: the compile, H and K are left out\n";
   } else {
     Pane->Keys(Steps[2]);
     ASSERT_TRUE(Pane->WaitFor(
@@ -253,11 +272,40 @@ TEST_F(TerminalIdeTest, TheReadmeTourKeyByKeyUnticksTheTwoWarningsItNames) {
     EXPECT_TRUE(PaneShowsWhole("4 warnings; 2 hidden by the project's settings (Library symbol 1, Platform unit 1)"));
     EXPECT_TRUE(PaneShowsWhole(
         "hello.tpr(8,3) Warning: (5075) Unit \"Salute\" is deprecated: \"write the greeting in the program\""));
+
+    // H shows the two hidden ones in place, H again hides them; nothing is compiled for it.
+    const auto Built = fs::last_write_time(Temp.Path() / "out" / "hello");
+    Pane->Keys(Steps[3]);
+    ASSERT_TRUE(Pane->WaitForText("[hidden] hello.tpr(12,32) Warning: (5065)"));
+    EXPECT_TRUE(Pane->WaitForText("[hidden] hello.tpr(8,21) Warning: (5076)"));
+    Pane->Keys(Steps[4]);
+    ASSERT_TRUE(Pane->WaitUntilGone("[hidden]"));
+    EXPECT_EQ(fs::last_write_time(Temp.Path() / "out" / "hello"), Built);
+
+    // The keys that choose the platform warning on UserName, and K on it.
+    Pane->Keys(Steps[5]);
+    ASSERT_TRUE(Pane->WaitFor(
+        [](const std::string& S) {
+          return Rows(S).back().find("K Hide this kind of warning for the project") != std::string::npos;
+        },
+        "the status line to offer K"));
+    Pane->Keys(Steps[6]);
+    EXPECT_TRUE(
+        PaneShowsWhole("3 warnings; 3 hidden by the project's settings (Library symbol 1, Platform symbol 1, "
+                       "Platform unit 1)"));
   }
 
-  Pane->Keys(Steps[3]);
+  Pane->Keys(Steps[7]);
   ASSERT_TRUE(Pane->WaitForText("State:   saved"));
-  Pane->Keys(Steps[4]);
+  if (Compiled) {
+    // The second terminal's command, as the tour gives it.
+    const std::string Said = ReadmeQuote("3 warnings; 3 hidden by hello.cfg");
+    ASSERT_FALSE(Said.empty()) << "the tour quotes what tavrin-cc says";
+    const TRun Cc = RunProgram(BuiltProgram("tavrin-cc"), {(Temp.Path() / "hello.tpr").string()});
+    EXPECT_EQ(Cc.ExitCode, 0) << Cc.Err;
+    EXPECT_NE(Cc.Out.find(Said + "\n"), std::string::npos) << Said << "\n" << Cc.Out;
+  }
+  Pane->Keys(Steps[8]);
   ASSERT_TRUE(Pane->WaitForPrompt());
   EXPECT_EQ(Pane->LastStatus(), 0);
 
@@ -265,7 +313,9 @@ TEST_F(TerminalIdeTest, TheReadmeTourKeyByKeyUnticksTheTwoWarningsItNames) {
   EXPECT_NE(Tof.find("[Warnings]\n"
                      "SymbolDeprecated=1\n"
                      "SymbolLibrary=0\n"
-                     "SymbolPlatform=1\n"
+                     "SymbolPlatform=" +
+                     std::string(Compiled ? "0" : "1") +
+                     "\n"
                      "UnitLibrary=1\n"
                      "UnitPlatform=0\n"
                      "UnitDeprecated=1\n"),
@@ -274,7 +324,10 @@ TEST_F(TerminalIdeTest, TheReadmeTourKeyByKeyUnticksTheTwoWarningsItNames) {
   std::vector<std::string> Off;
   for (const std::string& L : SplitLines(TextOf(Temp.Path() / "hello.cfg")))
     if (L.rfind("-w-", 0) == 0) Off.push_back(L);
-  EXPECT_EQ(Off, (std::vector<std::string>{"-w-SYMBOL_LIBRARY", "-w-UNIT_PLATFORM"}));
+  if (Compiled)
+    EXPECT_EQ(Off, (std::vector<std::string>{"-w-SYMBOL_LIBRARY", "-w-SYMBOL_PLATFORM", "-w-UNIT_PLATFORM"}));
+  else
+    EXPECT_EQ(Off, (std::vector<std::string>{"-w-SYMBOL_LIBRARY", "-w-UNIT_PLATFORM"}));
 }
 
 // The window is a part of its own (libtavringui.so) that only --gui and --screenshots load: the

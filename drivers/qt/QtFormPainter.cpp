@@ -1,5 +1,6 @@
 #include "drivers/qt/QtFormPainter.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
@@ -10,6 +11,7 @@
 #include "drivers/qt/QtDialogFont.h"
 #include "rtl/CheckLst.h"
 #include "rtl/ControlVisitor.h"
+#include "rtl/Edit.h"
 #include "rtl/Forms.h"
 #include "rtl/StdCtrls.h"
 
@@ -18,6 +20,7 @@ namespace {
 constexpr int ListFrame = 2;      // the check list's frame on each side, as the model counts it
 constexpr int ButtonPadding = 4;  // the text's distance from a button's sides
 constexpr int CheckGap = 4;       // between an item's check box and its text
+constexpr int EditPadding = 4;    // the typed text's distance from a text box's sides
 
 QString Q(const std::string& S) { return QString::fromStdString(S); }
 
@@ -108,6 +111,7 @@ public:
   void Visit(const TLabel& Label) final { VisitLabel(Label, FBox, FParentClient); }
   void Visit(const TButton& Button) final { VisitButton(Button, FBox); }
   void Visit(const TCheckListBox& List) final { VisitList(List, FBox); }
+  void Visit(const TEdit& Edit) final { VisitEdit(Edit, FBox); }
   void Visit(const TWinControl& Group) final {
     const QRect Box = FBox;
     VisitGroup(Group, Box);
@@ -120,6 +124,7 @@ protected:
   virtual void VisitLabel(const TLabel& Label, QRect Box, QRect ParentClient) = 0;
   virtual void VisitButton(const TButton& Button, QRect Box) = 0;
   virtual void VisitList(const TCheckListBox& List, QRect Box) = 0;
+  virtual void VisitEdit(const TEdit& Edit, QRect Box) = 0;
   virtual void VisitGroup(const TWinControl& Group, QRect Box) = 0;
   // A control of no kind of its own: its caption in its box.
   virtual void VisitOther(const TControl& Control, QRect Box) = 0;
@@ -142,6 +147,8 @@ protected:
     const QRect Inside = ListInside(Box);
     for (int Item = 0; Item < List.Items().Count(); ++Item) FVisit(ItemText(List, Item, ItemRow(List, Inside, 0)));
   }
+  // Typed text scrolls in its box; there is no fixed text to fit.
+  void VisitEdit(const TEdit&, QRect) override {}
   void VisitOther(const TControl& Control, QRect Box) override {
     if (!Control.Caption().empty()) FVisit(OtherText(Control, Box));
   }
@@ -231,6 +238,32 @@ protected:
     FPainter.restore();
   }
 
+  void VisitEdit(const TEdit& Edit, QRect Box) override {
+    const QPalette Pal = Palette(Edit);
+    QStyleOptionFrame Frame;
+    Frame.initFrom(&FWindow);
+    Frame.rect = Box;
+    Frame.palette = Pal;
+    Frame.state = State(Edit) | QStyle::State_Sunken;
+    Frame.lineWidth = 1;
+    FStyle.drawPrimitive(QStyle::PE_PanelLineEdit, &Frame, &FPainter, &FWindow);
+    const QRect Inside = Box.adjusted(EditPadding, 0, -EditPadding, 0);
+    const QFont Font = DialogQFont(Edit.Font());
+    const QFontMetrics Metrics(Font);
+    // The end of a text longer than the box shows, where the caret is.
+    QString Text = Q(Edit.Text());
+    while (!Text.isEmpty() && Metrics.horizontalAdvance(Text) > Inside.width() - 1) Text.remove(0, 1);
+    DrawText(TDrawnText{&Edit, Text, Inside, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine}, Pal,
+             QPalette::Text);
+    if (HasFocus(Edit)) {
+      const int X = Inside.x() + Metrics.horizontalAdvance(Text);
+      FPainter.save();
+      FPainter.setPen(Pal.color(QPalette::Text));
+      FPainter.drawLine(X, Box.y() + 4, X, Box.bottom() - 4);
+      FPainter.restore();
+    }
+  }
+
   void VisitOther(const TControl& Control, QRect Box) override {
     DrawText(OtherText(Control, Box), Palette(Control), QPalette::WindowText);
   }
@@ -300,6 +333,7 @@ protected:
     const int Candidate = VisibleTopItem(List, Rows) + Row;
     if (Row < Rows && Candidate < List.Items().Count()) Item = Candidate;
   }
+  void VisitEdit(const TEdit& Edit, QRect Box) override { Take(Edit, Box); }
   void VisitGroup(const TWinControl& Group, QRect Box) override { Take(Group, Box); }
   void VisitOther(const TControl& Control, QRect Box) override { Take(Control, Box); }
 

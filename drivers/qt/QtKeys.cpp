@@ -48,7 +48,7 @@ std::optional<TInputEvent> DialogKeyInput(int QtKey, Qt::KeyboardModifiers Modif
   if ((K.Key == 'W' && K.Shift == scCtrl) || (K.Key == vkF1 + 3 && K.Shift == scAlt)) return TInputEvent::CloseBox();
   if (K.Key == 0) return std::nullopt;
   const bool LetterOrDigit = (K.Key >= 'A' && K.Key <= 'Z') || (K.Key >= '0' && K.Key <= '9');
-  if (LetterOrDigit && K.Shift == 0) return TInputEvent::KeyPress(K.Key, scAlt);
+  if (LetterOrDigit && K.Shift == 0) return TInputEvent::LetterAlone(K.Key);
   return TInputEvent::KeyPress(K.Key, K.Shift);
 }
 

@@ -16,7 +16,8 @@ struct TModelKey {
 TModelKey ModelKey(int QtKey, Qt::KeyboardModifiers Modifiers);
 
 // What a key means to a dialog, as on the terminal: Ctrl+W and Alt+F4 are the close box, a
-// letter or digit alone is its accelerator; nothing for a key the model has no code for.
+// letter or digit alone is its accelerator (or text, for a control that takes it); nothing for
+// a key the model has no code for.
 std::optional<TInputEvent> DialogKeyInput(int QtKey, Qt::KeyboardModifiers Modifiers);
 
 // A menu item's shortcut (rtl/ShortCut.h) as Qt writes it; empty for none.

@@ -248,8 +248,8 @@ TEST_F(TWarningsCommandTest, ProjectMenuOffersTheCommandAfterTheOptionsItem) {
   ASSERT_NE(Project, nullptr);
   std::vector<std::string> Captions;
   for (int I = 0; I < Project->Count(); ++I) Captions.push_back(StripHotkey(Project->Items(I)->Caption()));
-  EXPECT_EQ(Captions,
-            (std::vector<std::string>{"Options...", "Warnings...", "Compile", "Build", "Stop", "Show Command Line"}));
+  EXPECT_EQ(Captions, (std::vector<std::string>{"Options...", "Warnings...", "Compile", "Build", "Stop",
+                                                "Show Command Line", "Messages..."}));
 
   TMenuItem* Item = Ide->MainWindow()->FindMenuItem("Project/Warnings...");
   ASSERT_NE(Item, nullptr);

@@ -236,7 +236,7 @@ TEST_F(TGuiMessagesTest, TheSourceViewOpensAtTheMessagesLineAndColumn) {
     EXPECT_EQ(View.Place().File, C.File.string());
     EXPECT_EQ(View.CurrentLine(), C.Line);
     const std::vector<std::string> Lines = SplitLines(ReadFile(C.File));
-    const std::string Source = Lines.at(static_cast<std::size_t>(C.Line - 1));
+    const std::string& Source = Lines.at(static_cast<std::size_t>(C.Line - 1));
     EXPECT_EQ(View.MarkedText().toStdString(), Source.substr(static_cast<std::size_t>(C.Column - 1), 1));
     EXPECT_EQ(View.Text().textCursor().positionInBlock(), C.Column - 1);
     EXPECT_TRUE(View.Text().isReadOnly());

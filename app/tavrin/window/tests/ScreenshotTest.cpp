@@ -36,7 +36,7 @@ TDifference Compare(const QImage& A, const QImage& B) {
 }  // namespace
 
 TEST(Screenshots, TheBuildsMatchTheCommittedOnes) {
-  for (const char* Name : {"MainWindow", "WarnngForm", "AboutWarnDlg", "SourceView"}) {
+  for (const char* Name : {"main-window", "warnings-dialog", "about-dialog", "source-view"}) {
     SCOPED_TRACE(Name);
     const QString Built = QString(TAVRIN_SCREENSHOT_DIR) + "/" + Name + ".png";
     const QString Committed = QString(TAVRIN_SOURCE_DIR) + "/docs/" + Name + ".png";
@@ -52,7 +52,7 @@ TEST(Screenshots, TheBuildsMatchTheCommittedOnes) {
 }
 
 TEST(Screenshots, TheComparisonSeesAChangedControl) {
-  QImage A(QString(TAVRIN_SCREENSHOT_DIR) + "/WarnngForm.png");
+  QImage A(QString(TAVRIN_SCREENSHOT_DIR) + "/warnings-dialog.png");
   ASSERT_FALSE(A.isNull());
   QImage B = A.copy();
   B.setPixelColor(10, 10, QColor(255 - A.pixelColor(10, 10).red(), 0, 0));
