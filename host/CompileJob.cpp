@@ -26,6 +26,7 @@ TCompileJob::TCompileJob(const TCompileRequest& Request, TCompilerMessageLog& Lo
   Asked.UnknownNumbers = Trust.UnknownNumbers;
   const std::string Folder = PrepareCompile(Asked);
   FChild = std::make_unique<TCompilerProcess>(CompilerArguments(Asked), Folder);
+  Log.SetNumbers(Request.HiddenNumbers, Request.ErrorNumbers);
   Log.Start(Request.WarningSwitches, Trust.NotCounted);
   if (std::optional<TShownMessage> Line = Log.NotCountedLine(false))
     if (FOnShown) FOnShown(*Line);

@@ -15,6 +15,7 @@
 #include <filesystem>
 
 #include "host/LineSplitter.h"
+#include "host/MessageSettings.h"
 #include "rtl/FileChecks.h"
 #include "rtl/FileHandle.h"
 
@@ -172,21 +173,25 @@ void CheckMainFile(const std::string& MainFile) { CheckMainPath(AbsoluteMainFile
 
 std::vector<std::string> CompilerArguments(const TCompileRequest& Request) {
   const std::filesystem::path Main = AbsoluteMainFile(Request.MainFile);
-  // Warnings on and numbered, whatever the system's configuration says; the numbers let a reader
-  // match a message with its switch.
-  std::vector<std::string> Args{"-vwq", "-FE" + OutputFolder(Request, Main).string()};
+  // Warnings and hints on and numbered, whatever the system's configuration says; the numbers let
+  // a reader match a message with its switch.
+  std::vector<std::string> Args{"-vwhq", "-FE" + OutputFolder(Request, Main).string()};
   Args.insert(Args.end(), Request.ExtraSwitches.begin(), Request.ExtraSwitches.end());
   std::string Hidden;
   const bool CompilerHides = Request.CompilerHides || WarningsAreErrors(Request.ExtraSwitches);
+  auto Hide = [&](int Number) {
+    if (std::find(Request.UnknownNumbers.begin(), Request.UnknownNumbers.end(), Number) != Request.UnknownNumbers.end())
+      return;
+    if (!Hidden.empty()) Hidden += ',';
+    Hidden += IntToStr(Number);
+  };
   for (std::size_t I = 0; CompilerHides && I < CompilerWarningCount; ++I) {
     if (Request.WarningSwitches[I]) continue;
-    for (const int Number : WarningMessageNumbers(I)) {
-      if (std::find(Request.UnknownNumbers.begin(), Request.UnknownNumbers.end(), Number) !=
-          Request.UnknownNumbers.end())
-        continue;
-      if (!Hidden.empty()) Hidden += ',';
-      Hidden += IntToStr(Number);
-    }
+    for (const int Number : WarningMessageNumbers(I)) Hide(Number);
+  }
+  if (CompilerHides) {
+    for (const int Number : Request.HiddenNumbers) Hide(Number);
+    for (const int Number : NoiseMessageNumbers) Hide(Number);
   }
   if (!Hidden.empty()) Args.push_back("-vm" + Hidden);
   if (Request.Build) Args.push_back("-B");

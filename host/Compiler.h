@@ -45,6 +45,13 @@ struct TCompileRequest {
   bool CompilerHides = false;
   // Message numbers this compiler does not know: never passed to -vm, which would reject them.
   std::vector<int> UnknownNumbers;
+  // The project's own message numbers hidden (host/MessageSettings.h), hidden as the switched-off
+  // warnings are, and the warnings its message file makes errors, for counting them.
+  std::vector<int> HiddenNumbers;
+  std::vector<int> ErrorNumbers;
+  // The -Fr line of the project's own message file among ExtraSwitches: it changes only the
+  // kinds of ErrorNumbers, so it leaves the counting to the IDE.
+  std::string OwnMessageSwitch;
   // Further switches, one argument each, after the bridge's own so that they can override them.
   std::vector<std::string> ExtraSwitches;
   // Where ExtraSwitches come from, for messages ("hello.cfg"); empty: "the project's switches".

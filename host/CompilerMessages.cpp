@@ -4,12 +4,17 @@
 #include <cctype>
 
 #include "host/CompilerTrust.h"
+#include "host/MessageFile.h"
+#include "host/MessageSettings.h"
 #include "host/WarningTable.h"
 
 namespace {
 
 // The compiler's own count line, "(1021) 6 warning(s) issued".
 constexpr int WarningCountMessage = 1021;
+// "(1022) 2 hint(s) issued", "(1023) 1 note(s) issued".
+constexpr int HintCountMessage = 1022;
+constexpr int NoteCountMessage = 1023;
 constexpr std::string_view WarningKind = "Warning: ";
 
 // The number in "(5065)" at Pos, or 0.
@@ -41,10 +46,34 @@ bool IsErrorOrFatal(const TCompilerMessage& M) {
   return Before.ends_with("Error: ") || Before.ends_with("Fatal: ");
 }
 
-bool IsWarning(const TCompilerMessage& M) {
+bool IsKind(const TCompilerMessage& M, std::string_view Kind) {
   const std::size_t Pos = NumberPos(M.Text);
-  return Pos != std::string_view::npos && Pos >= WarningKind.size() &&
-         std::string_view(M.Text).substr(Pos - WarningKind.size(), WarningKind.size()) == WarningKind;
+  return Pos != std::string_view::npos && Pos >= Kind.size() &&
+         std::string_view(M.Text).substr(Pos - Kind.size(), Kind.size()) == Kind;
+}
+
+bool IsWarning(const TCompilerMessage& M) { return IsKind(M, WarningKind); }
+
+// 0 for a hint, 1 for a note, -1 for any other line.
+int MinorKind(const TCompilerMessage& M) {
+  if (IsKind(M, "Hint: ")) return 0;
+  if (IsKind(M, "Note: ")) return 1;
+  return -1;
+}
+
+bool Holds(const std::vector<int>& Sorted, int Number) {
+  return std::binary_search(Sorted.begin(), Sorted.end(), Number);
+}
+
+// The compiler's words for a hidden number: "Parameter not used"; the number where its message
+// file cannot be had.
+std::string NumberName(int Number) {
+  if (const auto File = CompilerMessageFile())
+    if (const TMessageEntry* E = File->Find(Number)) {
+      std::string Name = MessageShortName(E->Text);
+      if (!Name.empty()) return Name;
+    }
+  return "message " + std::to_string(Number);
 }
 
 std::string Plural(int N, const char* One, const char* Many) {
@@ -70,13 +99,29 @@ int CompilerMessageNumber(std::string_view Line) {
   return Pos == std::string_view::npos ? 0 : NumberAt(Line, Pos);
 }
 
-std::string ProjectSettingsNote(const std::array<int, CompilerWarningCount>& Counts) {
-  return "the project's settings (" + CountList(Counts, WarningCaption) + ")";
+bool THiddenTally::Empty() const noexcept {
+  return Numbers.empty() && std::all_of(Warnings.begin(), Warnings.end(), [](int N) { return N == 0; });
+}
+
+namespace {
+std::string WithNumbers(std::string List, const std::map<int, int>& Numbers, const char* Prefix) {
+  for (const auto& [Number, Count] : Numbers)
+    List += (List.empty() ? "" : ", ") + (Prefix ? Prefix + std::to_string(Number) : NumberName(Number)) + " " +
+            std::to_string(Count);
+  return List;
+}
+}  // namespace
+
+std::string ProjectSettingsNote(const THiddenTally& Counts) {
+  if (Counts.Empty()) return "the project's settings";
+  return "the project's settings (" + WithNumbers(CountList(Counts.Warnings, WarningCaption), Counts.Numbers, nullptr) +
+         ")";
 }
 
 THiddenNote ConfigFileNote(const std::string& ConfigFileName) {
-  return [ConfigFileName](const std::array<int, CompilerWarningCount>& Counts) {
-    return ConfigFileName + ": " + CountList(Counts, WarningDirectiveName);
+  return [ConfigFileName](const THiddenTally& Counts) {
+    if (Counts.Empty()) return ConfigFileName;
+    return ConfigFileName + ": " + WithNumbers(CountList(Counts.Warnings, WarningDirectiveName), Counts.Numbers, "-vm");
   };
 }
 
@@ -86,16 +131,38 @@ void TCompilerMessageLog::Start(const std::array<bool, CompilerWarningCount>& Sw
   FNotCounted = NotCounted;
   FFinished = false;
   FShownIndex.clear();
-  FHiddenCounts = {};
+  FTally = {};
   FHidden = 0;
   FShownWarnings = 0;
+  FMadeErrors = 0;
   FAccepted = 0;
   FHasCompilerCount = false;
+  FShownMinor = {};
+  FHiddenMinor = {};
+  FRecounted.clear();
   if (FAcceptor) FAcceptor->Restart();
 }
 
 bool TCompilerMessageLog::HidesMessage(const TCompilerMessage& M) const {
-  return FNotCounted.empty() && M.Warning >= 0 && !FSwitches[static_cast<std::size_t>(M.Warning)] && !IsErrorOrFatal(M);
+  if (!FNotCounted.empty() || M.Number == 0 || IsErrorOrFatal(M)) return false;
+  if (M.Warning >= 0 && !FSwitches[static_cast<std::size_t>(M.Warning)]) return true;
+  return Holds(FHiddenNumbers, M.Number) || IsNoiseMessage(M.Number);
+}
+
+bool TCompilerMessageLog::Recount(std::size_t Index) {
+  TCompilerMessage& M = FMessages[Index];
+  const int Kind = M.Number == HintCountMessage ? 0 : M.Number == NoteCountMessage ? 1 : -1;
+  if (Kind < 0 || FHiddenMinor[static_cast<std::size_t>(Kind)] == 0) return false;
+  const int Shown = FShownMinor[static_cast<std::size_t>(Kind)];
+  M.Hidden = Shown == 0;  // the compiler prints no count of none
+  if (!M.Hidden) {
+    const std::size_t Digits = M.Text.find_first_of("0123456789", M.Text.find(')'));
+    const std::size_t DigitsEnd = M.Text.find_first_not_of("0123456789", Digits);
+    FRecounted[Index] = Digits == std::string::npos
+                            ? M.Text
+                            : M.Text.substr(0, Digits) + std::to_string(Shown) + M.Text.substr(DigitsEnd);
+  }
+  return true;
 }
 
 bool TCompilerMessageLog::Accepts(const TCompilerMessage& M) const {
@@ -109,13 +176,21 @@ void TCompilerMessageLog::Count(std::size_t Index) {
     ++FAccepted;
     return;
   }
+  const int Minor = MinorKind(M);
   if (M.Hidden) {
-    ++FHiddenCounts[static_cast<std::size_t>(M.Warning)];
+    if (Minor >= 0) ++FHiddenMinor[static_cast<std::size_t>(Minor)];
+    if (M.Number == HintCountMessage || M.Number == NoteCountMessage || IsNoiseMessage(M.Number)) return;
+    if (M.Warning >= 0 && !FSwitches[static_cast<std::size_t>(M.Warning)])
+      ++FTally.Warnings[static_cast<std::size_t>(M.Warning)];
+    else
+      ++FTally.Numbers[M.Number];
     ++FHidden;
     return;
   }
   FShownIndex.push_back(Index);
+  if (Minor >= 0) ++FShownMinor[static_cast<std::size_t>(Minor)];
   if (IsWarning(M)) ++FShownWarnings;
+  if (IsKind(M, "Error: ") && Holds(FErrorNumbers, M.Number)) ++FMadeErrors;
 }
 
 std::optional<TShownMessage> TCompilerMessageLog::NotCountedLine(bool WithHidden) const {
@@ -133,31 +208,50 @@ const TCompilerMessage& TCompilerMessageLog::Add(const std::string& Line) {
   M.Hidden = HidesMessage(M);
   M.Accepted = Accepts(M);
   FMessages.push_back(std::move(M));
+  Recount(FMessages.size() - 1);
   Count(FMessages.size() - 1);
   return FMessages.back();
 }
 
 void TCompilerMessageLog::SetSwitches(const std::array<bool, CompilerWarningCount>& Switches) {
   FSwitches = Switches;
+  Refilter();
+}
+
+void TCompilerMessageLog::SetNumbers(const std::vector<int>& Hidden, const std::vector<int>& Errors) {
+  FHiddenNumbers = Hidden;
+  FErrorNumbers = Errors;
+  std::sort(FHiddenNumbers.begin(), FHiddenNumbers.end());
+  std::sort(FErrorNumbers.begin(), FErrorNumbers.end());
+  Refilter();
+}
+
+void TCompilerMessageLog::Refilter() {
   FShownIndex.clear();
-  FHiddenCounts = {};
+  FTally = {};
   FHidden = 0;
   FShownWarnings = 0;
+  FMadeErrors = 0;
   FAccepted = 0;
   FHasCompilerCount = false;
+  FShownMinor = {};
+  FHiddenMinor = {};
+  FRecounted.clear();
   if (FAcceptor) FAcceptor->Restart();
   for (std::size_t I = 0; I < FMessages.size(); ++I) {
     FMessages[I].Hidden = HidesMessage(FMessages[I]);
+    Recount(I);
     FMessages[I].Accepted = Accepts(FMessages[I]);
     Count(I);
   }
 }
 
 std::string TCompilerMessageLog::CountLine(const THiddenNote& Note) const {
-  if (FHidden + FAccepted == 0) return {};
+  if (FHidden + FAccepted + FMadeErrors == 0) return {};
   std::string Line = FShownWarnings == 0 ? std::string("No warnings") : Plural(FShownWarnings, "warning", "warnings");
-  if (FHidden > 0) Line += "; " + std::to_string(FHidden) + " hidden by " + Note(FHiddenCounts);
+  if (FHidden > 0) Line += "; " + std::to_string(FHidden) + " hidden by " + Note(FTally);
   if (FAccepted > 0) Line += "; " + std::to_string(FAccepted) + " accepted by " + FAcceptor->Name();
+  if (FMadeErrors > 0) Line += "; " + std::to_string(FMadeErrors) + " made an error by " + Note(THiddenTally{});
   return Line;
 }
 
@@ -177,6 +271,8 @@ std::optional<TShownMessage> TCompilerMessageLog::Present(std::size_t Index, boo
     const std::string Count = CountLine(Note);
     if (!Count.empty()) return TShownMessage{Count, false, I};
   }
+  if (const auto Recounted = FRecounted.find(Index); Recounted != FRecounted.end())
+    return TShownMessage{Recounted->second, false, I};
   return TShownMessage{M.Text, false, I};
 }
 
@@ -223,6 +319,7 @@ TCompileResult RunCompilerLogged(const TCompileRequest& Request, TCompilerMessag
   TCompileRequest Asked = Request;
   Asked.CompilerHides = !Trust.NotCounted.empty();
   Asked.UnknownNumbers = Trust.UnknownNumbers;
+  Log.SetNumbers(Request.HiddenNumbers, Request.ErrorNumbers);
   Log.Start(Request.WarningSwitches, Trust.NotCounted);
   if (std::optional<TShownMessage> Note = Log.NotCountedLine(WithHidden))
     if (OnShown) OnShown(*Note);

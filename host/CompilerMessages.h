@@ -5,6 +5,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,11 +24,19 @@ constexpr std::string_view AcceptedMarker = "[accepted] ";
 // "(3104) Compiling ..."; 0 for a line without one.
 int CompilerMessageNumber(std::string_view Line);
 
-// Names who hid how many of each warning, for the count line: "the project's settings (Library
-// symbol 1, Platform unit 1)". Counts are by catalogue index; only those above 0 are named.
-using THiddenNote = std::function<std::string(const std::array<int, CompilerWarningCount>& Counts)>;
-std::string ProjectSettingsNote(const std::array<int, CompilerWarningCount>& Counts);
-// "hello.cfg: SYMBOL_LIBRARY 1, UNIT_PLATFORM 1".
+// How many the project's settings hid: of each of the six warnings (by catalogue index), and of
+// each message number the project hides beside them.
+struct THiddenTally {
+  std::array<int, CompilerWarningCount> Warnings{};
+  std::map<int, int> Numbers;
+  bool Empty() const noexcept;
+};
+// Names who hid how many of each, for the count line: "the project's settings (Library symbol
+// 1, Parameter not used 1)"; only those above 0 are named, and an empty tally gives the name
+// alone ("the project's settings", for "1 made an error by the project's settings").
+using THiddenNote = std::function<std::string(const THiddenTally& Counts)>;
+std::string ProjectSettingsNote(const THiddenTally& Counts);
+// "hello.cfg: SYMBOL_LIBRARY 1, -vm5024 1".
 THiddenNote ConfigFileNote(const std::string& ConfigFileName);
 
 // One line as a front end shows it.
@@ -73,6 +82,10 @@ public:
   void Finish() { FFinished = true; }
   // Filters the kept messages anew.
   void SetSwitches(const std::array<bool, CompilerWarningCount>& Switches);
+  // The project's own numbers: Hidden are hidden as switched-off warnings are; Errors, which the
+  // project's message file makes errors, are counted where the compiler reports them so. Kept
+  // across Start; the kept messages are filtered anew.
+  void SetNumbers(const std::vector<int>& Hidden, const std::vector<int>& Errors);
   // Accepts warnings from now on, after the switches have hidden theirs; kept across Start.
   // Empty: none are. Never asked about a line whose kind is not Warning.
   void SetAcceptor(std::shared_ptr<IMessageAcceptor> Acceptor) { FAcceptor = std::move(Acceptor); }
@@ -84,14 +97,18 @@ public:
   const std::string& NotCounted() const noexcept { return FNotCounted; }
   // The line that says so, first of all; WithHidden adds that none are kept to show.
   std::optional<TShownMessage> NotCountedLine(bool WithHidden) const;
-  const std::array<int, CompilerWarningCount>& HiddenCounts() const noexcept { return FHiddenCounts; }
+  const std::array<int, CompilerWarningCount>& HiddenCounts() const noexcept { return FTally.Warnings; }
+  // How many of each project-hidden number the last compile hid.
+  const std::map<int, int>& HiddenNumberCounts() const noexcept { return FTally.Numbers; }
   int HiddenCount() const noexcept { return FHidden; }
+  // The compiler's errors that the project's message file made so.
+  int MadeErrors() const noexcept { return FMadeErrors; }
   // The compiler's warnings that are neither hidden nor accepted.
   int ShownWarnings() const noexcept { return FShownWarnings; }
   int AcceptedCount() const noexcept { return FAccepted; }
 
-  // "4 warnings; 2 hidden by " + Note + "; 3 accepted by hello.wbl"; empty when nothing is hidden
-  // or accepted.
+  // "4 warnings; 2 hidden by " + Note + "; 3 accepted by hello.wbl", then "; 1 made an error by "
+  // + Note; empty when nothing is hidden, accepted or made an error.
   std::string CountLine(const THiddenNote& Note) const;
   // How Message shows: nothing when hidden (unless WithHidden), the count line in place of the
   // compiler's own when something is hidden. For printing lines as they arrive.
@@ -114,19 +131,31 @@ private:
   std::string FNotCounted;
   bool FFinished = false;
   // Kept as the lines arrive.
-  std::vector<std::size_t> FShownIndex;  // the messages not hidden, in order
-  std::array<int, CompilerWarningCount> FHiddenCounts{};
+  std::vector<std::size_t> FShownIndex;            // the messages not hidden, in order
+  std::vector<int> FHiddenNumbers, FErrorNumbers;  // sorted
+  THiddenTally FTally;
   int FHidden = 0;
   int FShownWarnings = 0;
+  int FMadeErrors = 0;
   int FAccepted = 0;
   std::shared_ptr<IMessageAcceptor> FAcceptor;
   bool FHasCompilerCount = false;  // the compiler printed its own count line
+  // Hints and notes shown and hidden so far: the compiler's "(1022) 2 hint(s) issued" counts
+  // those it printed, so one the IDE hid is taken out of it, as the compiler told -vm does.
+  std::array<int, 2> FShownMinor{}, FHiddenMinor{};
+  std::map<std::size_t, std::string> FRecounted;  // index: the compiler's count line as it shows
 
   bool HidesMessage(const TCompilerMessage& M) const;
+  // A hint or note count line that counts one the IDE hid: its text anew, or hidden when none
+  // is left. False for any other line.
+  bool Recount(std::size_t Index);
+  void Refilter();
   // Takes message Index, just kept or filtered anew, into the counts and the index.
   void Count(std::size_t Index);
   std::size_t Leading() const noexcept { return FNotCounted.empty() ? 0 : 1; }
-  bool HasTrailingCount() const noexcept { return FFinished && !FHasCompilerCount && FHidden + FAccepted > 0; }
+  bool HasTrailingCount() const noexcept {
+    return FFinished && !FHasCompilerCount && FHidden + FAccepted + FMadeErrors > 0;
+  }
   bool Accepts(const TCompilerMessage& M) const;
 };
 

@@ -185,6 +185,7 @@ TCompilerTrust AssessCompile(const TCompileRequest& Request) {
   for (std::size_t I = 0; I < CompilerWarningCount; ++I)
     if (!Request.WarningSwitches[I])
       for (const int N : WarningMessageNumbers(I)) Numbers.push_back(N);
+  Numbers.insert(Numbers.end(), Request.HiddenNumbers.begin(), Request.HiddenNumbers.end());
   if (Numbers.empty()) return Trust;
 
   const fs::path Main = fs::absolute(fs::path(Request.MainFile)).lexically_normal();
@@ -192,7 +193,9 @@ TCompilerTrust AssessCompile(const TCompileRequest& Request) {
   const std::string Origin = Request.SwitchesOrigin.empty() ? "the project's switches" : Request.SwitchesOrigin;
   std::vector<fs::path> Folders{Dir};
   for (const std::string& S : Request.ExtraSwitches) {
-    if (Trust.NotCounted.empty() && !ConfigSwitchIn(S).empty()) Trust.NotCounted = S + " in " + Origin;
+    // The project's own message file differs from the compiler's only in the kinds it counts.
+    if (Trust.NotCounted.empty() && S != Request.OwnMessageSwitch && !ConfigSwitchIn(S).empty())
+      Trust.NotCounted = S + " in " + Origin;
     AddSourceFolder(S, Dir, Folders);
   }
 

@@ -13,9 +13,12 @@
 #include "host/Compiler.h"
 #include "host/CompilerTrust.h"
 #include "host/HostErrors.h"
+#include "host/HostMessageCommands.h"
 #include "host/MessageCommandGuard.h"
+#include "host/MessageFile.h"
 #include "host/PackageLeftovers.h"
 #include "host/ProjectLock.h"
+#include "host/ProjectSource.h"
 #include "host/RecoveryNote.h"
 #include "host/WarningsAgreement.h"
 #include "rtl/AtomicFile.h"
@@ -49,6 +52,8 @@ void TIde::Start() {
   if (FStarted) throw EHostError("The IDE has started already");
   FStarted = true;
   for (const std::string& Path : FOptions.Packages) LoadPackage(Path);
+  // Without the compiler's message file no number can be known to be good for -vm.
+  if (const auto File = CompilerMessageFile()) FHostCommands = std::make_unique<THostMessageCommands>(*File);
   FAnnounced = true;
   RaiseReporting(MainFormCreated, "A package, as the IDE started", static_cast<TObject*>(FMainWindow));
 }
@@ -121,6 +126,7 @@ void TIde::Shutdown() {
   if (FShutDown) return;
   FShutDown = true;
   FProject = TInterfacePtr<TProject>();
+  FHostCommands.reset();
   std::exception_ptr Failure;
   try {
     UnloadPackages();
@@ -194,6 +200,8 @@ bool TIde::LeaveProject(TLeaveReason Reason) {
 }
 
 void TIde::NewProject(const std::string& Path) {
+  // A unit given by mistake costs the project that is open nothing.
+  CheckNotUnit(ProjectPath(Path));
   if (!LeaveProject(lrNew)) return;
   TInterfacePtr<TProject> Project = TProject::New(Path);
   Activate(Project, "New project ");
@@ -205,6 +213,7 @@ void TIde::NewProject(const std::string& Path) {
 }
 
 void TIde::OpenProject(const std::string& Path) {
+  CheckNotUnit(ProjectPath(Path));
   if (!LeaveProject(lrOpen)) return;
   // Read under the shared lock, so that no save is seen half done.
   const std::string MainFile = ProjectPath(Path);
@@ -222,6 +231,8 @@ void TIde::OpenProject(const std::string& Path) {
                    Project->OptionsFileName() + "\". " + E.Message() + ".";
   }
   Activate(Project, "Opened ");
+  if (const std::string Unknown = UnknownMessageNumbers(Project->MessageSettings()); !Unknown.empty())
+    Message(Project->OptionsFileName() + ": " + Unknown + "; they are left out of every compile");
   if (!Disagreement.empty()) {
     // The next save writes both files anew, which repairs them.
     MarkProjectModified(Project.Get());
@@ -327,6 +338,10 @@ void TIde::SaveLocked(TProject& Project) {
   // whole save back.
   TSaveBackups Backups = Project.Save();
   try {
+    // The message file the new .cfg names, so that the compiler run on it alone finds it.
+    TCompileRequest Made;
+    Made.MainFile = Project.FileName();
+    ApplyMessageSettings(Project.MessageSettings(), Made);
     if (RaiseReporting(EvProjectSaved, "A package, saving " + Project.DisplayName(), static_cast<TObject*>(this),
                        static_cast<IProject*>(&Project)) > 0)
       throw EProjectError("A package's step of the save failed.");
@@ -351,6 +366,7 @@ TCompileRequest TIde::CompileRequest(const TProject& Project) const {
   Request.MainFile = Project.FileName();
   Request.WarningSwitches = DefOptions.WarningSwitches;
   Request.ExtraSwitches = Project.ConfigSwitches();
+  ApplyMessageSettings(Project.MessageSettings(), Request);
   return Request;
 }
 
@@ -576,6 +592,8 @@ void TIde::RunMessageCommand(const TMessageCommand& Command, std::size_t Index) 
     throw;
   }
   FMessageLog.SetSwitches(DefOptions.WarningSwitches);
+  if (FProject)
+    FMessageLog.SetNumbers(KnownNumbers(FProject->MessageSettings().Hidden), FProject->MessageSettings().Errors);
   ++FMessagesVersion;
 }
 

@@ -25,6 +25,8 @@ struct TIdeOptions {
 // Why the open project is being left.
 enum TLeaveReason { lrNew, lrOpen, lrClose, lrExit };
 
+class THostMessageCommands;
+
 class TIde final : public TComponent {
 public:
   // One IDE at a time: it is what TWorkspace and VantorIDE answer for.
@@ -154,6 +156,7 @@ private:
   bool DropProject();
   // Writes the project's files and runs EvProjectSaved, all under the project's save lock.
   void SaveLocked(TProject& Project);
+  // Also makes the project's message file current when it makes warnings errors.
   // How a wait for another process's save lock goes: the front end's to show and cancel, and
   // without one at most ten seconds.
   TProjectLock::TWait LockWait();
@@ -173,6 +176,7 @@ private:
   TCompilerMessageLog FMessageLog;
   unsigned FMessagesVersion = 0;
   std::unique_ptr<TCompileJob> FJob;
+  std::unique_ptr<THostMessageCommands> FHostCommands;
   TInterfacePtr<TProject> FCompiled;  // the project FJob compiles
   bool FJobBuild = false;
   double FCompileTimeout = 0;

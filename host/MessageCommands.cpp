@@ -22,7 +22,9 @@ std::string CommandNamed(const TMessageCommand& Command) {
 // program, whose name the loader gives as the program was started, and this library).
 std::string LibraryAt(std::uintptr_t Address) {
   Dl_info Info{};
-  if (Address == 0 || dladdr(reinterpret_cast<void*>(Address), &Info) == 0 || !Info.dli_fname) return {};
+  // dladdr asks for an address as a pointer; the binding keeps it as a number.
+  const void* Code = reinterpret_cast<const void*>(Address);  // NOLINT(performance-no-int-to-ptr)
+  if (Address == 0 || dladdr(Code, &Info) == 0 || !Info.dli_fname) return {};
   Dl_info Host{};
   if (dladdr(reinterpret_cast<void*>(&LibraryAt), &Host) != 0 && Host.dli_fbase == Info.dli_fbase) return {};
   if (std::strcmp(Info.dli_fname, program_invocation_name) == 0 || Info.dli_fname[0] == '\0') return {};
@@ -77,7 +79,11 @@ std::vector<TMessageCommand> TMessageCommands::OfferedOn(const TCompilerMessage&
       Application->ShowException(CommandNamed(C) + ", deciding whether it is offered", std::current_exception());
       continue;
     }
-    if (Accepted) Offered.push_back(C);
+    if (!Accepted) continue;
+    Offered.push_back(C);
+    std::string& Caption = Offered.back().Caption;
+    if (const std::size_t At = Caption.find("%d"); At != std::string::npos)
+      Caption.replace(At, 2, std::to_string(Message.Number));
   }
   return Offered;
 }

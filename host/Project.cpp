@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/HostErrors.h"
+#include "host/ProjectSource.h"
 #include "rtl/AtomicFile.h"
 #include "rtl/FileChecks.h"
 #include "rtl/FileContext.h"
@@ -138,6 +139,7 @@ TInterfacePtr<TProject> TProject::Open(const std::string& MainFile) {
     throw EProjectError("Cannot open project \"" + Path + "\". " + NotRegularReason(Path, "", St.st_mode));
   if (access(Path.c_str(), R_OK) != 0)
     throw EProjectError("Cannot open project \"" + Path + "\". " + SysErrorMessage(errno));
+  CheckNotUnit(Path);
   TInterfacePtr<TProject> P(new TProject(Path));
   // A main file linked to its own options or configuration file would be overwritten by a save.
   for (const std::string& Own : {P->OptionsFileName(), P->ConfigFileName()})
@@ -152,8 +154,10 @@ TInterfacePtr<TProject> TProject::Open(const std::string& MainFile) {
 TInterfacePtr<TProject> TProject::New(const std::string& MainFile) {
   const std::string Path = ProjectPath(MainFile);
   struct stat St;
-  if (lstat(Path.c_str(), &St) == 0)
+  if (lstat(Path.c_str(), &St) == 0) {
+    CheckNotUnit(Path);  // not "open it instead": it cannot be opened either
     throw EProjectError("Cannot create project \"" + Path + "\". The file exists already; open it instead");
+  }
   TInterfacePtr<TProject> P(new TProject(Path));
   P->FValues.WarningSet = DefaultHostWarnings();
   // The options another program (or an earlier project of this name) left are the person's choice.
@@ -197,6 +201,11 @@ void TProject::ReadHostOptions() {
   const std::string Hex = Ini.ReadString(CompilerSection, "HostWarnings", "");
   if (!Hex.empty() && !SetFromHex(Hex, Set)) OptionError(File, "HostWarnings", Hex);
   FValues.WarningSet = WithoutPackageElements(Set);
+  try {
+    FMessageSettings = ReadMessageSettings(Ini);
+  } catch (const EConvertError& E) {
+    throw EProjectError(E.Message());
+  }
 }
 
 void TProject::WriteHostOptions(TIniFile& Ini) const {
@@ -205,6 +214,7 @@ void TProject::WriteHostOptions(TIniFile& Ini) const {
   Ini.WriteBool(CompilerSection, "Assertions", FValues.Assertions);
   Ini.WriteString(CompilerSection, "SyntaxMode", FValues.SyntaxMode);
   Ini.WriteString(CompilerSection, "HostWarnings", HexOf(WithoutPackageElements(FValues.WarningSet)));
+  WriteMessageSettings(Ini, FMessageSettings);
 }
 
 bool TProject::ReadByPackage(const std::string& PackagePath) const {
@@ -257,6 +267,7 @@ TSaveBackups TProject::Save() {
   WriteHostOptions(Ini);
   std::string Cfg;
   for (const std::string& Line : ConfigSwitches()) Cfg += Line + "\r\n";
+  for (const std::string& Line : MessageConfigLines(FMessageSettings, FFileName)) Cfg += Line + "\r\n";
   // Both new contents ready on disk before either file changes: a read-only file or a full disk
   // stops the save here, with both files as they were.
   const std::unique_ptr<TAtomicFile> Options = Ini.PrepareUpdate();  // null when nothing changed

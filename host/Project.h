@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/MessageSettings.h"
 #include "host/host.h"
 #include "rtl/AtomicFile.h"
 #include "rtl/IniFiles.h"
@@ -73,6 +74,10 @@ public:
 
   // The compiler switches of the IDE's options, one per line of the .cfg.
   std::vector<std::string> ConfigSwitches() const;
+  // The project's own hidden messages and warnings made errors ([Messages] of the .tof); their
+  // lines follow ConfigSwitches in the .cfg.
+  TMessageSettings& MessageSettings() noexcept { return FMessageSettings; }
+  const TMessageSettings& MessageSettings() const noexcept { return FMessageSettings; }
 
 private:
   explicit TProject(std::string MainFile);
@@ -83,6 +88,7 @@ private:
   std::atomic<int> FRefCount{0};
   std::string FFileName;
   TOptionValues FValues;
+  TMessageSettings FMessageSettings;
   TState FState;
   bool FNeedsProgram = false;
   bool FOptionsKept = false;

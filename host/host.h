@@ -153,14 +153,15 @@ struct TCompilerMessage {
   std::string Text;       // as the compiler printed it
   int Number = 0;         // the compiler's message number, "(5065)"; 0 for a line without one
   int Warning = -1;       // the project warning it is, an index into WarningSwitches; -1 for none
-  bool Hidden = false;    // a project warning that the compile's WarningSwitches switched off
+  bool Hidden = false;    // hidden by the project's settings: its WarningSwitches, or a number it hides
   bool Accepted = false;  // a warning the project's baseline of accepted warnings accounts for
 };
 
 // Commands on a compiler message. The IDE's messages pane offers a registered command on a
 // message whose number is one of Numbers, when OnUpdate (if set) leaves Offered true. After
 // OnExecute the pane filters the last compile's messages again with DefOptions.WarningSwitches,
-// without compiling: a command that changes which warnings are hidden stores them there.
+// without compiling: a command that changes which warnings are hidden stores them there. A "%d"
+// in Caption is offered as the message's number ("Hide message %d for the project").
 using TMessageCommandUpdate = TMethod<const TCompilerMessage&, bool&>;
 using TMessageCommandExecute = TMethod<const TCompilerMessage&>;
 struct TMessageCommand {

@@ -67,7 +67,7 @@ std::string CopySample(const TTempFolder& Folder);
 // The test projects of testsupport/fixtures copied into the folder Dir (made as needed); returns
 // the main file of the one named, Dir/NAME.tpr. "plain": deprecated unit and symbol (twice)
 // without a reason, a library symbol and an uninitialised variable; "broken": warnings, then an
-// error.
+// error; "notes": notes, hints (a parameter and a unit not used) and an uninitialised variable.
 std::string CopyFixture(const std::string& Name, const std::filesystem::path& Dir);
 // A program that makes the compiler print Warnings warnings, in turn a deprecated symbol whose
 // message is long enough to wrap on an 80-column pane and a library symbol, written as Dir/many.tpr

@@ -26,6 +26,11 @@ percentages() {  # the build's "[ 42%]" lines as the progress line's state
   done
 }
 
+if [ ! -e "$dir/CMakeCache.txt" ]; then
+  # Measured: a whole build with the tests took about 1,000 seconds of one core's time.
+  minutes=$(((1000 / jobs + 59) / 60))
+  echo "First build of $dir/: it compiles everything, roughly $minutes minute(s) on this machine's $jobs core(s); later builds only what changed."
+fi
 mkdir -p "$dir"
 progress "..."
 if { cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" && cmake --build "$dir" -j "$jobs"; } 2>&1 |

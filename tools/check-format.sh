@@ -4,6 +4,6 @@
 # and line that differs; `clang-format-14 -i FILE` formats it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-TAVRIN_FORMAT=1 tools/ensure-deps.sh
+tools/ensure-deps.sh format
 git ls-files -z -- '*.cpp' '*.h' | xargs -0 clang-format-14 --dry-run --Werror
 echo "clang-format: every source is formatted"

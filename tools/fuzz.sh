@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 out=build-fuzz
-TAVRIN_FUZZ=1 tools/ensure-deps.sh
+tools/ensure-deps.sh fuzz
 cmake -S . -B "$out" -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTAVRIN_SANITIZE=ON -DTAVRIN_FUZZ=ON -DTAVRIN_TESTS=OFF >/dev/null
 cmake --build "$out" -j "$(nproc 2>/dev/null || echo 2)" --target fuzz >/dev/null

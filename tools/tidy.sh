@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
-TAVRIN_TIDY=1 tools/ensure-deps.sh
+tools/ensure-deps.sh tidy
 # clang does not know GCC's -fno-gnu-unique, and the checks do not need it.
 mkdir -p "$build/tidy"
 sed 's/ -fno-gnu-unique//g' "$build/compile_commands.json" >"$build/tidy/compile_commands.json"

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "host/Compiler.h"
+#include "host/MessageSettings.h"
 #include "rtl/FileStreams.h"
 #include "rtl/PrintableText.h"
 
@@ -30,6 +31,15 @@ void ParseLine(std::string_view Line, const std::string& FileName, int LineNo, T
   // An argument ends at a zero byte; passing the rest on silently would change the switch.
   if (Line.find('\0') != std::string_view::npos)
     throw EConfigError(Format("%s, line %d: the switch holds a zero byte.", {PrintableText(FileName), LineNo}));
+  if (IsHideSwitch(Line)) {
+    try {
+      for (const int N : HideSwitchNumbers(Line, Format("%s, line %d", {PrintableText(FileName), LineNo})))
+        TMessageSettings::Include(Config.HiddenNumbers, N, true);
+    } catch (const EConvertError& E) {
+      throw EConfigError(E.Message() + ".");
+    }
+    return;
+  }
   if (Line.substr(0, WarningOff.size()) != WarningOff) {
     Config.Switches.emplace_back(Line);
     return;

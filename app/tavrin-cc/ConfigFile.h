@@ -19,6 +19,8 @@ class EConfigError : public Exception {
 struct TCompilerConfig {
   // True: the warning is reported; a "-w-NAME" line makes it false. Catalogue order.
   std::array<bool, CompilerWarningCount> WarningSwitches{true, true, true, true, true, true};
+  // The numbers a "-vm5024,5089" line hides, sorted; hidden and counted as "-w-" ones are.
+  std::vector<int> HiddenNumbers;
   // The other switches, trimmed, in file order; each becomes one compiler argument.
   std::vector<std::string> Switches;
 };

@@ -1,5 +1,7 @@
 #include "app/tavrin-cc/ProjectRun.h"
 
+#include <unistd.h>
+
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -7,8 +9,12 @@
 #include <regex>
 
 #include "app/tavrin-cc/ConfigFile.h"
+#include "host/HostErrors.h"
+#include "host/MessageAgreement.h"
+#include "host/MessageSettings.h"
 #include "host/Project.h"
 #include "host/ProjectLock.h"
+#include "host/ProjectSource.h"
 #include "host/WarningsAgreement.h"
 #include "rtl/Application.h"
 #include "rtl/PrintableText.h"
@@ -33,6 +39,7 @@ void Compile(const TOptions& Options, TProjectRun& Run) {
   const std::string ConfigFile = ChangeFileExt(Run.MainFile, ".cfg");
   TCompilerConfig Config;
   std::string Disagreement;
+  TProjectMessages Messages;
   {
     // Under the shared save lock: an IDE's save is seen before or after, never half done.
     TProjectLock Lock(Run.MainFile, TProjectLock::plShared,
@@ -46,6 +53,8 @@ void Compile(const TOptions& Options, TProjectRun& Run) {
     std::array<bool, CompilerWarningCount> Off{};
     for (std::size_t I = 0; I < CompilerWarningCount; ++I) Off[I] = !Config.WarningSwitches[I];
     Disagreement = WarningsDisagreement(ChangeFileExt(Run.MainFile, ".tof"), ConfigFile, Off);
+    Messages = ReadProjectMessages(Run.MainFile, Config.HiddenNumbers, Config.Switches);
+    if (!Messages.Disagreement.empty()) Disagreement += (Disagreement.empty() ? "" : " ") + Messages.Disagreement;
   }
   if (Options.Check) {
     Run.Status = Disagreement.empty() ? "agree" : "disagree";
@@ -70,6 +79,17 @@ void Compile(const TOptions& Options, TProjectRun& Run) {
   Request.WarningSwitches = Config.WarningSwitches;
   Request.ExtraSwitches = Config.Switches;
   Request.SwitchesOrigin = ConfigFile;
+  Request.HiddenNumbers = KnownNumbers(Config.HiddenNumbers);
+  if (Messages.OwnMessageFile) {
+    // The .cfg names the project's message file; it is made current from the .tof's Errors=.
+    TMessageSettings Settings;
+    Settings.Errors = Messages.Errors;
+    TCompileRequest Made;
+    Made.MainFile = Run.MainFile;
+    ApplyMessageSettings(Settings, Made);
+    Request.ErrorNumbers = Made.ErrorNumbers;
+    Request.OwnMessageSwitch = ProjectMessageSwitch(Run.MainFile);
+  }
   if (Options.Werror) {
     // After the project's switches, so that the run's word is the last.
     Request.ExtraSwitches.push_back("-Sew");
@@ -159,7 +179,10 @@ void RunProject(const TOptions& Options, TProjectRun& Run) {
     // project name, so that a folder or a missing folder is the same error.
     Run.MainFile = ProjectPath(Run.Given);
     Run.Folder = ExtractFilePath(Run.MainFile);
+    if (Options.Check && access(Run.MainFile.c_str(), F_OK) != 0 && errno == ENOENT)
+      throw EProjectError(Format("The project \"%s\" is missing: there is nothing to check", {Run.MainFile}));
     CheckMainFile(Run.MainFile);
+    CheckNotUnit(Run.MainFile);
     Compile(Options, Run);
   } catch (...) {
     Run.Err("tavrin-cc: " + PrintableLines(DescribeException(std::current_exception())) + "\n");

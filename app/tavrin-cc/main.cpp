@@ -122,7 +122,7 @@ int main(int Argc, char** Argv) {
     }
     return RunMany(Options, Projects);
   } catch (const EUsageError& E) {
-    std::fprintf(stderr, "tavrin-cc: %s\nTry \"tavrin-cc --help\".\n", PrintableLines(E.Message()).c_str());
+    std::fprintf(stderr, "tavrin-cc: %s; see \"tavrin-cc --help\"\n", PrintableLines(E.Message()).c_str());
     return ExitUsage;
   } catch (...) {
     std::fflush(stdout);

@@ -91,7 +91,8 @@ int main(int argc, char** argv) {
   try {
     Options = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const Exception& E) {
-    std::cerr << "tavrin: " << PrintableLines(E.Message()) << "\n" << UsageText();
+    // One line, as tavrin-cc says it: the usage in full would bury what was wrong.
+    std::cerr << "tavrin: " << PrintableLines(E.Message()) << "; see \"tavrin --help\"" << std::endl;
     return 2;
   }
   if (Options.Help) {

@@ -150,19 +150,24 @@ TEST_F(BuildServerTest, SarifValidatesAgainstTheSchemaAndPointsAtTheLines) {
   if (V.ExitCode == 77) GTEST_SKIP() << "python3's jsonschema is not installed (tools/ensure-deps.sh installs it)";
   ASSERT_EQ(V.ExitCode, 0) << V.Out << V.Err;
   const std::vector<std::string> Lines = SplitLines(V.Out);
-  ASSERT_EQ(Lines.size(), 5u) << V.Out;
+  ASSERT_EQ(Lines.size(), 7u) << V.Out;
   EXPECT_EQ(Lines[1], "file://" + (Dir).string().replace(Dir.string().find(' '), 1, "%20") + "/");
   // One blank line, "program", four procedures and "begin" come first: the uses are on 8 and 9.
   EXPECT_EQ(Lines[2], "FPC5043 warning p.tpr 8 3 Symbol \"Old2\" is deprecated ['tavrinWarning/v1']");
   EXPECT_EQ(Lines[3], "FPC5043 warning p.tpr 9 3 Symbol \"Old4\" is deprecated ['tavrinWarning/v1']");
-  EXPECT_EQ(Lines[4], "['Symbol \"$1\" is deprecated']");
+  // The compiler's hints come as notes: the procedures no one calls.
+  EXPECT_EQ(Lines[4], "FPC5028 note p.tpr 3 11 Local proc \"Old1\" is not used ['tavrinWarning/v1']");
+  EXPECT_EQ(Lines[5], "FPC5028 note p.tpr 5 11 Local proc \"Old3\" is not used ['tavrinWarning/v1']");
+  EXPECT_EQ(Lines[6], "['Local $1 \"$2\" is not used', 'Symbol \"$1\" is deprecated']");
 
-  // Fingerprints survive lines moving, and accepted results are left out.
+  // Fingerprints survive lines moving, and accepted results are left out (the baseline holds
+  // warnings; the hints stay).
   auto Fingerprints = [&] {
-    return RunProgram(FindInPath("python3"), {"-c",
-                                              "import json,sys; print([r['partialFingerprints'] for r in "
-                                              "json.load(open(sys.argv[1]))['runs'][0]['results']])",
-                                              Sarif.string()})
+    return RunProgram(FindInPath("python3"),
+                      {"-c",
+                       "import json,sys; print([r['partialFingerprints'] for r in "
+                       "json.load(open(sys.argv[1]))['runs'][0]['results'] if r['level'] == 'warning'])",
+                       Sarif.string()})
         .Out;
   };
   const std::string Before = Fingerprints();

@@ -121,6 +121,8 @@ public:
     for (std::size_t I = 0; I < 6; ++I)
       for (const int N : ExpectedWarningNumbers[I])
         if (!FCase.Switches[I]) Vm += (Vm.empty() ? "-vm" : ",") + std::to_string(N);
+    // The compiler's hints about its own configuration files, which both sides keep out of sight.
+    for (const int N : {11030, 11031}) Vm += (Vm.empty() ? "-vm" : ",") + std::to_string(N);
     for (const bool Cc : {true, false}) {
       SCOPED_TRACE(Cc ? "tavrin-cc" : "the IDE's script");
       const fs::path Theirs = Copy(Cc ? "fpc-cc" : "fpc-ide");
@@ -197,7 +199,7 @@ private:
   }
 
   TRun Fpc(const fs::path& Dir, std::vector<std::string> Args, const std::string& Vm, bool Build) const {
-    Args.insert(Args.begin(), {"-vwq", "-FE" + (Dir / "out").string()});
+    Args.insert(Args.begin(), {"-vwhq", "-FE" + (Dir / "out").string()});
     if (!Vm.empty()) Args.push_back(Vm);
     if (Build) Args.push_back("-B");
     Args.push_back((Dir / "hello.tpr").string());

@@ -90,7 +90,7 @@ TEST(InstallTest, TheInstalledProgramsRunOnTheirOwnAndUninstallLeavesNothing) {
   const TRun Demo = RunProgram((Prefix.Path() / "share/doc/tavrin/examples/demo.sh").string(), {});
   EXPECT_EQ(Demo.ExitCode, 0) << Demo.Err;
   EXPECT_NE(Demo.Out.find("-w-SYMBOL_LIBRARY"), std::string::npos) << Demo.Out;
-  EXPECT_NE(Demo.Out.find("the package stays idle"), std::string::npos) << Demo.Out;
+  EXPECT_NE(Demo.Out.find("\n## What the demo showed\n"), std::string::npos) << Demo.Out;
   EXPECT_EQ(Demo.Out.find('\033'), std::string::npos) << "escape codes in output that is no terminal";
 
   // The install's list names every file it put there.

@@ -43,7 +43,12 @@ TEST(QuietBuildTest, TheBuildsOutputIsShownOnlyWhenItFails) {
     TRunOptions O;
     O.Env["PATH"] = (Temp.Path() / "bin").string() + ":" + std::getenv("PATH");
     if (Break) O.Env["BREAK_IT"] = "1";
-    const TRun R = RunProgram((Source / "tools" / "build.sh").string(), {Folder}, O);
+    TRun R = RunProgram((Source / "tools" / "build.sh").string(), {Folder}, O);
+    // The stand-in writes no cache, so each run is a first build, and says so with its time.
+    const std::string First = "First build of " + Folder + "/: it compiles everything, roughly ";
+    ASSERT_EQ(R.Out.rfind(First, 0), 0u) << R.Out;
+    EXPECT_NE(R.Out.find(" minute(s) on this machine's "), std::string::npos) << R.Out;
+    R.Out.erase(0, R.Out.find('\n') + 1);
     const std::string Log = "-- Build files have been written\n[ 50%] Building CXX object a.o\n";
     if (Break) {
       EXPECT_EQ(R.ExitCode, 1);
@@ -55,6 +60,12 @@ TEST(QuietBuildTest, TheBuildsOutputIsShownOnlyWhenItFails) {
       EXPECT_EQ(ReadFile(Folder + "/build.log"), Log + "[100%] Built target a\n");
     }
   }
+  // Configured once: no word of a first build.
+  WriteFile(Folder + "/CMakeCache.txt", "");
+  TRunOptions O;
+  O.Env["PATH"] = (Temp.Path() / "bin").string() + ":" + std::getenv("PATH");
+  const TRun Again = RunProgram((Source / "tools" / "build.sh").string(), {Folder}, O);
+  EXPECT_EQ(Again.Out, "Building " + Folder + "/ ... done\n");
 }
 
 // tools/run-tests.sh over a stand-in ctest that prints what a real run with one pass, one

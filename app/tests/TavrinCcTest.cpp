@@ -61,7 +61,7 @@ protected:
   static std::vector<std::string> Passed(const TRun& R) { return SplitLines(R.Out); }
   std::vector<std::string> Expected(const std::vector<std::string>& Middle,
                                     const std::string& Main = "hello.tpr") const {
-    std::vector<std::string> All{"[-vwq]", "[-FE" + (Project / "out").string() + "]"};
+    std::vector<std::string> All{"[-vwhq]", "[-FE" + (Project / "out").string() + "]"};
     for (const std::string& M : Middle) All.push_back("[" + M + "]");
     All.push_back("[" + (Project / Main).string() + "]");
     return All;
@@ -116,7 +116,7 @@ TEST_F(TavrinCcTest, ProjectNamedWithoutExtensionOrByPathOrLikeASwitch) {
       {{"--", "-odd"}, Expected({"-O2"}, "-odd.tpr")},
       {{"--", "-odd.tpr"}, Expected({"-O2"}, "-odd.tpr")},
       {{"sub dir/two"},
-       {"[-vwq]", "[-FE" + (Project / "sub dir" / "out").string() + "]", "[-O3]",
+       {"[-vwhq]", "[-FE" + (Project / "sub dir" / "out").string() + "]", "[-O3]",
         "[" + (Project / "sub dir" / "two.tpr").string() + "]"}},
       {{"-B", "hello"}, Expected({"-O1", "-B"})},
       {{"hello", "--build"}, Expected({"-O1", "-B"})},
@@ -136,7 +136,7 @@ TEST_F(TavrinCcTest, UnknownWarningNameIsReportedAndTheCompileGoesOn) {
   const TRun R = Run({"hello.tpr"});
   EXPECT_EQ(R.ExitCode, 0) << R.Err;
   EXPECT_TRUE(CompilerRan());
-  std::vector<std::string> Args = Expected({"-Sew", "-vm5074,5075"});
+  std::vector<std::string> Args = Expected({"-Sew", "-vm5074,5075,11030,11031"});
   Args.insert(Args.begin(), "hidden warnings not counted: -Sew in " + Cfg);
   EXPECT_EQ(Passed(R), Args);
   const std::vector<std::string> Err = SplitLines(R.Err);
@@ -240,7 +240,8 @@ TEST_F(TavrinCcTest, CommandLineErrorsExitWithTwo) {
     SCOPED_TRACE(Args.empty() ? std::string("(none)") : Args.front());
     const TRun R = Run(Args);
     EXPECT_EQ(R.ExitCode, 2);
-    EXPECT_NE(R.Err.find("Try \"tavrin-cc --help\"."), std::string::npos) << R.Err;
+    EXPECT_NE(R.Err.find("; see \"tavrin-cc --help\"\n"), std::string::npos) << R.Err;
+    EXPECT_EQ(R.Err.find('\n'), R.Err.size() - 1) << "one line: " << R.Err;
     EXPECT_FALSE(CompilerRan());
   }
 }
@@ -369,7 +370,7 @@ TEST_F(TavrinCcSampleTest, TwoWarningLinesLeaveExactlyTheOtherFour) {
 }
 
 TEST_F(TavrinCcSampleTest, HiddenWarningsAreCountedInPlaceOfTheCompilersCountAndShownOnRequest) {
-  // The compiler's own way of hiding them, for comparison: only the count line differs.
+  // A -vm line hides them too, counted by number: only the count line differs.
   const std::string Cfg = ReadFile(Project / "hello.cfg");
   WriteFile(Project / "hello.cfg", Cfg + "-vm5065,5076\r\n");
   const TRun Own = Run({"-B", "hello"});
@@ -381,7 +382,7 @@ TEST_F(TavrinCcSampleTest, HiddenWarningsAreCountedInPlaceOfTheCompilersCountAnd
   EXPECT_EQ(Hidden.Err, "");
 
   std::vector<std::string> Expected = WithoutCompileTime(SplitLines(Own.Out));
-  ASSERT_EQ(Expected.back(), "(1021) 4 warning(s) issued") << Own.Out;
+  ASSERT_EQ(Expected.back(), "4 warnings; 2 hidden by hello.cfg: -vm5065 1, -vm5076 1") << Own.Out;
   Expected.back() = "4 warnings; 2 hidden by hello.cfg: SYMBOL_LIBRARY 1, UNIT_PLATFORM 1";
   EXPECT_EQ(WithoutCompileTime(SplitLines(Hidden.Out)), Expected);
 
@@ -393,7 +394,7 @@ TEST_F(TavrinCcSampleTest, HiddenWarningsAreCountedInPlaceOfTheCompilersCountAnd
   const std::vector<std::string> ShownLines = SplitLines(Shown.Out);
   EXPECT_EQ(std::count_if(ShownLines.begin(), ShownLines.end(),
                           [](const std::string& L) { return L.rfind("[hidden] ", 0) == 0; }),
-            2);
+            5);  // and the compiler's hints about its configuration files, with their count
   EXPECT_NE(Shown.Out.find("[hidden] hello.tpr(12,32) Warning: (5065)"), std::string::npos) << Shown.Out;
   EXPECT_NE(Shown.Out.find("[hidden] hello.tpr(8,21) Warning: (5076)"), std::string::npos) << Shown.Out;
 }

@@ -111,8 +111,9 @@ TEST_F(TTavrinScriptTest, MessagesShowWhatWasHiddenAndAWarningsMessageSwitchesIt
   const TRun First = Tavrin(std::string(TwoOff) + "say all\nmessages all\n");
   ASSERT_EQ(First.ExitCode, 0) << First.Err;
   const std::vector<std::string> All = Section(First.Out, "all");
+  // Two warnings, and the compiler's hints about its configuration files with their count.
   EXPECT_EQ(std::count_if(All.begin(), All.end(), [](const std::string& L) { return L.rfind("[hidden] ", 0) == 0; }),
-            2);
+            5);
   const int Platform = LineWith(All, "Warning: (5044)");
   const int Library = LineWith(All, "[hidden] hello.tpr(12,32) Warning: (5065)");
   ASSERT_GT(Platform, 0) << First.Out;
@@ -163,13 +164,15 @@ TEST_F(TTavrinScriptTest, MessagesShowWhatWasHiddenAndAWarningsMessageSwitchesIt
 TEST_F(TTavrinScriptTest, WithoutThePackageOrWithThePrefix0xNoMessageOffersACommand) {
   for (const std::vector<std::string>& Args : {std::vector<std::string>{"--no-package"}, {"--hex-prefix", "0x"}}) {
     SCOPED_TRACE(Args[0]);
-    const TRun R = Tavrin("open hello.tpr\nbuild\nsay all\nmessages all\nmessage 6\n", Args);
+    // Lines 1 and 2 are the compiler's hints about its configuration files, kept out of sight.
+    const TRun R = Tavrin("open hello.tpr\nbuild\nsay all\nmessages all\nmessage 8\n", Args);
     EXPECT_EQ(R.ExitCode, 0) << R.Err;
     const std::vector<std::string> All = Section(R.Out, "all");
-    ASSERT_GE(All.size(), 7u) << R.Out;
-    EXPECT_NE(All[5].find("Warning: (5075)"), std::string::npos) << R.Out;
-    EXPECT_EQ(All.back(), "Commands on line 6: none");
-    EXPECT_EQ(R.Out.find("[hidden]"), std::string::npos);
+    ASSERT_GE(All.size(), 9u) << R.Out;
+    EXPECT_NE(All[7].find("Warning: (5075)"), std::string::npos) << R.Out;
+    EXPECT_EQ(All.back(), "Commands on line 8: none");
+    for (std::size_t I = 0; I < All.size(); ++I)
+      EXPECT_EQ(All[I].find("[hidden]") == 0, I < 2 || All[I].find("(1022)") != std::string::npos) << All[I];
   }
 }
 

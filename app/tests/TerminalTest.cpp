@@ -674,7 +674,7 @@ TEST_F(TerminalIdeTest, MouseClicksReachChecksButtonsMenusAndTheCloseBox) {
   ASSERT_TRUE(Pane->WaitUntilGone("Compiler Warnings:"));
 }
 
-TEST(TerminalIdeStartTest, WithoutATerminalItSaysWhatToDoInsteadAndNamesTheProject) {
+TEST(TerminalIdeStartTest, WithoutATerminalItSaysWhatToDoInstead) {
   TTempFolder Temp("terminal");
   TRunOptions Options;
   Options.Dir = Temp.Path();
@@ -682,7 +682,8 @@ TEST(TerminalIdeStartTest, WithoutATerminalItSaysWhatToDoInsteadAndNamesTheProje
   for (const std::vector<std::string>& Args : {std::vector<std::string>{}, std::vector<std::string>{"hello.tpr"}}) {
     const TRun Run = RunProgram(BuiltProgram("tavrin"), Args, Options);
     EXPECT_EQ(Run.ExitCode, 1);
-    const std::string Says = std::string("tavrin: ") + (Args.empty() ? "" : "Cannot open project \"hello.tpr\". ") +
+    // Only the terminal is missing: the project is not looked at, and not blamed.
+    const std::string Says = std::string("tavrin: ") +
                              "The IDE needs a terminal: standard input and output must be one (or run a session with "
                              "--script FILE)\n";
     EXPECT_EQ(Run.Err, Says);
@@ -938,10 +939,11 @@ TEST_F(MessagePaneTest, AWrappedMessageIsChosenClickedAndScrolledAsOne) {
   EXPECT_TRUE(
       PaneShowsWhole("[hidden] hello.tpr(12,32) Warning: (5065) Symbol \"LibraryVersion\" is belongs to a library"));
   EXPECT_EQ(Where("Free Pascal Compiler").first, -1);
-  EXPECT_GE(Where(" of 17 ").first, 0) << Pane->Screen();  // the compile's outcome is the last line
+  EXPECT_GE(Where(" of 20 ").first, 0) << Pane->Screen();  // the compile's outcome is the last line
   Pane->Keys({"Home"});
-  ASSERT_TRUE(Pane->WaitForText("Free Pascal Compiler"));
-  EXPECT_TRUE(RowIsChosen("Free Pascal Compiler"));
+  // The first rows are the compiler's hints about its configuration files, hidden as noise.
+  ASSERT_TRUE(Pane->WaitForText("Start of reading config file"));
+  EXPECT_TRUE(RowIsChosen("Start of reading config file"));
 }
 
 // With 100,000 messages on record every key is answered at once: each of twenty keys has the

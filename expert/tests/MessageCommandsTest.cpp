@@ -3,6 +3,7 @@
 #include "drivers/ScriptedDriver.h"
 #include "expert/WarningCatalogue.h"
 #include "expert/tests/ExpertFixture.h"
+#include "host/HostMessageCommands.h"
 #include "rtl/FormDriver.h"
 
 namespace {
@@ -39,7 +40,9 @@ TEST_F(TMessageCommandsTest, OfferedOnEveryNumberOfTheSixKindsAndNothingElse) {
       SCOPED_TRACE(N);
       EXPECT_EQ(Captions(MessageOf(N, static_cast<int>(K))), std::vector<std::string>{HideKindCaption});
     }
-  EXPECT_TRUE(Captions(MessageOf(5036, -1)).empty());  // a warning no switch controls
+  // A warning no switch controls: only the host's own commands.
+  EXPECT_EQ(Captions(MessageOf(5036, -1)), (std::vector<std::string>{"Hide message 5036 for the project",
+                                                                     "Make warning 5036 an error for the project"}));
   EXPECT_TRUE(Captions(MessageOf(3104, -1)).empty());
   Ide->CloseProject();
   EXPECT_TRUE(Captions(MessageOf(5065, 1)).empty());  // nothing to change without a project
@@ -76,17 +79,17 @@ TEST_F(TMessageCommandsTest, HidingAKindActsAsTheWarningsDialogAndShowingTakesIt
 TEST_F(TMessageCommandsTest, RegisteredOnlyWhileThePackageIsActive) {
   StartIde();
   IDERegister();
-  EXPECT_EQ(MessageCommands.Count(), 0u);  // waiting for the main window
+  EXPECT_EQ(MessageCommands.Count(), HostMessageCommandCount);  // waiting for the main window
   RaiseReporting(MainFormCreated, "MainFormCreated", static_cast<TObject*>(Ide->MainWindow()));
-  EXPECT_EQ(MessageCommands.Count(), 2u);
+  EXPECT_EQ(MessageCommands.Count(), HostMessageCommandCount + 2);
   StopStartup();
-  EXPECT_EQ(MessageCommands.Count(), 0u);
+  EXPECT_EQ(MessageCommands.Count(), HostMessageCommandCount);
 
   Ide.reset();
   Application->Terminate();
   HexDisplayPrefix = "0x";
   StartPackage();
   OpenProject("");
-  EXPECT_EQ(MessageCommands.Count(), 0u);
+  EXPECT_EQ(MessageCommands.Count(), HostMessageCommandCount);
   EXPECT_TRUE(Captions(MessageOf(5065, 1)).empty());
 }

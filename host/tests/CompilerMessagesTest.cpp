@@ -185,7 +185,9 @@ TEST_P(FilteredLikeTheCompiler, ShowsWhatTheCompilerShowsWithThoseWarningsHidden
     for (std::size_t I = 0; I < 6; ++I)
       for (const int N : ExpectedWarningNumbers[I])
         if (!Switches[I]) Vm += (Vm.empty() ? "-vm" : ",") + std::to_string(N);
-    if (!Vm.empty()) Hiding.ExtraSwitches.push_back(Vm);
+    // The compiler's hints about its configuration files stay out of sight on both sides.
+    Vm += (Vm.empty() ? "-vm" : ",") + std::string("11030,11031");
+    Hiding.ExtraSwitches.push_back(Vm);
     const std::vector<std::string> Theirs = RunCompiler(Hiding, nullptr).Messages;
     SCOPED_TRACE("ours:\n" + JoinLines(Texts(Ours)) + "the compiler's:\n" + JoinLines(Theirs));
 

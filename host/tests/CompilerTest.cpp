@@ -96,7 +96,7 @@ std::string Joined(const std::vector<std::string>& Lines) {
 TEST(CompilerArgumentsTest, MakeWithEveryWarningOn) {
   TCompileRequest Request;
   Request.MainFile = "/p/hello.tpr";
-  EXPECT_EQ(CompilerArguments(Request), (std::vector<std::string>{"-vwq", "-FE/p/out", "/p/hello.tpr"}));
+  EXPECT_EQ(CompilerArguments(Request), (std::vector<std::string>{"-vwhq", "-FE/p/out", "/p/hello.tpr"}));
 }
 
 TEST(CompilerArgumentsTest, SwitchedOffWarningsAreLeftForTheLogToHide) {
@@ -106,7 +106,7 @@ TEST(CompilerArgumentsTest, SwitchedOffWarningsAreLeftForTheLogToHide) {
   Request.WarningSwitches = {false, false, false, false, false, false};
   Request.ExtraSwitches = {"-Se5", "-Sen"};
   EXPECT_EQ(CompilerArguments(Request),
-            (std::vector<std::string>{"-vwq", "-FE/p/out", "-Se5", "-Sen", "/p/hello.tpr"}));
+            (std::vector<std::string>{"-vwhq", "-FE/p/out", "-Se5", "-Sen", "/p/hello.tpr"}));
 }
 
 TEST(CompilerArgumentsTest, WhereWarningsAreErrorsTheCompilerHidesThemInCatalogueOrder) {
@@ -115,15 +115,15 @@ TEST(CompilerArgumentsTest, WhereWarningsAreErrorsTheCompilerHidesThemInCatalogu
     std::array<bool, 6> Switches;
     const char* Hidden;  // the -vm argument, or null for none
   } Cases[] = {
-      {{true, true, true, true, true, true}, nullptr},
-      {{false, true, true, true, true, true}, "-vm5043,5066"},
-      {{true, false, true, true, true, true}, "-vm5065"},
-      {{true, true, false, true, true, true}, "-vm5044"},
-      {{true, true, true, false, true, true}, "-vm5077"},
-      {{true, true, true, true, false, true}, "-vm5076"},
-      {{true, true, true, true, true, false}, "-vm5074,5075"},
-      {{true, false, true, true, false, true}, "-vm5065,5076"},
-      {{false, false, false, false, false, false}, "-vm5043,5066,5065,5044,5077,5076,5074,5075"},
+      {{true, true, true, true, true, true}, "-vm11030,11031"},
+      {{false, true, true, true, true, true}, "-vm5043,5066,11030,11031"},
+      {{true, false, true, true, true, true}, "-vm5065,11030,11031"},
+      {{true, true, false, true, true, true}, "-vm5044,11030,11031"},
+      {{true, true, true, false, true, true}, "-vm5077,11030,11031"},
+      {{true, true, true, true, false, true}, "-vm5076,11030,11031"},
+      {{true, true, true, true, true, false}, "-vm5074,5075,11030,11031"},
+      {{true, false, true, true, false, true}, "-vm5065,5076,11030,11031"},
+      {{false, false, false, false, false, false}, "-vm5043,5066,5065,5044,5077,5076,5074,5075,11030,11031"},
   };
   for (const auto& Case : Cases) {
     TCompileRequest Request;
@@ -172,7 +172,7 @@ TEST(CompilerArgumentsTest, BuildAddsRebuildAllAndExtraSwitchesStayWholeAndInOrd
   Request.ExtraSwitches = {"-Mobjfpc", "-Fu/a folder/with spaces", "-dDEBUG"};
   Request.OutputDir = "/elsewhere/bin";
   EXPECT_EQ(CompilerArguments(Request),
-            (std::vector<std::string>{"-vwq", "-FE/elsewhere/bin", "-Mobjfpc", "-Fu/a folder/with spaces", "-dDEBUG",
+            (std::vector<std::string>{"-vwhq", "-FE/elsewhere/bin", "-Mobjfpc", "-Fu/a folder/with spaces", "-dDEBUG",
                                       "-B", "/p/hello.tpr"}));
 }
 
@@ -267,9 +267,9 @@ TEST_F(FakeCompilerTest, EachArgumentArrivesWholeAndTheCompilerRunsInTheProjectF
   EXPECT_TRUE(Result.Succeeded);
   EXPECT_EQ(Result.ExitCode, 0);
   EXPECT_EQ(Result.Messages,
-            (std::vector<std::string>{Project.string(), "[-vwq]", "[-FE" + (Project / "out").string() + "]",
-                                      "[-Fu../shared units]", "[-dA B]", "[-k-L\"x\"]", "[-Sew]", "[-vm5077]",
-                                      "[" + (Project / "hello.tpr").string() + "]"}));
+            (std::vector<std::string>{Project.string(), "[-vwhq]", "[-FE" + (Project / "out").string() + "]",
+                                      "[-Fu../shared units]", "[-dA B]", "[-k-L\"x\"]", "[-Sew]",
+                                      "[-vm5077,11030,11031]", "[" + (Project / "hello.tpr").string() + "]"}));
   EXPECT_TRUE(fs::is_directory(Project / "out"));
 }
 

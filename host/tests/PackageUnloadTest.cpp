@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "host/HostErrors.h"
+#include "host/HostMessageCommands.h"
 #include "host/Ide.h"
 #include "testsupport/TestSupport.h"
 
@@ -57,7 +58,7 @@ TEST(PackageUnload, WhatACarelessPackageLeftIsRemovedAndReportedThenItLoadsAgain
                     "\"Project/Careless class\" and the action \"CarelessCmd\".");
     }
     EXPECT_EQ(HandlerCount(), 0u);
-    EXPECT_EQ(MessageCommands.Count(), 0u);
+    EXPECT_EQ(MessageCommands.Count(), HostMessageCommandCount);  // the host's own stay
     EXPECT_EQ(W->FindMenuItem("Project/Careless"), nullptr);
     EXPECT_EQ(W->FindMenuItem("Project/Careless class"), nullptr);
     EXPECT_EQ(W->FindComponent("CarelessItem"), nullptr);

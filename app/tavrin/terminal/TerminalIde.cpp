@@ -389,12 +389,10 @@ void TTerminalIde::PaintStatus(TCellCanvas& Canvas) const {
 // ---------------------------------------------------------------------------------------------
 
 int RunTerminalIde(TIde& Ide, const std::optional<std::string>& Project, std::ostream& Err) {
-  bool Started = false;
   int Signal = 0;
   std::string Kept, NotKept;
   try {
     TTerminal Terminal;
-    Started = true;
     TTerminalIde Session(Ide, Terminal);
     Session.Run(Project);
     if (Session.Lost()) {
@@ -407,10 +405,9 @@ int RunTerminalIde(TIde& Ide, const std::optional<std::string>& Project, std::os
       }
     }
   } catch (...) {
-    // The terminal is back to normal here: the message can be read. Without a terminal the
-    // project asked for was never opened; the message says which.
-    Err << "tavrin: " << (!Started && Project ? "Cannot open project \"" + *Project + "\". " : std::string())
-        << DescribeException(std::current_exception()) << std::endl;
+    // The terminal is back to normal here: the message can be read. Without a terminal nothing
+    // was opened, and the project is not to blame: the message is the terminal's alone.
+    Err << "tavrin: " << PrintableLines(DescribeException(std::current_exception())) << std::endl;
     ShutdownReporting(Ide, Err);
     return 1;
   }
