@@ -43,19 +43,31 @@ void Register(TResults& Results) {
   for (const TShapeCase& Case : ShapeCases())
     for (int64_t Size : Sizes) {
       const std::string Key = Case.Name() + "/" + std::to_string(Size);
-      auto Add = [&](const char* Kind, auto Body) {
-        benchmark::RegisterBenchmark((std::string(Kind) + "/" + Key).c_str(), [&Case, Size,
-                                                                               Body](benchmark::State& State) {
-          const std::string File = FileOf(Case, Size);
-          // Each save writes the opposite of what is stored.
-          bool Value = TIniFile(File).ReadBool("Warnings", "SymbolDeprecated", true);
-          for (auto _ : State) Body(File, Value = !Value);
-        })->Unit(benchmark::kMicrosecond);
+      // Wall time, and short runs: the table's ratios come from the batches in turn below, these
+      // only give the times in microseconds. A run to half a second of CPU time kept a save, which
+      // waits on the disk's syncs most of its time, going for minutes; a save runs a fixed number
+      // of calls instead (fewer for a larger file), a read for a twentieth of a second.
+      const int64_t Saves = Size >= (16 << 20) ? 3 : Size >= (1 << 20) ? 8 : 16;
+      auto Add = [&](const char* Kind, bool Writes, auto Body) {
+        benchmark::internal::Benchmark* B = benchmark::RegisterBenchmark(
+            (std::string(Kind) + "/" + Key).c_str(), [&Case, Size, Body](benchmark::State& State) {
+              const std::string File = FileOf(Case, Size);
+              // Each save writes the opposite of what is stored.
+              bool Value = TIniFile(File).ReadBool("Warnings", "SymbolDeprecated", true);
+              // One call first, so that a short run does not time a floor growing its kept buffer.
+              Body(File, Value = !Value);
+              for (auto _ : State) Body(File, Value = !Value);
+            });
+        B->Unit(benchmark::kMicrosecond)->UseRealTime();
+        if (Writes)
+          B->Iterations(Saves);
+        else
+          B->MinTime(0.05);
       };
-      Add(KindOpen, [](const std::string& F, bool) { OpenHook(F); });
-      Add(KindRead, [](const std::string& F, bool) { ReadFloor(F); });
-      Add(KindSave, [](const std::string& F, bool V) { SaveHook(F, V); });
-      Add(KindReplace, [](const std::string& F, bool) { ReplaceFloor(F); });
+      Add(KindOpen, false, [](const std::string& F, bool) { OpenHook(F); });
+      Add(KindRead, false, [](const std::string& F, bool) { ReadFloor(F); });
+      Add(KindSave, true, [](const std::string& F, bool V) { SaveHook(F, V); });
+      Add(KindReplace, true, [](const std::string& F, bool) { ReplaceFloor(F); });
       Results.Expect(Key, Size);
     }
 }
@@ -139,7 +151,7 @@ double InterleavedRatio(const std::string& Kind, const std::string& Floor, const
   auto Bottom = [&] { Call(Floor, File, Value); };
   const double One = std::max(1e-7, BatchSeconds(1, Top));
   const int Calls = static_cast<int>(std::clamp(2e-3 / One, 1.0, 1000.0));
-  const int Rounds = One > 0.05 ? 3 : 9;
+  const int Rounds = One > 0.05 ? 5 : 9;
   std::vector<double> Ratios;
   for (int R = 0; R < Rounds; ++R) {
     double A = 0, B = 0;

@@ -12,7 +12,8 @@
 namespace {
 
 // Files up to this size are read whole; larger ones through a buffer of a sixteenth of their size
-// within these bounds, so that memory stays small beside the file and reads stay few.
+// within these bounds, so that memory stays small beside the file and reads stay few (those above
+// TFileWindow::MapAbove only for the few places a search found).
 constexpr size_t WholeFileLimit = 64 * 1024;
 constexpr size_t LargestWindow = 1024 * 1024;
 
@@ -38,7 +39,7 @@ bool TFileWindow::Open() {
   FSize = Info.st_size > 0 ? static_cast<uint64_t>(Info.st_size) : 0;
   // A large file is scanned where it lies in memory; the buffer then serves only the few places a
   // scan found, and stays small. Where the system will not map it, the buffer serves everything.
-  if (FSize > WholeFileLimit && FMapped.Map(Handle, FSize))
+  if (FSize > MapAbove && FMapped.Map(Handle, FSize))
     FCapacity = WholeFileLimit;
   else
     FCapacity = FSize <= WholeFileLimit

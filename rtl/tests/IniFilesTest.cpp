@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "rtl/FileFault.h"
+#include "rtl/FileWindow.h"
 #include "rtl/IniFiles.h"
 #include "rtl/tests/FileTestSupport.h"
 
@@ -231,7 +232,7 @@ TEST(IniFile, LargeFileReadsAndSavesAsTheSmallOne) {
 // first section is found behind it, and a write keeps it where it is and adds no second section.
 TEST(IniFile, AByteOrderMarkBelongsToNoSection) {
   const std::string Mark = "\xEF\xBB\xBF";
-  const std::string Large(200 * 1024, 'p');  // mapped, not read whole
+  const std::string Large(TFileWindow::MapAbove + 1024, 'p');  // mapped, not read whole
   const struct {
     const char* Name;
     std::string Before;
@@ -290,10 +291,12 @@ TEST(IniFile, FileChangedWhileOpenIsAnError) {
   };
   TTempFolder Temp;
   const std::string File = Temp / "p.tof";
-  for (const bool Large : {false, true}) {
-    const std::string Before = "[W]\r\nA=0\r\n; " + std::string(Large ? 300000 : 100, 'x') + "\r\n[Last]\r\nB=1\r\n";
+  // Read whole, read through the buffer, mapped.
+  for (const size_t Pad : {size_t(100), size_t(300000), size_t(TFileWindow::MapAbove + 100000)}) {
+    const bool Large = Pad > 1000;
+    const std::string Before = "[W]\r\nA=0\r\n; " + std::string(Pad, 'x') + "\r\n[Last]\r\nB=1\r\n";
     for (const auto& C : Changes) {
-      SCOPED_TRACE(std::string(C.Name) + (Large ? ", large" : ", small"));
+      SCOPED_TRACE(std::string(C.Name) + ", " + std::to_string(Pad) + " bytes of comment");
       WriteFile(File, Before);
       TIniFile Ini(File);
       EXPECT_EQ(Ini.ReadString("W", "A", ""), "0");
