@@ -130,17 +130,7 @@ void TCompilerMessageLog::Start(const std::array<bool, CompilerWarningCount>& Sw
   FSwitches = Switches;
   FNotCounted = NotCounted;
   FFinished = false;
-  FShownIndex.clear();
-  FTally = {};
-  FHidden = 0;
-  FShownWarnings = 0;
-  FMadeErrors = 0;
-  FAccepted = 0;
-  FHasCompilerCount = false;
-  FShownMinor = {};
-  FHiddenMinor = {};
-  FRecounted.clear();
-  if (FAcceptor) FAcceptor->Restart();
+  ResetCounts();
 }
 
 bool TCompilerMessageLog::HidesMessage(const TCompilerMessage& M) const {
@@ -226,7 +216,7 @@ void TCompilerMessageLog::SetNumbers(const std::vector<int>& Hidden, const std::
   Refilter();
 }
 
-void TCompilerMessageLog::Refilter() {
+void TCompilerMessageLog::ResetCounts() {
   FShownIndex.clear();
   FTally = {};
   FHidden = 0;
@@ -238,6 +228,10 @@ void TCompilerMessageLog::Refilter() {
   FHiddenMinor = {};
   FRecounted.clear();
   if (FAcceptor) FAcceptor->Restart();
+}
+
+void TCompilerMessageLog::Refilter() {
+  ResetCounts();
   for (std::size_t I = 0; I < FMessages.size(); ++I) {
     FMessages[I].Hidden = HidesMessage(FMessages[I]);
     Recount(I);

@@ -149,6 +149,8 @@ private:
   // A hint or note count line that counts one the IDE hid: its text anew, or hidden when none
   // is left. False for any other line.
   bool Recount(std::size_t Index);
+  // Forgets every count and the shown index, for a new start or a filtering anew.
+  void ResetCounts();
   void Refilter();
   // Takes message Index, just kept or filtered anew, into the counts and the index.
   void Count(std::size_t Index);

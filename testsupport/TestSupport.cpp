@@ -206,3 +206,17 @@ bool IsRunning(pid_t Pid) {
   const std::size_t Close = Line.rfind(')');
   return Close != std::string::npos && Close + 2 < Line.size() && Line[Close + 2] != 'Z' && Line[Close + 2] != 'X';
 }
+
+std::vector<std::string> LinesBetween(const std::string& Text, const std::string& Mark, int* Marks) {
+  std::vector<std::string> Lines;
+  int Seen = 0;
+  for (const std::string& L : SplitLines(Text)) {
+    if (L == Mark) {
+      ++Seen;
+      continue;
+    }
+    if (Seen == 1) Lines.push_back(L);
+  }
+  if (Marks) *Marks = Seen;
+  return Lines;
+}

@@ -33,6 +33,9 @@ void WriteFile(const std::filesystem::path& File, const std::string& Bytes, bool
 // The whole file; raises when it cannot be read.
 std::string ReadFile(const std::filesystem::path& File);
 std::vector<std::string> SplitLines(const std::string& Text);
+// The lines of Text between the first two lines that equal Mark (a script's "say" marker prints
+// as "== TEXT"); Marks, when given, gets how many such lines there were.
+std::vector<std::string> LinesBetween(const std::string& Text, const std::string& Mark, int* Marks = nullptr);
 // The lines, each ended with "\n".
 std::string JoinLines(const std::vector<std::string>& Lines);
 // A compiler output for comparing: the time its "(1008) 82 lines compiled, 0.1 sec" took is cut.

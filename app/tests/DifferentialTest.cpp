@@ -224,15 +224,8 @@ private:
 
   // The lines of "messages", between the two markers.
   static std::vector<std::string> ScriptMessages(const std::string& Out) {
-    std::vector<std::string> Lines;
     int Marks = 0;
-    for (const std::string& L : SplitLines(Out)) {
-      if (L == "== @@@") {
-        ++Marks;
-        continue;
-      }
-      if (Marks == 1) Lines.push_back(L);
-    }
+    std::vector<std::string> Lines = LinesBetween(Out, "== @@@", &Marks);
     EXPECT_EQ(Marks, 2) << Out;
     return Lines;
   }

@@ -29,18 +29,7 @@ protected:
     O.Input = "open " + Main + "\n" + Commands;
     return RunProgram(BuiltProgram("tavrin"), {"--script", "-"}, O);
   }
-  static std::vector<std::string> Between(const std::string& Out) {
-    std::vector<std::string> Lines;
-    int Marks = 0;
-    for (const std::string& L : SplitLines(Out)) {
-      if (L == "== @@@") {
-        ++Marks;
-        continue;
-      }
-      if (Marks == 1) Lines.push_back(L);
-    }
-    return Lines;
-  }
+  static std::vector<std::string> Between(const std::string& Out) { return LinesBetween(Out, "== @@@"); }
   TRun Cc(const std::vector<std::string>& Args) const {
     TRunOptions O;
     O.Dir = Temp.Path();
