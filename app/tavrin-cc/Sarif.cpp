@@ -3,13 +3,11 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
+#include <map>
 #include <set>
 
 #include "app/tavrin-cc/Json.h"
 #include "host/Compiler.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -44,45 +42,6 @@ std::string Digest(const std::string& S) {
 std::string RuleId(int Number) { return "FPC" + std::to_string(Number); }
 
 }  // namespace
-
-std::map<int, std::string> ReadCompilerMessageFile(const std::string& Text) {
-  std::map<int, std::string> Texts;
-  std::size_t Start = 0;
-  while (Start < Text.size()) {
-    std::size_t End = Text.find('\n', Start);
-    if (End == std::string::npos) End = Text.size();
-    std::string Line = Text.substr(Start, End - Start);
-    Start = End + 1;
-    if (!Line.empty() && Line.back() == '\r') Line.pop_back();
-    if (Line.empty() || Line[0] == '%' || Line[0] == '#') continue;
-    const std::size_t Eq = Line.find('=');
-    // "sym_w_non_portable_symbol=05044_W_Symbol "$1" is not portable"
-    if (Eq == std::string::npos || Eq + 8 > Line.size() || Line[Eq + 6] != '_') continue;
-    int Number = 0;
-    if (!TryStrToInt(Line.substr(Eq + 1, 5), Number) || Number <= 0) continue;
-    const std::size_t Kind = Line.find('_', Eq + 7);
-    if (Kind == std::string::npos) continue;
-    Texts[Number] = Line.substr(Kind + 1);
-  }
-  return Texts;
-}
-
-std::string CompilerMessageFileName() {
-  std::string BackEnd;
-  try {
-    RunCompilerIn({"-PB"}, "/", [&](const std::string& Line) {
-      if (BackEnd.empty()) BackEnd = Line;
-    });
-  } catch (const Exception&) {
-    return {};
-  }
-  if (BackEnd.empty()) return {};
-  std::error_code Error;
-  const fs::path Real = fs::canonical(BackEnd, Error);
-  if (Error) return {};
-  const fs::path File = Real.parent_path() / "msg" / "errore.msg";
-  return fs::is_regular_file(File, Error) ? File.string() : std::string();
-}
 
 std::string SarifLog(const std::vector<const TProjectRun*>& Runs, const TSarifTool& Tool, bool WithHidden) {
   std::set<int> Numbers;
@@ -143,10 +102,9 @@ std::string SarifLog(const std::vector<const TProjectRun*>& Runs, const TSarifTo
   std::string Rules;
   for (const int N : Numbers) {
     if (!Rules.empty()) Rules += ",";
-    const auto Text = Tool.RuleTexts.find(N);
+    const TMessageEntry* Entry = Tool.Messages ? Tool.Messages->Find(N) : nullptr;
     Rules += "{\"id\":" + JsonString(RuleId(N)) + ",\"shortDescription\":{\"text\":" +
-             JsonString(Text != Tool.RuleTexts.end() ? Text->second : "Free Pascal message " + std::to_string(N)) +
-             "}}";
+             JsonString(Entry ? Entry->Text : "Free Pascal message " + std::to_string(N)) + "}}";
   }
   std::string S = "{\"$schema\":\"https://json.schemastore.org/sarif-2.1.0.json\",\"version\":\"2.1.0\",\"runs\":[{";
   S += "\"tool\":{\"driver\":{\"name\":\"tavrin-cc\",\"version\":" + JsonString(Tool.Version) + ",\"rules\":[" + Rules +

@@ -2,23 +2,18 @@
 // per message number met, one result per shown message.
 #pragma once
 
-#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/tavrin-cc/ProjectRun.h"
-
-// The texts of the compiler's message file (its errore.msg) by number: "Symbol \"$1\" is not
-// portable" for 5044. Lines that are not "name=NNNNN_K_text" are skipped.
-std::map<int, std::string> ReadCompilerMessageFile(const std::string& Text);
-// The message file of the compiler on the PATH (beside its back end, "msg/errore.msg"); empty
-// where it cannot be found.
-std::string CompilerMessageFileName();
+#include "host/MessageFile.h"
 
 struct TSarifTool {
   std::string Version;          // tavrin-cc's
   std::string CompilerVersion;  // Free Pascal's, "3.2.2"; empty when unknown
-  std::map<int, std::string> RuleTexts;
+  // The compiler's message file, for the rules' texts; null when it cannot be had.
+  std::shared_ptr<const TMessageFile> Messages;
 };
 
 // The log of Runs as SARIF. Results are the shown messages; hidden and accepted ones too only

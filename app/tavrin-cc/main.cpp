@@ -43,10 +43,7 @@ void WriteSarif(const TOptions& Options, const std::vector<const TProjectRun*>& 
   } catch (const Exception&) {
     // Without a compiler every run has said so; the log names no version.
   }
-  if (const std::string MessageFile = CompilerMessageFileName(); !MessageFile.empty()) {
-    const TFileContent Content = ReadFileContent(MessageFile);
-    Tool.RuleTexts = ReadCompilerMessageFile(std::string(Content.Data.get(), Content.Size));
-  }
+  Tool.Messages = CompilerMessageFile();
   AtomicWriteFile(Options.Sarif, SarifLog(Runs, Tool, Options.ShowHidden));
 }
 
