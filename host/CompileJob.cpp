@@ -1,7 +1,4 @@
 #include "host/CompileJob.h"
-
-#include "host/CompilerTrust.h"
-
 namespace {
 // The compiler's messages that say which step it is at.
 constexpr int CompilingNumber = 3104;
@@ -18,18 +15,9 @@ std::string CompilerActivity(const std::string& Line) {
 TCompileJob::TCompileJob(const TCompileRequest& Request, TCompilerMessageLog& Log, THiddenNote Note,
                          std::function<void(const TShownMessage&)> OnShown)
     : FLog(Log), FNote(std::move(Note)), FOnShown(std::move(OnShown)), FStart(std::chrono::steady_clock::now()) {
-  // As RunCompilerLogged: where hiding here might not give the compiler's own result, the
-  // compiler hides the switched-off warnings and the log says why it counts none.
-  const TCompilerTrust Trust = AssessCompile(Request);
-  TCompileRequest Asked = Request;
-  Asked.CompilerHides = !Trust.NotCounted.empty();
-  Asked.UnknownNumbers = Trust.UnknownNumbers;
+  const TCompileRequest Asked = StartLoggedCompile(Request, Log, false, FOnShown);
   const std::string Folder = PrepareCompile(Asked);
   FChild = std::make_unique<TCompilerProcess>(CompilerArguments(Asked), Folder);
-  Log.SetNumbers(Request.HiddenNumbers, Request.ErrorNumbers);
-  Log.Start(Request.WarningSwitches, Trust.NotCounted);
-  if (std::optional<TShownMessage> Line = Log.NotCountedLine(false))
-    if (FOnShown) FOnShown(*Line);
 }
 
 bool TCompileJob::Poll() {

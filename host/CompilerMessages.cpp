@@ -307,8 +307,8 @@ std::vector<TShownMessage> TCompilerMessageLog::Shown(bool WithHidden, const THi
   return Lines;
 }
 
-TCompileResult RunCompilerLogged(const TCompileRequest& Request, TCompilerMessageLog& Log, bool WithHidden,
-                                 const THiddenNote& Note, const std::function<void(const TShownMessage&)>& OnShown) {
+TCompileRequest StartLoggedCompile(const TCompileRequest& Request, TCompilerMessageLog& Log, bool WithHidden,
+                                   const std::function<void(const TShownMessage&)>& OnShown) {
   const TCompilerTrust Trust = AssessCompile(Request);
   TCompileRequest Asked = Request;
   Asked.CompilerHides = !Trust.NotCounted.empty();
@@ -317,6 +317,12 @@ TCompileResult RunCompilerLogged(const TCompileRequest& Request, TCompilerMessag
   Log.Start(Request.WarningSwitches, Trust.NotCounted);
   if (std::optional<TShownMessage> Note = Log.NotCountedLine(WithHidden))
     if (OnShown) OnShown(*Note);
+  return Asked;
+}
+
+TCompileResult RunCompilerLogged(const TCompileRequest& Request, TCompilerMessageLog& Log, bool WithHidden,
+                                 const THiddenNote& Note, const std::function<void(const TShownMessage&)>& OnShown) {
+  const TCompileRequest Asked = StartLoggedCompile(Request, Log, WithHidden, OnShown);
   TCompileResult Result = RunCompiler(Asked, [&](const std::string& Line) {
     Log.Add(Line);
     if (std::optional<TShownMessage> Shown = Log.Present(Log.Messages().size() - 1, WithHidden, Note))

@@ -161,6 +161,13 @@ private:
   bool Accepts(const TCompilerMessage& M) const;
 };
 
+// Starts Log for a compile of Request and returns the request the compiler is to be given:
+// where AssessCompile finds that hiding here might not give the compiler's own result, the
+// compiler hides the switched-off warnings and the log says why it counts none (that line goes
+// to OnShown). The first half of RunCompilerLogged, for a compile that runs beside the IDE.
+TCompileRequest StartLoggedCompile(const TCompileRequest& Request, TCompilerMessageLog& Log, bool WithHidden,
+                                   const std::function<void(const TShownMessage&)>& OnShown);
+
 // Runs the compiler with Request, keeping its messages in Log (started with the request's
 // switches and finished at the end) and handing OnShown each line as it is to be shown. Where
 // AssessCompile finds that hiding them here might not give the compiler's own result, the
