@@ -1,4 +1,5 @@
 #include "host/CompileJob.h"
+
 namespace {
 // The compiler's messages that say which step it is at.
 constexpr int CompilingNumber = 3104;
