@@ -162,9 +162,12 @@ const std::vector<TShapeCase>& ShapeCases() {
 }
 
 void OpenHook(const std::string& FileName) {
-  TIniFile Ini(FileName);
+  // As the package's hook reads them: the six in one call.
+  static const std::vector<std::string_view> Keys(std::begin(WarningKeys), std::end(WarningKeys));
+  std::vector<bool> On;
+  TIniFile(FileName).ReadBools("Warnings", Keys, true, On);
   bool Any = false;
-  for (const char* Key : WarningKeys) Any |= Ini.ReadBool("Warnings", Key, true);
+  for (const bool B : On) Any |= B;
   benchmark::DoNotOptimize(Any);
 }
 

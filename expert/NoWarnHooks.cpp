@@ -1,8 +1,11 @@
 // The project hooks: reading the stored choice when a project opens, and storing it when the
 // project is saved.
+#include <array>
 #include <cerrno>
 #include <exception>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include "expert/NoWarnCmd.h"
 #include "expert/WarningCatalogue.h"
@@ -44,9 +47,13 @@ bool EndsInsideALine(const std::string& FileName) {
 
 void TProductStartup::ProjectCreatedHandler(TObject*, IProject* Project) {
   if (!Project) return;  // nothing to read into
-  TIniFile Ini(OptionsFileOf(Project));
-  for (const TWarningInfo& W : WarningCatalogue)
-    if (Ini.ReadBool(WarningsSection, std::string(W.OptionKey), true)) IncludeProjectWarning(Project, W.Kind);
+  // The six in one pass over the section.
+  std::array<std::string_view, WarningKindCount> Keys;
+  for (size_t I = 0; I < Keys.size(); ++I) Keys[I] = WarningCatalogue[I].OptionKey;
+  std::vector<bool> On;
+  TIniFile(OptionsFileOf(Project)).ReadBools(WarningsSection, Keys, true, On);
+  for (size_t I = 0; I < Keys.size(); ++I)
+    if (On[I]) IncludeProjectWarning(Project, WarningCatalogue[I].Kind);
 }
 
 void WriteWarningsSection(const std::string& OptionsFileName, IProject* Project) {

@@ -1,5 +1,9 @@
 #include "host/WarningsAgreement.h"
 
+#include <array>
+#include <string_view>
+#include <vector>
+
 #include "host/Compiler.h"
 #include "rtl/FileStreams.h"
 #include "rtl/IniFiles.h"
@@ -46,10 +50,14 @@ std::string WarningsDisagreement(const std::string& OptionsFile, const std::stri
                                  const std::array<bool, CompilerWarningCount>& InConfig) {
   TIniFile Ini(OptionsFile);
   if (!Ini.SectionExists(WarningsSection)) return "";
+  std::array<std::string_view, CompilerWarningCount> Keys;
+  for (std::size_t I = 0; I < CompilerWarningCount; ++I) Keys[I] = WarningOptionKey(I);
+  std::vector<bool> On;
+  Ini.ReadBools(WarningsSection, Keys, true, On);  // the six in one pass
   std::array<bool, CompilerWarningCount> OnlyInOptions{}, OnlyInConfig{};
   bool Apart = false;
   for (std::size_t I = 0; I < CompilerWarningCount; ++I) {
-    const bool InOptions = !Ini.ReadBool(WarningsSection, WarningOptionKey(I), true);
+    const bool InOptions = !On[I];
     OnlyInOptions[I] = InOptions && !InConfig[I];
     OnlyInConfig[I] = InConfig[I] && !InOptions;
     Apart = Apart || OnlyInOptions[I] || OnlyInConfig[I];

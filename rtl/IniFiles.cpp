@@ -1,6 +1,7 @@
 #include "rtl/IniFiles.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -202,50 +203,82 @@ uint64_t TIniFile::BodyEnd(TSection& S) {
   return S.BodyEnd;
 }
 
-bool TIniFile::FindKeyLine(TSection& S, std::string_view Ident, TKeyLine& Key) {
-  if (!S.InFile || !CanBeKey(Ident)) return false;
+void TIniFile::FindKeyLines(TSection& S, std::span<const std::string_view> Idents, std::span<TKeyLine> Keys) {
+  // Sixty-four keys a pass: one bit each for the keys still looked for.
+  for (size_t At = 0; At < Idents.size(); At += 64) {
+    const size_t Count = std::min<size_t>(64, Idents.size() - At);
+    FindSomeKeyLines(S, Idents.subspan(At, Count), Keys.subspan(At, Count));
+  }
+}
+
+void TIniFile::FindSomeKeyLines(TSection& S, std::span<const std::string_view> Idents, std::span<TKeyLine> Keys) {
+  for (TKeyLine& K : Keys) K = TKeyLine{};
+  if (!S.InFile) return;
   const uint64_t Size = FFile.Size();
-  // Only lines that start as the key does, or with a blank, or with "[" (the section's end) are
-  // looked at; the others are passed in bulk.
-  const char First = Ident.empty() ? '=' : Ident[0];
-  const TLineFilter Filter = TLineFilter::KeyLines(First);
   if (!S.Starts) {
     S.Starts = std::make_unique<TKeyStarts>();
     S.Starts->First.assign(Size > LargeFile ? LargeTable : SmallTable, Unset);
   }
   TKeyStarts& Starts = *S.Starts;
   const size_t Slots = Starts.First.size();
-  uint64_t& Frontier = Starts.FrontierOf(Folded(First), S.BodyStart);
-  const uint64_t From =
-      std::min(Starts.First[KeySlot([&](size_t K) { return K < Ident.size() ? Ident[K] : '='; }, Slots)], Frontier);
+  auto FirstOf = [](std::string_view Ident) { return Ident.empty() ? '=' : Folded(Ident[0]); };
+  // One pass for all the keys: it starts where the earliest of them may stand, and looks only at
+  // the lines that start as one of them does, or with a blank, or with "[" (the section's end).
+  std::string Firsts;
+  uint64_t Open = 0;
+  uint64_t From = Unset;
+  for (size_t I = 0; I < Idents.size(); ++I) {
+    const std::string_view Ident = Idents[I];
+    if (!CanBeKey(Ident)) continue;
+    Open |= uint64_t{1} << I;
+    const char First = FirstOf(Ident);
+    if (Firsts.find(First) == std::string::npos) Firsts += First;
+    const uint64_t Seen = Starts.First[KeySlot([&](size_t K) { return K < Ident.size() ? Ident[K] : '='; }, Slots)];
+    From = std::min({From, Seen, Starts.FrontierOf(First, S.BodyStart)});
+  }
+  if (Open == 0) return;
+  // Lines before every frontier are in the table already.
+  uint64_t Recorded = Unset;
+  for (const char First : Firsts) Recorded = std::min(Recorded, Starts.FrontierOf(First, S.BodyStart));
+  const TLineFilter Filter = TLineFilter::KeyLines(Firsts);
   const uint64_t End = S.BodyEnd != Unset ? S.BodyEnd : Size;
+  uint64_t Stop = End;  // the lines before it that the filter passes have been looked at
   for (uint64_t Line = NextLine(From, Filter); Line < End; Line = NextLine(Line + 1, Filter)) {
     const uint64_t Name = SkipBlanks(Line);
     const char C = FFile.At(Name);
     if (C == '[') {
-      S.BodyEnd = Line;
-      Frontier = Line;
-      return false;
+      S.BodyEnd = Stop = Line;
+      break;
     }
-    if (Line >= Frontier) {
+    if (Line >= Recorded) {
       uint64_t& Slot = Starts.First[KeySlot([&](size_t K) { return FFile.At(Name + K); }, Slots)];
       Slot = std::min(Slot, Line);
-      Frontier = Line + 1;
     }
-    uint64_t Pos = Name;
-    if (C != ';' && MatchesAt(Pos, Ident)) {
+    if (C == ';') continue;
+    const char F = Folded(C);
+    for (uint64_t Left = Open; Left != 0; Left &= Left - 1) {
+      const auto I = static_cast<size_t>(std::countr_zero(Left));
+      if (FirstOf(Idents[I]) != F) continue;
+      uint64_t Pos = Name;
+      if (!MatchesAt(Pos, Idents[I])) continue;
       Pos = SkipBlanks(Pos);
-      if (Pos < Size && FFile.At(Pos) == '=') {
-        Key.ValueStart = SkipBlanks(Pos + 1);
-        Key.ValueEnd = LineEnd(Key.ValueStart);
-        while (Key.ValueEnd > Key.ValueStart && IsBlank(FFile.At(Key.ValueEnd - 1))) --Key.ValueEnd;
-        return true;
-      }
+      if (Pos >= Size || FFile.At(Pos) != '=') continue;
+      TKeyLine& Key = Keys[I];
+      Key.ValueStart = SkipBlanks(Pos + 1);
+      Key.ValueEnd = LineEnd(Key.ValueStart);
+      while (Key.ValueEnd > Key.ValueStart && IsBlank(FFile.At(Key.ValueEnd - 1))) --Key.ValueEnd;
+      Open &= ~(uint64_t{1} << I);
+    }
+    if (Open == 0) {
+      Stop = Line + 1;
+      break;
     }
   }
-  if (S.BodyEnd == Unset && End == Size) S.BodyEnd = Size;
-  Frontier = std::max(Frontier, End);
-  return false;
+  if (Stop == End && S.BodyEnd == Unset && End == Size) S.BodyEnd = Size;
+  for (const char First : Firsts) {
+    uint64_t& Frontier = Starts.FrontierOf(First, S.BodyStart);
+    Frontier = std::max(Frontier, Stop);
+  }
 }
 
 const TIniFile::TChange* TIniFile::FindChange(const TSection& S, std::string_view Ident) const {
@@ -262,7 +295,8 @@ bool TIniFile::FindValue(std::string_view Section, std::string_view Ident, std::
     return true;
   }
   TKeyLine Key;
-  if (!FindKeyLine(S, Ident, Key)) return false;
+  FindKeyLines(S, std::span(&Ident, 1), std::span(&Key, 1));
+  if (!Key.Found()) return false;
   Value = FFile.Bytes(Key.ValueStart, Key.ValueEnd - Key.ValueStart);
   return true;
 }
@@ -304,6 +338,43 @@ bool TIniFile::ReadBool(std::string_view Section, std::string_view Ident, bool D
   });
 }
 
+void TIniFile::ReadValues(std::string_view Section, std::span<const std::string_view> Idents,
+                          std::vector<std::optional<std::string>>& Values) {
+  Guarded(false, [&] {
+    Values.assign(Idents.size(), std::nullopt);
+    TSection& S = FindSection(Section);
+    // The keys with a pending value are not looked for; the rest in one pass.
+    std::vector<std::string_view> Sought;
+    std::vector<size_t> Index;
+    for (size_t I = 0; I < Idents.size(); ++I) {
+      const std::string_view Ident = TrimBlanks(Idents[I]);
+      if (const TChange* C = FindChange(S, Ident)) {
+        Values[I] = std::string(ValueAsRead(C->Value));
+      } else {
+        Sought.push_back(Ident);
+        Index.push_back(I);
+      }
+    }
+    std::vector<TKeyLine> Keys(Sought.size());
+    FindKeyLines(S, Sought, Keys);
+    for (size_t K = 0; K < Keys.size(); ++K)
+      if (Keys[K].Found())
+        Values[Index[K]] =
+            std::string(ValueAsRead(FFile.Bytes(Keys[K].ValueStart, Keys[K].ValueEnd - Keys[K].ValueStart)));
+  });
+}
+
+void TIniFile::ReadBools(std::string_view Section, std::span<const std::string_view> Idents, bool Default,
+                         std::vector<bool>& Values) {
+  std::vector<std::optional<std::string>> Stored;
+  ReadValues(Section, Idents, Stored);
+  Values.assign(Idents.size(), Default);
+  for (size_t I = 0; I < Stored.size(); ++I) {
+    int Value = 0;
+    if (Stored[I] && TryStrToInt(*Stored[I], Value)) Values[I] = Value != 0;
+  }
+}
+
 void TIniFile::Validate(std::string_view Section, std::string_view Ident, std::string_view Value) const {
   const std::string_view Sec = TrimBlanks(Section), Key = TrimBlanks(Ident);
   const char* Reason = nullptr;
@@ -340,23 +411,62 @@ void TIniFile::AddChange(std::string_view Section, std::string_view Ident, std::
     if (SameText(C.Name, Ident)) {
       if (C.Value == Value) return;
       C.Value = Value;
-      FModified = true;
+      if (C.Placed) FModified = true;
       return;
     }
   TChange C;
   C.Name = Ident;
   C.Value = Value;
-  TKeyLine Key;
-  if (FindKeyLine(S, Ident, Key)) {
-    if (Key.ValueEnd - Key.ValueStart == Value.size() && FFile.Bytes(Key.ValueStart, Value.size()) == Value) return;
-    C.ValueStart = Key.ValueStart;
-    C.ValueEnd = Key.ValueEnd;
-  } else if (!S.InFile && S.NewOrder == 0) {
-    S.NewOrder = ++FNewSections;
-    S.Name = TrimBlanks(Section);  // spelled as written
+  if (S.InFile) {
+    // Looked up at the update, with the section's other keys written by then.
+    FUnplaced = true;
+  } else {
+    C.Placed = true;
+    FModified = true;
+    if (S.NewOrder == 0) {
+      S.NewOrder = ++FNewSections;
+      S.Name = TrimBlanks(Section);  // spelled as written
+    }
   }
   S.Changes.push_back(std::move(C));
-  FModified = true;
+}
+
+void TIniFile::PlaceChanges() {
+  if (!FUnplaced) return;
+  for (TSection& S : FSections) {
+    std::vector<std::string_view> Names;
+    for (const TChange& C : S.Changes)
+      if (!C.Placed) Names.push_back(C.Name);
+    if (Names.empty()) continue;
+    std::vector<TKeyLine> Keys(Names.size());
+    FindKeyLines(S, Names, Keys);
+    // A value written as the file has it is no change. Looked at before anything moves, since a
+    // read may fail.
+    std::vector<bool> Same(Keys.size());
+    for (size_t K = 0, I = 0; I < S.Changes.size(); ++I) {
+      const TChange& C = S.Changes[I];
+      if (C.Placed) continue;
+      const TKeyLine& Key = Keys[K];
+      Same[K++] = Key.Found() && Key.ValueEnd - Key.ValueStart == C.Value.size() &&
+                  FFile.Bytes(Key.ValueStart, C.Value.size()) == C.Value;
+    }
+    std::vector<TChange> Kept;
+    Kept.reserve(S.Changes.size());
+    for (size_t K = 0, I = 0; I < S.Changes.size(); ++I) {
+      TChange& C = S.Changes[I];
+      if (!C.Placed) {
+        const size_t At = K++;
+        if (Same[At]) continue;
+        C.Placed = true;
+        C.ValueStart = Keys[At].ValueStart;
+        C.ValueEnd = Keys[At].ValueEnd;
+        FModified = true;
+      }
+      Kept.push_back(std::move(C));
+    }
+    S.Changes = std::move(Kept);
+  }
+  FUnplaced = false;
 }
 
 void TIniFile::WriteInteger(std::string_view Section, std::string_view Ident, int Value) {
@@ -463,14 +573,20 @@ uint64_t TIniFile::InsertionPoint(TSection& S) {
 }
 
 void TIniFile::UpdateFile() {
-  if (!FModified) return;
-  Guarded(true, [&] { WriteFile()->Commit(); });
+  if (!FModified && !FUnplaced) return;
+  Guarded(true, [&] {
+    PlaceChanges();
+    if (FModified) WriteFile()->Commit();
+  });
   FModified = false;
 }
 
 std::unique_ptr<TAtomicFile> TIniFile::PrepareUpdate() {
-  if (!FModified) return nullptr;
-  return Guarded(true, [&] { return WriteFile(); });
+  if (!FModified && !FUnplaced) return nullptr;
+  return Guarded(true, [&]() -> std::unique_ptr<TAtomicFile> {
+    PlaceChanges();
+    return FModified ? WriteFile() : nullptr;
+  });
 }
 
 std::unique_ptr<TAtomicFile> TIniFile::WriteFile() {

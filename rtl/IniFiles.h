@@ -5,6 +5,8 @@
 #include <deque>
 #include <memory>
 #include <new>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -59,8 +61,16 @@ public:
   int ReadInteger(std::string_view Section, std::string_view Ident, int Default);
   // False for the integer 0, true for any other integer, Default when missing or no integer.
   bool ReadBool(std::string_view Section, std::string_view Ident, bool Default);
+  // Several keys of one section, found in one pass over it rather than one pass per first letter:
+  // Values[I] is what ReadString reads for Idents[I], or nullopt when it is missing.
+  void ReadValues(std::string_view Section, std::span<const std::string_view> Idents,
+                  std::vector<std::optional<std::string>>& Values);
+  // As ReadBool for each of Idents, in one pass as ReadValues.
+  void ReadBools(std::string_view Section, std::span<const std::string_view> Idents, bool Default,
+                 std::vector<bool>& Values);
 
-  // Sets a value, adding the key or the section when missing. Refused with EIniFileException: an
+  // Sets a value, adding the key or the section when missing. Where the key stands in the file is
+  // looked up at the update, for all the keys written to a section in one pass. Refused with EIniFileException: an
   // empty section or key, a line break (CR, LF) or NUL byte in any of the three, "]" in a section
   // name, "=" in a key, a key starting with ";" or "[". A value is written as given.
   void WriteString(std::string_view Section, std::string_view Ident, std::string_view Value);
@@ -84,12 +94,14 @@ public:
 
 private:
   static constexpr uint64_t Unset = ~uint64_t(0);
-  // A key written: a value changed in place, or a key to add.
+  // A key written: a value changed in place, or a key to add; which of the two is looked up in the
+  // file at the update (Placed), for all the keys of a section at once.
   struct TChange {
     std::string Name;
     std::string Value;
     uint64_t ValueStart = Unset;  // where the old value stands in the file; Unset for a new key
     uint64_t ValueEnd = Unset;
+    bool Placed = false;
   };
   // Where the search for a key in a section may start, so that asking for key after key passes the
   // section's lines about once for each first byte of the keys asked for, with no record per line.
@@ -115,9 +127,10 @@ private:
     std::vector<TChange> Changes;
     std::unique_ptr<TKeyStarts> Starts;
   };
-  // A key line found in the file.
+  // A key line found in the file, or not (Unset).
   struct TKeyLine {
-    uint64_t ValueStart = 0, ValueEnd = 0;  // blanks around the value excluded
+    uint64_t ValueStart = Unset, ValueEnd = Unset;  // blanks around the value excluded
+    bool Found() const noexcept { return ValueStart != Unset; }
   };
 
   // Runs a call; out of memory, or any failure not the runtime's own, is an error naming the file.
@@ -134,7 +147,9 @@ private:
   TSection& FindSection(std::string_view Name);
   uint64_t FindHeader(std::string_view Name, uint64_t& BodyStart);
   uint64_t BodyEnd(TSection& S);
-  bool FindKeyLine(TSection& S, std::string_view Ident, TKeyLine& Key);
+  void FindKeyLines(TSection& S, std::span<const std::string_view> Idents, std::span<TKeyLine> Keys);
+  void FindSomeKeyLines(TSection& S, std::span<const std::string_view> Idents, std::span<TKeyLine> Keys);
+  void PlaceChanges();
   const TChange* FindChange(const TSection& S, std::string_view Ident) const;
   bool FindValue(std::string_view Section, std::string_view Ident, std::string& Value);
   uint64_t NextLine(uint64_t From, const TLineFilter& Filter);
@@ -155,5 +170,6 @@ private:
   std::deque<TSection> FSections;
   size_t FNewSections = 0;
   std::string_view FLineBreak;  // one of the literals "\r\n", "\n", "\r"
-  bool FModified = false;
+  bool FModified = false;       // a placed change is not yet in the file
+  bool FUnplaced = false;       // a change is not yet placed
 };

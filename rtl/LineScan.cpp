@@ -9,6 +9,31 @@
 #define TAVRIN_VECTORS 1
 #endif
 
+TLineFilter::TLineFilter(bool Any) noexcept : FAny(Any), FByLow{} {
+  Add(' ');
+  Add('\t');
+  Add('[');
+}
+
+void TLineFilter::Add(char C) noexcept {
+  const auto B = static_cast<unsigned char>(C);
+  FByLow[B >> 7][B & 15] |= static_cast<unsigned char>(1u << ((B >> 4) & 7));
+}
+
+TLineFilter TLineFilter::AnyLine() noexcept { return TLineFilter(true); }
+
+TLineFilter TLineFilter::Headers() noexcept { return TLineFilter(false); }
+
+TLineFilter TLineFilter::KeyLines(std::string_view Firsts) noexcept {
+  TLineFilter Filter(false);
+  for (const char C : Firsts) {
+    Filter.Add(C);
+    if (C >= 'a' && C <= 'z') Filter.Add(static_cast<char>(C - 'a' + 'A'));
+    if (C >= 'A' && C <= 'Z') Filter.Add(static_cast<char>(C - 'A' + 'a'));
+  }
+  return Filter;
+}
+
 namespace {
 
 // The bytes after "[" that FindBracketBefore looks for: the blanks, and up to three bytes as they
@@ -42,9 +67,13 @@ size_t BracketFrom(const char* Data, size_t I, size_t Size, const TBracketSet& S
 // Thirty-two positions at a time where the processor has the wide registers, sixteen otherwise.
 __attribute__((target("avx2"))) size_t LineStartWide(const char* Data, size_t Size,
                                                      const TLineFilter& Filter) noexcept {
-  const __m256i LF = _mm256_set1_epi8('\n'), CR = _mm256_set1_epi8('\r');
-  const __m256i Space = _mm256_set1_epi8(' '), Tab = _mm256_set1_epi8('\t'), Open = _mm256_set1_epi8('[');
-  const __m256i Lower = _mm256_set1_epi8(Filter.Lower()), Upper = _mm256_set1_epi8(Filter.Upper());
+  const __m256i LF = _mm256_set1_epi8('\n'), CR = _mm256_set1_epi8('\r'), Nibble = _mm256_set1_epi8(0x0F);
+  // The set looked up by the low four bits (one table for the bytes below 0x80, one for those
+  // above), each entry a bit per value of the next three.
+  const __m256i Below = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(Filter.Table(0))));
+  const __m256i Above = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(Filter.Table(1))));
+  const __m256i Bits = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32,
+                                        64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
   const bool Any = Filter.Any();
   size_t I = 1;
   for (; I + 32 <= Size; I += 32) {
@@ -52,11 +81,12 @@ __attribute__((target("avx2"))) size_t LineStartWide(const char* Data, size_t Si
     __m256i Wanted = _mm256_set1_epi8(-1);
     if (!Any) {
       // A line that passes starts with one of a few bytes; most blocks hold none of them.
-      const __m256i Blank = _mm256_or_si256(_mm256_cmpeq_epi8(C, Space), _mm256_cmpeq_epi8(C, Tab));
-      Wanted = _mm256_or_si256(
-          Blank, _mm256_or_si256(_mm256_cmpeq_epi8(C, Open),
-                                 _mm256_or_si256(_mm256_cmpeq_epi8(C, Lower), _mm256_cmpeq_epi8(C, Upper))));
-      if (_mm256_testz_si256(Wanted, Wanted)) continue;
+      const __m256i Low = _mm256_and_si256(C, Nibble);
+      const __m256i Row = _mm256_blendv_epi8(_mm256_shuffle_epi8(Below, Low), _mm256_shuffle_epi8(Above, Low), C);
+      const __m256i Bit = _mm256_shuffle_epi8(Bits, _mm256_and_si256(_mm256_srli_epi16(C, 4), Nibble));
+      if (_mm256_testz_si256(Row, Bit)) continue;
+      Wanted =
+          _mm256_xor_si256(_mm256_cmpeq_epi8(_mm256_and_si256(Row, Bit), _mm256_setzero_si256()), _mm256_set1_epi8(-1));
     }
     const __m256i P = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Data + I - 1));
     const __m256i PrevLF = _mm256_cmpeq_epi8(P, LF), PrevCR = _mm256_cmpeq_epi8(P, CR);
@@ -69,23 +99,18 @@ __attribute__((target("avx2"))) size_t LineStartWide(const char* Data, size_t Si
 
 size_t LineStartNarrow(const char* Data, size_t Size, const TLineFilter& Filter) noexcept {
   const __m128i LF = _mm_set1_epi8('\n'), CR = _mm_set1_epi8('\r');
-  const __m128i Space = _mm_set1_epi8(' '), Tab = _mm_set1_epi8('\t'), Open = _mm_set1_epi8('[');
-  const __m128i Lower = _mm_set1_epi8(Filter.Lower()), Upper = _mm_set1_epi8(Filter.Upper());
   size_t I = 1;
   for (; I + 16 <= Size; I += 16) {
     const __m128i P = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Data + I - 1));
     const __m128i PrevLF = _mm_cmpeq_epi8(P, LF), PrevCR = _mm_cmpeq_epi8(P, CR);
     if (_mm_movemask_epi8(_mm_or_si128(PrevLF, PrevCR)) == 0) continue;
     const __m128i C = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Data + I));
-    __m128i Hit = _mm_or_si128(PrevLF, _mm_andnot_si128(_mm_cmpeq_epi8(C, LF), PrevCR));
-    if (!Filter.Any()) {
-      const __m128i Blank = _mm_or_si128(_mm_cmpeq_epi8(C, Space), _mm_cmpeq_epi8(C, Tab));
-      const __m128i Wanted =
-          _mm_or_si128(_mm_cmpeq_epi8(C, Open), _mm_or_si128(_mm_cmpeq_epi8(C, Lower), _mm_cmpeq_epi8(C, Upper)));
-      Hit = _mm_and_si128(Hit, _mm_or_si128(Blank, Wanted));
+    const __m128i Hit = _mm_or_si128(PrevLF, _mm_andnot_si128(_mm_cmpeq_epi8(C, LF), PrevCR));
+    // The few line starts of a block are looked up one by one.
+    for (auto Mask = static_cast<unsigned>(_mm_movemask_epi8(Hit)); Mask != 0; Mask &= Mask - 1) {
+      const size_t At = I + static_cast<size_t>(std::countr_zero(Mask));
+      if (Filter.Any() || Filter.Starts(Data[At])) return At;
     }
-    if (const int Mask = _mm_movemask_epi8(Hit))
-      return I + static_cast<size_t>(std::countr_zero(static_cast<unsigned>(Mask)));
   }
   return LineStartFrom(Data, I, Size, Filter);
 }

@@ -5,32 +5,36 @@
 #include <string_view>
 
 // Which line starts a search reports. A line starts after LF, and after a CR that no LF follows.
+// A filter passes the lines whose first byte is in a set; the searches look the set up sixteen or
+// thirty-two bytes at a time, by the low and the high four bits of each byte.
 class TLineFilter {
 public:
   // Every line start.
-  static TLineFilter AnyLine() { return TLineFilter(true, '[', '['); }
+  static TLineFilter AnyLine() noexcept;
   // Lines that may be section headers: those starting with "[" or a blank.
-  static TLineFilter Headers() { return TLineFilter(false, '[', '['); }
-  // Lines that may hold a key whose first byte is First (ASCII case ignored), and those that may
-  // end a section: those starting with First, "[" or a blank.
-  static TLineFilter KeyLines(char First) {
-    const auto Lower = [](char C) { return C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C; };
-    const auto Upper = [](char C) { return C >= 'a' && C <= 'z' ? static_cast<char>(C - 'a' + 'A') : C; };
-    return TLineFilter(false, Lower(First), Upper(First));
-  }
+  static TLineFilter Headers() noexcept;
+  // Lines that may hold a key whose first byte is one of Firsts (ASCII case ignored), and those
+  // that may end a section: those starting with one of Firsts, "[" or a blank.
+  static TLineFilter KeyLines(std::string_view Firsts) noexcept;
 
   bool Passes(char Prev, char Cur) const noexcept {
     const bool Start = Prev == '\n' || (Prev == '\r' && Cur != '\n');
-    return Start && (FAny || Cur == ' ' || Cur == '\t' || Cur == '[' || Cur == FLower || Cur == FUpper);
+    return Start && (FAny || Starts(Cur));
+  }
+  // Whether a line starting with C passes.
+  bool Starts(char C) const noexcept {
+    const auto B = static_cast<unsigned char>(C);
+    return (FByLow[B >> 7][B & 15] & (1u << ((B >> 4) & 7))) != 0;
   }
   bool Any() const noexcept { return FAny; }
-  char Lower() const noexcept { return FLower; }
-  char Upper() const noexcept { return FUpper; }
+  // For byte B, bit (B >> 4) & 7 of Table(B >> 7)[B & 15] says whether it passes.
+  const unsigned char* Table(unsigned High) const noexcept { return FByLow[High]; }
 
 private:
-  TLineFilter(bool Any, char Lower, char Upper) noexcept : FAny(Any), FLower(Lower), FUpper(Upper) {}
+  explicit TLineFilter(bool Any) noexcept;
+  void Add(char C) noexcept;
   bool FAny;
-  char FLower, FUpper;
+  alignas(16) unsigned char FByLow[2][16];
 };
 
 // How a search runs: 32 bytes a step where the processor has the wide registers, 16 where it has

@@ -29,10 +29,11 @@ size_t ExpectedBracket(const std::string& Text, std::string_view Next) {
 // Texts that put line ends, blanks and brackets at every place of the blocks the searches step by.
 std::vector<std::string> Texts() {
   std::vector<std::string> All;
-  for (const char* Piece : {"\n[W", "\r\n W", "\rw", "\r\n\r\n[ ", "\n\t[", "[]\r\n", "\n;w", "\n\n"})
+  for (const char* Piece :
+       {"\n[W", "\r\n W", "\rw", "\r\n\r\n[ ", "\n\t[", "[]\r\n", "\n;w", "\n\n", "\nU", "\n\xc3", "\n\xd3"})
     for (size_t At = 0; At < 70; ++At) All.push_back(std::string(At, 'x') + Piece + std::string(70, 'x'));
   std::mt19937 Random(11);
-  const char Alphabet[] = "\n\r \t[]awAWx=;";
+  const char Alphabet[] = "\n\r \t[]awAWuUx=;\xc3\xe3";
   for (int N = 0; N < 400; ++N) {
     std::string Text(Random() % 300, 'x');
     for (char& C : Text) C = Alphabet[Random() % (sizeof Alphabet - 1)];
@@ -43,10 +44,32 @@ std::vector<std::string> Texts() {
 
 }  // namespace
 
+// A filter passes blanks, "[" and the bytes it was given, letters in either case, and nothing else:
+// a byte above 127 is not a letter, and its set lies apart from the one of the byte 128 below it.
+TEST(LineScan, KeyLinesPassExactlyTheirFirstBytes) {
+  const std::string_view Sets[] = {"", "w", "Su", "=", "\xc3", "\xc3\x43", "az09AZ"};
+  for (std::string_view Firsts : Sets) {
+    const TLineFilter Filter = TLineFilter::KeyLines(Firsts);
+    for (int B = 0; B < 256; ++B) {
+      const char C = static_cast<char>(B);
+      bool Expected = C == ' ' || C == '\t' || C == '[';
+      for (char F : Firsts) {
+        const auto Fold = [](char X) { return X >= 'A' && X <= 'Z' ? static_cast<char>(X + 32) : X; };
+        Expected = Expected || Fold(F) == Fold(C);
+      }
+      ASSERT_EQ(Filter.Starts(C), Expected) << "byte " << B << " for \"" << Firsts << "\"";
+    }
+  }
+  EXPECT_TRUE(TLineFilter::AnyLine().Passes('\n', 'q'));
+  EXPECT_FALSE(TLineFilter::Headers().Passes('\n', 'q'));
+}
+
 // The wide, the narrow and the plain searches find what the definition says, on every text.
 TEST(LineScan, EveryWidthFindsWhatTheDefinitionSays) {
-  const TLineFilter Filters[] = {TLineFilter::AnyLine(), TLineFilter::Headers(), TLineFilter::KeyLines('w'),
-                                 TLineFilter::KeyLines('A'), TLineFilter::KeyLines('=')};
+  const TLineFilter Filters[] = {TLineFilter::AnyLine(),        TLineFilter::Headers(),
+                                 TLineFilter::KeyLines("w"),    TLineFilter::KeyLines("A"),
+                                 TLineFilter::KeyLines("="),    TLineFilter::KeyLines("wU"),
+                                 TLineFilter::KeyLines("\xc3"), TLineFilter::KeyLines("sSuxa=")};
   const std::string_view Nexts[] = {"w", "]\r\n", "", "A"};
   for (const std::string& Text : Texts())
     for (const TScanWidth Width : {TScanWidth::Plain, TScanWidth::Narrow, TScanWidth::Wide}) {
