@@ -11,9 +11,10 @@
 
 namespace {
 
-// Files up to this size are read whole; larger ones through a buffer of a sixteenth of their size
+// Files up to this size are read whole; larger ones through a buffer of an eighth of their size
 // within these bounds, so that memory stays small beside the file and reads stay few (those above
-// TFileWindow::MapAbove only for the few places a search found).
+// TFileWindow::MapAbove only for the few places a search found). Every read but the first asks
+// the system whether the file changed: at a sixteenth, those questions were a tenth of a 1 MB open.
 constexpr size_t WholeFileLimit = 64 * 1024;
 constexpr size_t LargestWindow = 1024 * 1024;
 
@@ -44,7 +45,7 @@ bool TFileWindow::Open() {
   else
     FCapacity = FSize <= WholeFileLimit
                     ? static_cast<size_t>(FSize)
-                    : std::clamp<size_t>(static_cast<size_t>(FSize / 16), WholeFileLimit, LargestWindow);
+                    : std::clamp<size_t>(static_cast<size_t>(FSize / 8), WholeFileLimit, LargestWindow);
   return true;
 }
 

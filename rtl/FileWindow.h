@@ -18,10 +18,10 @@
 class TFileWindow {
 public:
   // Files larger than this are mapped. Measured on the options-file shapes, opening and asking six
-  // keys: at 100 KB and 256 KB the reads through the buffer took half the time of the mapping
-  // (setting it up and taking it down cost more than the copy); at 512 KB the two were even; at
-  // 1 MB and 4 MB the mapping took two thirds or less.
-  static constexpr uint64_t MapAbove = 512 * 1024;
+  // keys: up to 1 MB the reads through the buffer took as long as the mapping or less (setting it
+  // up and taking it down, and its faults, cost more than the copy) and kept an eighth of the
+  // memory; at 4 MB the mapping took two thirds.
+  static constexpr uint64_t MapAbove = 2 * 1024 * 1024;
 
   explicit TFileWindow(std::string FileName);
   ~TFileWindow();

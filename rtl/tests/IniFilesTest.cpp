@@ -10,8 +10,10 @@
 #include <cerrno>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "rtl/FileFault.h"
@@ -757,3 +759,113 @@ TEST(IniFile, HugeLineAndManySections) {
 }
 
 }  // namespace
+
+// Several keys read in one call find what one call per key finds: on every kind of line a key may
+// stand on or hide behind, on a file read whole, through the buffer and mapped, in a fresh object
+// and in one that has already looked some keys up (and so starts from what it recorded).
+TEST(IniFile, KeysReadTogetherReadAsOneAtATime) {
+  const std::string Sections[] = {
+      "[W]\nSymbolA=1\n b = 2 \n;SymbolB=9\nSymbolB=3\nsymbola=7\nUnitA='4'\n\n[X]\nUnitB=5\n[w]\nUnitC=6\n",
+      "[W]\r\nAB=1\r\nA=2\r\nA B=3\r\n=e\r\n\tUnitA = \"5\"\r\n[ W ]\r\nA=9\r\n",
+      "[W]\rSymbolA=1\rUnitA\rUnitA=x\r\xc3\xa9t\xc3\xa9=summer\r[V]\rSymbolB=1",
+      "[V]\nSymbolA=0\n[W]\nKey1=1\nKey2=2\nsymbolb=8\n",
+  };
+  const std::vector<std::string_view> Keys = {"SymbolA", "symbolB", "A",     "AB", "b",   "UnitA", "UnitB",
+                                              "",        " A ",     "UnitA", "C",  "a=b", ";A",    "\xc3\xa9t\xc3\xa9",
+                                              "Missing"};
+  TTempFolder Temp;
+  const std::string File = Temp / "p.tof";
+  // Read whole, read through the buffer, mapped: many lines of keys before the section's own.
+  for (const size_t Pad : {size_t(0), size_t(300000), size_t(TFileWindow::MapAbove + 100000)}) {
+    std::string Filler;
+    for (size_t N = 0; Filler.size() < Pad; ++N) Filler += "Key" + std::to_string(N) + "=1\n";
+    for (const std::string& Text : Sections) {
+      SCOPED_TRACE(Text.substr(0, 20) + ", " + std::to_string(Pad) + " bytes before");
+      WriteFile(File, Text.substr(0, 4) + Filler + Text.substr(4));
+      std::vector<std::string> Expected;
+      {
+        TIniFile One(File);
+        for (std::string_view K : Keys) Expected.push_back(One.ReadString("W", K, "<missing>"));
+      }
+      // Fresh; after single reads of the first letters; after single reads of other letters.
+      for (const std::vector<std::string_view>& Before :
+           std::vector<std::vector<std::string_view>>{{}, {"SymbolB", "UnitC"}, {"Zed", "AB"}}) {
+        TIniFile Ini(File);
+        for (std::string_view K : Before) Ini.ReadString("W", K, "");
+        std::vector<std::optional<std::string>> Values;
+        Ini.ReadValues("W", Keys, Values);
+        ASSERT_EQ(Values.size(), Keys.size());
+        for (size_t I = 0; I < Keys.size(); ++I)
+          EXPECT_EQ(Values[I].value_or("<missing>"), Expected[I]) << "key \"" << Keys[I] << "\"";
+        // And once more from what the object recorded.
+        for (size_t I = 0; I < Keys.size(); ++I) EXPECT_EQ(Ini.ReadString("W", Keys[I], "<missing>"), Expected[I]);
+      }
+    }
+  }
+}
+
+// Pending values read back through the batch too, and booleans read as ReadBool reads them.
+TEST(IniFile, KeysReadTogetherSeePendingValuesAndBooleans) {
+  TTempFolder Temp;
+  const std::string File = Temp / "p.tof";
+  WriteFile(File, "[W]\nA=1\nB=0\nC=x\nD= '0' \nE=-3\n");
+  TIniFile Ini(File);
+  Ini.WriteString("W", "B", " \"7\" ");
+  Ini.WriteString("W", "New", "0");
+  const std::vector<std::string_view> Keys = {"A", "B", "C", "D", "E", "New", "None"};
+  std::vector<std::optional<std::string>> Values;
+  Ini.ReadValues("W", Keys, Values);
+  const std::vector<std::optional<std::string>> Expected = {"1", "7", "x", "0", "-3", "0", std::nullopt};
+  EXPECT_EQ(Values, Expected);
+  std::vector<bool> Bools;
+  Ini.ReadBools("W", Keys, true, Bools);
+  EXPECT_EQ(Bools, (std::vector<bool>{true, true, true, false, true, false, true}));
+  Ini.ReadBools("Missing", Keys, false, Bools);
+  EXPECT_EQ(Bools, std::vector<bool>(Keys.size(), false));
+}
+
+// The bytes read, counted where the system is asked for them; and how many of them came before a
+// save started its replacement file, that is, were read to find what to change.
+struct TReadCount {
+  uint64_t Bytes = 0;
+  uint64_t BeforeReplacing = 0;
+  bool Replacing = false;
+  TFileFaultScope Scope{[this](TFileStep Step, const std::string&, int64_t& Count) {
+    if (Step == fsRead) Bytes += static_cast<uint64_t>(Count);
+    if (Step == fsRead && !Replacing) BeforeReplacing += static_cast<uint64_t>(Count);
+    Replacing = Replacing || Step == fsCreateTemp;
+    return 0;
+  }};
+};
+
+// The six keys at the end of a section of many other keys that start with other letters: reading
+// them, and looking them up for a save, passes the section once, not once per first letter; the
+// writes themselves look nothing up, the update does it for all six.
+TEST(IniFile, SixKeysCostOnePassOverTheirSection) {
+  TTempFolder Temp;
+  const std::string File = Temp / "p.tof";
+  std::string Text = "[Warnings]\n";
+  for (int N = 0; Text.size() < 2000000; ++N) Text += "Key" + std::to_string(N) + "=1\n";
+  for (const char* K : WarningKeys) Text += std::string(K) + "=1\n";
+  ASSERT_LE(Text.size(), TFileWindow::MapAbove) << "counted through the buffer";
+  WriteFile(File, Text);
+  const std::vector<std::string_view> Keys(std::begin(WarningKeys), std::end(WarningKeys));
+  {
+    TIniFile Ini(File);
+    TReadCount Reads;
+    std::vector<bool> Values;
+    Ini.ReadBools("Warnings", Keys, false, Values);
+    EXPECT_EQ(Values, std::vector<bool>(6, true));
+    EXPECT_LE(Reads.Bytes, Text.size() + Text.size() / 4);
+  }
+  {
+    TIniFile Ini(File);
+    TReadCount Reads;
+    WriteSixWarnings(Ini, {true, false, true, false, true, false});
+    EXPECT_LE(Reads.Bytes, Text.size() / 4) << "the writes read the section";
+    std::unique_ptr<TAtomicFile> Update = Ini.PrepareUpdate();
+    ASSERT_TRUE(Update);
+    EXPECT_TRUE(Reads.Replacing);
+    EXPECT_LE(Reads.BeforeReplacing, Text.size() + Text.size() / 4);
+  }
+}
