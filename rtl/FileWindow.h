@@ -17,11 +17,12 @@
 // EReadError saying so, rather than mix two contents; so does a file cut short under a search.
 class TFileWindow {
 public:
-  // Files larger than this are mapped. Measured on the options-file shapes, opening and asking six
-  // keys: up to 1 MB the reads through the buffer took as long as the mapping or less (setting it
-  // up and taking it down, and its faults, cost more than the copy) and kept an eighth of the
-  // memory; at 4 MB the mapping took two thirds.
-  static constexpr uint64_t MapAbove = 2 * 1024 * 1024;
+  // Files larger than this are mapped. The system maps the whole piece of its cache that a touched
+  // byte lies in, 2 MB where it keeps a file in large pieces, so a mapping holds at least that much
+  // memory; below 20 MB, more than a tenth of the file. Measured on the options-file shapes, opening
+  // and asking six keys: through the buffer, 1 MB took as long as the mapping or less and 16 MB
+  // half to four fifths of the read floor's time, with an eighth and a sixteenth of the memory.
+  static constexpr uint64_t MapAbove = 20 * 1024 * 1024;
 
   explicit TFileWindow(std::string FileName);
   ~TFileWindow();

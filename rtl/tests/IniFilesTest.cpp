@@ -328,7 +328,7 @@ TEST(IniFile, FileChangedWhileOpenIsAnError) {
 TEST(IniFile, FileCutShortUnderASearchIsAnError) {
   TTempFolder Temp;
   const std::string File = Temp / "p.tof";
-  const std::string Before = "[W]\nA=0\n;" + std::string(4 << 20, 'x') + "\n[Last]\nB=1\n";
+  const std::string Before = "[W]\nA=0\n;" + std::string(TFileWindow::MapAbove + (4 << 20), 'x') + "\n[Last]\nB=1\n";
   for (const char* Call : {"ReadString", "SectionExists", "UpdateFile"}) {
     SCOPED_TRACE(Call);
     WriteFile(File, Before);
@@ -775,10 +775,11 @@ TEST(IniFile, KeysReadTogetherReadAsOneAtATime) {
                                               "Missing"};
   TTempFolder Temp;
   const std::string File = Temp / "p.tof";
-  // Read whole, read through the buffer, mapped: many lines of keys before the section's own.
+  // Read whole, read through the buffer, mapped: many lines of keys before the section's own, and
+  // for the mapped file a long comment before them.
   for (const size_t Pad : {size_t(0), size_t(300000), size_t(TFileWindow::MapAbove + 100000)}) {
-    std::string Filler;
-    for (size_t N = 0; Filler.size() < Pad; ++N) Filler += "Key" + std::to_string(N) + "=1\n";
+    std::string Filler = Pad > TFileWindow::MapAbove ? ";" + std::string(Pad, 'c') + "\n" : "";
+    for (size_t N = 0; Pad > 0 && N < 20000; ++N) Filler += "Key" + std::to_string(N) + "=1\n";
     for (const std::string& Text : Sections) {
       SCOPED_TRACE(Text.substr(0, 20) + ", " + std::to_string(Pad) + " bytes before");
       WriteFile(File, Text.substr(0, 4) + Filler + Text.substr(4));
