@@ -1,6 +1,7 @@
 #include "rtl/IniFiles.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <cstring>
@@ -61,8 +62,8 @@ bool CanBeKey(std::string_view Ident) noexcept {
          (Ident.empty() || (Ident[0] != ';' && Ident[0] != '['));
 }
 
-// Where a key falls in TKeyStarts: a hash of its name (ASCII case ignored) up to "=", the line's end
-// or sixty-four bytes, blanks before "=" not counted, so that a line and the name asked for agree.
+// Where a key falls in TKeyStarts (of Slots, a power of two): a hash of its name (ASCII case ignored) up to "=", the
+// line's end or sixty-four bytes, blanks before "=" not counted, so that a line and the name asked for agree.
 template <typename TByteAt>
 size_t KeySlot(TByteAt ByteAt, size_t Slots) {
   size_t Hash = 0, Named = 0;
@@ -72,7 +73,8 @@ size_t KeySlot(TByteAt ByteAt, size_t Slots) {
     Hash = Hash * 131 + static_cast<unsigned char>(Folded(C)) + 1;
     if (!IsBlank(C)) Named = Hash;
   }
-  return Named % Slots;
+  // Slots is a power of two: the product's high bits, which every byte of the name moves, pick one.
+  return static_cast<size_t>((uint64_t{Named} * 0x9E3779B97F4A7C15u) >> 40) & (Slots - 1);
 }
 
 // The searches through the file, as TFileWindow::Find runs them.
@@ -86,6 +88,10 @@ size_t ScanBrackets(const char* Data, size_t Size, const void* Next) noexcept {
 // The slots of the table of where a section's keys begin: many for a large file, few for a small one.
 constexpr uint64_t LargeFile = 64 * 1024;
 constexpr size_t LargeTable = 1024, SmallTable = 64;
+
+// Unchanged bytes up to this many between two edits are written from memory: a copy by the system
+// costs a call each, which for the few bytes between the values of a section cost more than them.
+constexpr uint64_t SmallCopy = 4096;
 
 }  // namespace
 
@@ -103,6 +109,20 @@ bool TIniFile::Load() {
       for (uint64_t I = 0; I < 3; ++I) Start[I] = FFile.At(I);
       FTextStart = ByteOrderMarkSize(std::string_view(Start, 3));
     }
+    // The first line's end while it is at hand, when it is near: a save asks for it after the
+    // reads may have moved far into the file.
+    if (FExists && FFile.Size() > 0) {
+      size_t Avail = 0;
+      const char* Bytes = FFile.Map(0, Avail);
+      for (size_t K = 0; K < std::min<size_t>(Avail, 4096); ++K) {
+        if (!IsBreak(Bytes[K])) continue;
+        if (Bytes[K] == '\n')
+          FLineBreak = "\n";
+        else if (K + 1 < Avail)
+          FLineBreak = Bytes[K + 1] == '\n' ? "\r\n" : "\r";
+        break;
+      }
+    }
   }
   return FExists;
 }
@@ -116,6 +136,9 @@ uint64_t TIniFile::LineEnd(uint64_t From) {
   while (From < Size) {
     size_t Avail = 0;
     const char* Window = FFile.Map(From, Avail);
+    // Most lines looked at are short values: their end is found byte by byte before a call.
+    for (size_t K = 0; K < std::min<size_t>(Avail, 32); ++K)
+      if (IsBreak(Window[K])) return From + K;
     // The CR is looked for only before the LF, so that a file of one kind of line end costs one pass.
     const void* LF = std::memchr(Window, '\n', Avail);
     const size_t Before = LF ? static_cast<size_t>(static_cast<const char*>(LF) - Window) : Avail;
@@ -207,39 +230,46 @@ void TIniFile::FindKeyLines(TSection& S, std::span<const std::string_view> Ident
   // Sixty-four keys a pass: one bit each for the keys still looked for.
   for (size_t At = 0; At < Idents.size(); At += 64) {
     const size_t Count = std::min<size_t>(64, Idents.size() - At);
-    FindSomeKeyLines(S, Idents.subspan(At, Count), Keys.subspan(At, Count));
+    FindSomeKeyLines(S, Idents.subspan(At, Count), Keys.subspan(At, Count), 0);
   }
 }
 
-void TIniFile::FindSomeKeyLines(TSection& S, std::span<const std::string_view> Idents, std::span<TKeyLine> Keys) {
+void TIniFile::FindSomeKeyLines(TSection& S, std::span<const std::string_view> Idents, std::span<TKeyLine> Keys,
+                                uint64_t Skip) {
   for (TKeyLine& K : Keys) K = TKeyLine{};
   if (!S.InFile) return;
   const uint64_t Size = FFile.Size();
-  if (!S.Starts) {
-    S.Starts = std::make_unique<TKeyStarts>();
-    S.Starts->First.assign(Size > LargeFile ? LargeTable : SmallTable, Unset);
-  }
-  TKeyStarts& Starts = *S.Starts;
-  const size_t Slots = Starts.First.size();
   auto FirstOf = [](std::string_view Ident) { return Ident.empty() ? '=' : Folded(Ident[0]); };
-  // One pass for all the keys: it starts where the earliest of them may stand, and looks only at
-  // the lines that start as one of them does, or with a blank, or with "[" (the section's end).
+  // One pass for all the keys, looking only at the lines that start as one of them does, or with a
+  // blank, or with "[" (the section's end).
   std::string Firsts;
   uint64_t Open = 0;
-  uint64_t From = Unset;
   for (size_t I = 0; I < Idents.size(); ++I) {
-    const std::string_view Ident = Idents[I];
-    if (!CanBeKey(Ident)) continue;
+    if ((Skip >> I & 1) != 0 || !CanBeKey(Idents[I])) continue;
     Open |= uint64_t{1} << I;
-    const char First = FirstOf(Ident);
-    if (Firsts.find(First) == std::string::npos) Firsts += First;
-    const uint64_t Seen = Starts.First[KeySlot([&](size_t K) { return K < Ident.size() ? Ident[K] : '='; }, Slots)];
-    From = std::min({From, Seen, Starts.FrontierOf(First, S.BodyStart)});
+    if (Firsts.find(FirstOf(Idents[I])) == std::string::npos) Firsts += FirstOf(Idents[I]);
   }
   if (Open == 0) return;
-  // Lines before every frontier are in the table already.
-  uint64_t Recorded = Unset;
-  for (const char First : Firsts) Recorded = std::min(Recorded, Starts.FrontierOf(First, S.BodyStart));
+  // A single key starts where it may first stand by what earlier searches recorded, and records
+  // the lines it passes, for callers that ask key after key. Several keys at once pass the section
+  // from its start and record nothing: hashing every line cost more than the rest of a small open.
+  const bool Single = std::has_single_bit(Open);
+  uint64_t From = S.BodyStart, Recorded = Unset;
+  TKeyStarts* Starts = nullptr;
+  size_t Slots = 0;
+  if (Single) {
+    if (!S.Starts) {
+      S.Starts = std::make_unique<TKeyStarts>();
+      S.Starts->First.assign(Size > LargeFile ? LargeTable : SmallTable, Unset);
+    }
+    Starts = S.Starts.get();
+    Slots = Starts->First.size();
+    const std::string_view Ident = Idents[static_cast<size_t>(std::countr_zero(Open))];
+    const uint64_t Seen = Starts->First[KeySlot([&](size_t K) { return K < Ident.size() ? Ident[K] : '='; }, Slots)];
+    // Lines before the frontier are in the table already.
+    Recorded = Starts->FrontierOf(Firsts[0], S.BodyStart);
+    From = std::min(Seen, Recorded);
+  }
   const TLineFilter Filter = TLineFilter::KeyLines(Firsts);
   const uint64_t End = S.BodyEnd != Unset ? S.BodyEnd : Size;
   uint64_t Stop = End;  // the lines before it that the filter passes have been looked at
@@ -250,8 +280,12 @@ void TIniFile::FindSomeKeyLines(TSection& S, std::span<const std::string_view> I
       S.BodyEnd = Stop = Line;
       break;
     }
-    if (Line >= Recorded) {
-      uint64_t& Slot = Starts.First[KeySlot([&](size_t K) { return FFile.At(Name + K); }, Slots)];
+    if (Starts && Line >= Recorded) {
+      // The name's bytes where they lie when the window holds all it may hash.
+      size_t Avail = 0;
+      const char* Bytes = FFile.Map(Name, Avail);
+      uint64_t& Slot = Starts->First[Avail > 64 ? KeySlot([&](size_t K) { return Bytes[K]; }, Slots)
+                                                : KeySlot([&](size_t K) { return FFile.At(Name + K); }, Slots)];
       Slot = std::min(Slot, Line);
     }
     if (C == ';') continue;
@@ -275,8 +309,8 @@ void TIniFile::FindSomeKeyLines(TSection& S, std::span<const std::string_view> I
     }
   }
   if (Stop == End && S.BodyEnd == Unset && End == Size) S.BodyEnd = Size;
-  for (const char First : Firsts) {
-    uint64_t& Frontier = Starts.FrontierOf(First, S.BodyStart);
+  if (Starts) {
+    uint64_t& Frontier = Starts->FrontierOf(Firsts[0], S.BodyStart);
     Frontier = std::max(Frontier, Stop);
   }
 }
@@ -338,41 +372,50 @@ bool TIniFile::ReadBool(std::string_view Section, std::string_view Ident, bool D
   });
 }
 
+template <typename TFound>
+void TIniFile::EachValue(std::string_view Section, std::span<const std::string_view> Idents, TFound Found) {
+  TSection& S = FindSection(Section);
+  // Sixty-four keys a pass, on the stack: the keys with a pending value are not looked for.
+  constexpr size_t Batch = 64;
+  std::array<std::string_view, Batch> Names;
+  std::array<TKeyLine, Batch> Keys;
+  for (size_t At = 0; At < Idents.size(); At += Batch) {
+    const size_t Count = std::min(Batch, Idents.size() - At);
+    uint64_t Skip = 0;
+    for (size_t I = 0; I < Count; ++I) {
+      Names[I] = TrimBlanks(Idents[At + I]);
+      if (const TChange* C = FindChange(S, Names[I])) {
+        Found(At + I, std::string_view(C->Value));
+        Skip |= uint64_t{1} << I;
+      }
+    }
+    FindSomeKeyLines(S, std::span(Names.data(), Count), std::span(Keys.data(), Count), Skip);
+    for (size_t I = 0; I < Count; ++I)
+      if (Keys[I].Found()) {
+        const std::string Stored = FFile.Bytes(Keys[I].ValueStart, Keys[I].ValueEnd - Keys[I].ValueStart);
+        Found(At + I, std::string_view(Stored));
+      }
+  }
+}
+
 void TIniFile::ReadValues(std::string_view Section, std::span<const std::string_view> Idents,
                           std::vector<std::optional<std::string>>& Values) {
   Guarded(false, [&] {
     Values.assign(Idents.size(), std::nullopt);
-    TSection& S = FindSection(Section);
-    // The keys with a pending value are not looked for; the rest in one pass.
-    std::vector<std::string_view> Sought;
-    std::vector<size_t> Index;
-    for (size_t I = 0; I < Idents.size(); ++I) {
-      const std::string_view Ident = TrimBlanks(Idents[I]);
-      if (const TChange* C = FindChange(S, Ident)) {
-        Values[I] = std::string(ValueAsRead(C->Value));
-      } else {
-        Sought.push_back(Ident);
-        Index.push_back(I);
-      }
-    }
-    std::vector<TKeyLine> Keys(Sought.size());
-    FindKeyLines(S, Sought, Keys);
-    for (size_t K = 0; K < Keys.size(); ++K)
-      if (Keys[K].Found())
-        Values[Index[K]] =
-            std::string(ValueAsRead(FFile.Bytes(Keys[K].ValueStart, Keys[K].ValueEnd - Keys[K].ValueStart)));
+    EachValue(Section, Idents,
+              [&](size_t I, std::string_view Stored) { Values[I] = std::string(ValueAsRead(Stored)); });
   });
 }
 
 void TIniFile::ReadBools(std::string_view Section, std::span<const std::string_view> Idents, bool Default,
                          std::vector<bool>& Values) {
-  std::vector<std::optional<std::string>> Stored;
-  ReadValues(Section, Idents, Stored);
-  Values.assign(Idents.size(), Default);
-  for (size_t I = 0; I < Stored.size(); ++I) {
-    int Value = 0;
-    if (Stored[I] && TryStrToInt(*Stored[I], Value)) Values[I] = Value != 0;
-  }
+  Guarded(false, [&] {
+    Values.assign(Idents.size(), Default);
+    EachValue(Section, Idents, [&](size_t I, std::string_view Stored) {
+      int Value = 0;
+      if (TryStrToInt(ValueAsRead(Stored), Value)) Values[I] = Value != 0;
+    });
+  });
 }
 
 void TIniFile::Validate(std::string_view Section, std::string_view Ident, std::string_view Value) const {
@@ -621,25 +664,42 @@ std::unique_ptr<TAtomicFile> TIniFile::WriteFile() {
   auto Replacement = std::make_unique<TAtomicFile>(FFileName);
   TAtomicFile& Out = *Replacement;
   uint64_t Cursor = 0;
-  bool AtLineStart = true;  // nothing written yet, or the last byte ended a line
+  // Whether the output is at a line start: nothing written yet, or the last byte put ended a line;
+  // after a copy, the file's byte before the copy's end tells, looked at only when a new line needs
+  // it, since it may lie far from the bytes at hand.
+  bool LineStart = true;
+  uint64_t CopiedTo = Unset;  // the last bytes written were the file's up to here
+  auto AtLineStart = [&] {
+    return CopiedTo == Unset ? LineStart : CopiedTo <= FTextStart || IsBreak(FFile.At(CopiedTo - 1));
+  };
   auto Put = [&](std::string_view Bytes) {
     if (Bytes.empty()) return;
     Out.Write(Bytes);
-    AtLineStart = IsBreak(Bytes.back());
+    LineStart = IsBreak(Bytes.back());
+    CopiedTo = Unset;
   };
-  // The unchanged bytes up to To: a small file from memory, a large one copied file to file.
+  // The unchanged bytes up to To: a small file, or a few bytes between two edits, from memory; a
+  // long stretch of a large one copied file to file.
   auto CopyTo = [&](uint64_t To) {
     if (To <= Cursor) return;
-    if (const char* Whole = FFile.Whole())
+    if (const char* Whole = FFile.Whole()) {
       Out.Write(Whole + Cursor, static_cast<size_t>(To - Cursor));
-    else
+    } else if (To - Cursor <= SmallCopy) {
+      for (uint64_t At = Cursor; At < To;) {
+        size_t Avail = 0;
+        const char* Bytes = FFile.Map(At, Avail);
+        const size_t Count = static_cast<size_t>(std::min<uint64_t>(Avail, To - At));
+        Out.Write(Bytes, Count);
+        At += Count;
+      }
+    } else {
       Out.CopyFrom(FFile.Handle(), FFileName, Cursor, To - Cursor);
-    AtLineStart = To <= FTextStart || IsBreak(FFile.At(To - 1));
-    Cursor = To;
+    }
+    CopiedTo = Cursor = To;
   };
   auto PutNewKeys = [&](const TSection& S) {
     // New lines are whole lines, also after a last line that had no line break.
-    if (!AtLineStart) Put(Break);
+    if (!AtLineStart()) Put(Break);
     for (const TChange& C : S.Changes) {
       if (C.ValueStart != Unset) continue;
       Put(C.Name);
@@ -659,7 +719,7 @@ std::unique_ptr<TAtomicFile> TIniFile::WriteFile() {
   }
   CopyTo(FFile.Size());
   for (const TSection* S : NewSections()) {
-    if (!AtLineStart) Put(Break);
+    if (!AtLineStart()) Put(Break);
     Put("[");
     Put(S->Name);
     Put("]");

@@ -148,7 +148,11 @@ private:
   uint64_t FindHeader(std::string_view Name, uint64_t& BodyStart);
   uint64_t BodyEnd(TSection& S);
   void FindKeyLines(TSection& S, std::span<const std::string_view> Idents, std::span<TKeyLine> Keys);
-  void FindSomeKeyLines(TSection& S, std::span<const std::string_view> Idents, std::span<TKeyLine> Keys);
+  // Up to sixty-four keys, those in Skip (a bit each) not looked for.
+  void FindSomeKeyLines(TSection& S, std::span<const std::string_view> Idents, std::span<TKeyLine> Keys, uint64_t Skip);
+  // Found(Index, the value as stored) for each of Idents that has one, pending or in the file.
+  template <typename TFound>
+  void EachValue(std::string_view Section, std::span<const std::string_view> Idents, TFound Found);
   void PlaceChanges();
   const TChange* FindChange(const TSection& S, std::string_view Ident) const;
   bool FindValue(std::string_view Section, std::string_view Ident, std::string& Value);
