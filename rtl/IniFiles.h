@@ -69,10 +69,11 @@ public:
   void ReadBools(std::string_view Section, std::span<const std::string_view> Idents, bool Default,
                  std::vector<bool>& Values);
 
-  // Sets a value, adding the key or the section when missing. Where the key stands in the file is
-  // looked up at the update, for all the keys written to a section in one pass. Refused with EIniFileException: an
-  // empty section or key, a line break (CR, LF) or NUL byte in any of the three, "]" in a section
-  // name, "=" in a key, a key starting with ";" or "[". A value is written as given.
+  // Sets a value, adding the key or the section when missing; where the key stands in the file is
+  // looked up at the update, for all the keys written to a section in one pass. Refused with
+  // EIniFileException: an empty section or key, a line break (CR, LF) or NUL byte in any of the
+  // three, "]" in a section name, "=" in a key, a key starting with ";" or "[". A value is written
+  // as given.
   void WriteString(std::string_view Section, std::string_view Ident, std::string_view Value);
   void WriteInteger(std::string_view Section, std::string_view Ident, int Value);
   // Stores "1" for true and "0" for false.
@@ -103,8 +104,9 @@ private:
     uint64_t ValueEnd = Unset;
     bool Placed = false;
   };
-  // Where the search for a key in a section may start, so that asking for key after key passes the
-  // section's lines about once for each first byte of the keys asked for, with no record per line.
+  // Where the search for a single key in a section may start, so that asking for key after key
+  // passes the section's lines about once for each first byte of the keys asked for, with no record
+  // per line.
   // Lines before the frontier of B that start with B (ASCII case ignored), or with a blank, have been
   // looked at; the first of them with a given key is in First, by a hash of the key (the earliest
   // line of any that share the slot). A small file gets a small table.
