@@ -115,31 +115,41 @@ size_t LineStartNarrow(const char* Data, size_t Size, const TLineFilter& Filter)
   return LineStartFrom(Data, I, Size, Filter);
 }
 
-__attribute__((target("avx2"))) size_t BracketWide(const char* Data, size_t Size, const TBracketSet& Set) noexcept {
+// Several: whether Next holds more than one byte to look for (a header named empty: "]", CR, LF).
+template <bool Several>
+__attribute__((target("avx2"))) size_t BracketWideFor(const char* Data, size_t Size, const TBracketSet& Set) noexcept {
   const __m256i Open = _mm256_set1_epi8('['), Space = _mm256_set1_epi8(' '), Tab = _mm256_set1_epi8('\t');
   const __m256i Fold = _mm256_set1_epi8(0x20), F0 = _mm256_set1_epi8(Set.Folded[0]);
   const __m256i F1 = _mm256_set1_epi8(Set.Folded[1]), F2 = _mm256_set1_epi8(Set.Folded[2]);
-  auto Hits = [&](size_t At) __attribute__((target("avx2"))) {
+  // The brackets of 32 bytes from At (Brackets, a bit each) that a blank or a byte of Next follows.
+  auto Hits = [&](size_t At, uint32_t Brackets) __attribute__((target("avx2"))) {
     const __m256i N = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Data + At + 1));
     const __m256i F = _mm256_or_si256(N, Fold);
     const __m256i Blank = _mm256_or_si256(_mm256_cmpeq_epi8(N, Space), _mm256_cmpeq_epi8(N, Tab));
-    const __m256i Named =
-        _mm256_or_si256(_mm256_cmpeq_epi8(F, F0), _mm256_or_si256(_mm256_cmpeq_epi8(F, F1), _mm256_cmpeq_epi8(F, F2)));
-    return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(Blank, Named)));
+    __m256i Named = _mm256_cmpeq_epi8(F, F0);
+    if constexpr (Several)
+      Named = _mm256_or_si256(Named, _mm256_or_si256(_mm256_cmpeq_epi8(F, F1), _mm256_cmpeq_epi8(F, F2)));
+    return Brackets & static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(Blank, Named)));
   };
   size_t I = 0;
-  // Sixty-four bytes at a time; only a block holding "[" is looked at more closely.
+  // Sixty-four bytes at a time; only a half holding "[" is looked at more closely. In a file of
+  // many sections most blocks hold one, and mostly in one half.
   for (; I + 64 <= Size; I += 64) {
     const __m256i C0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Data + I));
     const __m256i C1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Data + I + 32));
     const __m256i O0 = _mm256_cmpeq_epi8(C0, Open), O1 = _mm256_cmpeq_epi8(C1, Open);
     if (_mm256_testz_si256(_mm256_or_si256(O0, O1), _mm256_or_si256(O0, O1))) continue;
-    const uint64_t Brackets = static_cast<uint32_t>(_mm256_movemask_epi8(O0)) |
-                              (uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(O1))} << 32);
-    const uint64_t Mask = Brackets & (Hits(I) | (uint64_t{Hits(I + 32)} << 32));
-    if (Mask) return I + static_cast<size_t>(std::countr_zero(Mask));
+    if (const auto B0 = static_cast<uint32_t>(_mm256_movemask_epi8(O0)))
+      if (const uint32_t Mask = Hits(I, B0)) return I + static_cast<size_t>(std::countr_zero(Mask));
+    if (const auto B1 = static_cast<uint32_t>(_mm256_movemask_epi8(O1)))
+      if (const uint32_t Mask = Hits(I + 32, B1)) return I + 32 + static_cast<size_t>(std::countr_zero(Mask));
   }
   return BracketFrom(Data, I, Size, Set);
+}
+
+size_t BracketWide(const char* Data, size_t Size, const TBracketSet& Set) noexcept {
+  const bool Several = Set.Folded[1] != Set.Folded[0] || Set.Folded[2] != Set.Folded[0];
+  return Several ? BracketWideFor<true>(Data, Size, Set) : BracketWideFor<false>(Data, Size, Set);
 }
 
 size_t BracketNarrow(const char* Data, size_t Size, const TBracketSet& Set) noexcept {
