@@ -56,10 +56,16 @@ char Folded(char C) noexcept { return C >= 'A' && C <= 'Z' ? static_cast<char>(C
 
 // Names that no line can carry are not looked for: the search compares in place and would read them
 // across the end of a name or a line.
-bool CanBeSectionName(std::string_view Name) noexcept { return Name.find_first_of("]\r\n") == std::string_view::npos; }
+// A byte at a time: find_first_of calls memchr once for each byte of the name, which cost more than
+// the rest of the search in a small file.
+bool Holds(std::string_view S, char A, char B, char C) noexcept {
+  for (const char X : S)
+    if (X == A || X == B || X == C) return true;
+  return false;
+}
+bool CanBeSectionName(std::string_view Name) noexcept { return !Holds(Name, ']', '\r', '\n'); }
 bool CanBeKey(std::string_view Ident) noexcept {
-  return Ident.find_first_of("=\r\n") == std::string_view::npos &&
-         (Ident.empty() || (Ident[0] != ';' && Ident[0] != '['));
+  return !Holds(Ident, '=', '\r', '\n') && (Ident.empty() || (Ident[0] != ';' && Ident[0] != '['));
 }
 
 // Where a key falls in TKeyStarts (of Slots, a power of two): a hash of its name (ASCII case ignored) up to "=", the
@@ -247,7 +253,8 @@ void TIniFile::FindSomeKeyLines(TSection& S, std::span<const std::string_view> I
   for (size_t I = 0; I < Idents.size(); ++I) {
     if ((Skip >> I & 1) != 0 || !CanBeKey(Idents[I])) continue;
     Open |= uint64_t{1} << I;
-    if (Firsts.find(FirstOf(Idents[I])) == std::string::npos) Firsts += FirstOf(Idents[I]);
+    const char First = FirstOf(Idents[I]);
+    if (!Holds(Firsts, First, First, First)) Firsts += First;
   }
   if (Open == 0) return;
   // A single key starts where it may first stand by what earlier searches recorded, and records
