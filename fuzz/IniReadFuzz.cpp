@@ -2,6 +2,10 @@
 // reads them.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/IniModel.h"
@@ -25,6 +29,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
       FUZZ_CHECK(Ini.ReadInteger(S, K, -7) == Model.ReadInteger(S, K, -7), "ReadInteger");
       FUZZ_CHECK(Ini.ReadBool(S, K, true) == Model.ReadBool(S, K, true), "ReadBool");
       FUZZ_CHECK(Ini.ReadBool(S, K, false) == Model.ReadBool(S, K, false), "ReadBool");
+    }
+  }
+  // All the keys of a section at once, in a fresh object, read as the model reads them one by one.
+  TIniFile Together(File);
+  for (const std::string& S : Sections) {
+    Together.ReadSection(S, Keys);
+    Keys.emplace_back("\x01missing");
+    const std::vector<std::string_view> Names(Keys.begin(), Keys.end());
+    std::vector<std::optional<std::string>> Values;
+    Together.ReadValues(S, Names, Values);
+    std::vector<bool> Bools;
+    Together.ReadBools(S, Names, true, Bools);
+    for (std::size_t I = 0; I < Names.size(); ++I) {
+      FUZZ_CHECK(Values[I] == Model.Read(S, Keys[I]), "ReadValues");
+      FUZZ_CHECK(Bools[I] == Model.ReadBool(S, Keys[I], true), "ReadBools");
     }
   }
   return 0;

@@ -15,8 +15,10 @@ namespace {
 // within these bounds, so that memory stays small beside the file and reads stay few (those above
 // TFileWindow::MapAbove only for the few places a search found). Every read but the first asks
 // the system whether the file changed: at a sixteenth, those questions were a tenth of a 1 MB open.
+// A buffer of 1 MB made the search of a 16 MB file a fifth slower than one of 256 KB, which stays
+// in the processor's cache between the copy and the search.
 constexpr size_t WholeFileLimit = 64 * 1024;
-constexpr size_t LargestWindow = 1024 * 1024;
+constexpr size_t LargestWindow = 256 * 1024;
 
 [[noreturn]] void RaiseRead(const std::string& FileName, int ErrorCode) {
   throw EReadError(Format("Cannot read file \"%s\". %s", {FileName, SysErrorMessage(ErrorCode)}), ErrorCode);
