@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <time.h>
 
 #include <chrono>
@@ -45,15 +46,19 @@ private:
   std::map<std::string, std::optional<std::string>> FSaved;
 };
 
-// Until the file system's clock has moved on from every change made so far: an answer given
-// within the tick of a change is not kept, as a second change in that tick could look the same.
-void Settle() {
-  timespec Then{}, Now{};
-  clock_gettime(CLOCK_REALTIME_COARSE, &Then);
-  do {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+// Until the clock has moved past every change made so far: an answer given within the tick of
+// a change is not kept, as a second change in that tick could look the same. A file's time can
+// be finer than, and ahead of, the clock's coarse reading, so a file written now says how far.
+void Settle(const fs::path& Folder) {
+  WriteFile(Folder / "settle", "");
+  struct stat S {};
+  ASSERT_EQ(stat((Folder / "settle").c_str(), &S), 0);
+  timespec Now{};
+  for (;;) {
     clock_gettime(CLOCK_REALTIME_COARSE, &Now);
-  } while (Now.tv_sec == Then.tv_sec && Now.tv_nsec == Then.tv_nsec);
+    if (Now.tv_sec > S.st_ctim.tv_sec || (Now.tv_sec == S.st_ctim.tv_sec && Now.tv_nsec > S.st_ctim.tv_nsec)) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 class TCompilerQuestionTest : public ::testing::Test {
@@ -136,13 +141,13 @@ TEST_F(TCompilerQuestionTest, AskedAgainWhenWhatDecidesTheAnswerChangesAndOnlyTh
        },
        true, ""},
   };
-  Settle();
+  Settle(Temp.Path());
   Ask();
   ASSERT_EQ(Calls(), 1u);
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Case.What);
     Case.Change();
-    Settle();
+    Settle(Temp.Path());
     const std::size_t Before = Calls();
     const std::vector<std::string> Lines = Ask();
     EXPECT_EQ(Calls() - Before, Case.Asked ? 1u : 0u);
@@ -159,13 +164,13 @@ TEST_F(TCompilerQuestionTest, AnAnswerGivenWhileAFileItDependsOnChangedIsNotKept
   // The folder's fpc.cfg changes as each question starts: the compiler may have read it before
   // or after, so neither answer can be given again.
   WriteCompiler("echo '# changed' >>fpc.cfg");
-  Settle();
+  Settle(Temp.Path());
   Ask();
   Ask();
   EXPECT_EQ(Calls(), 2u);
   // Once it stays as it is, the answer is kept.
   WriteCompiler("");
-  Settle();
+  Settle(Temp.Path());
   Ask();
   Ask();
   EXPECT_EQ(Calls(), 3u);
