@@ -111,7 +111,7 @@ std::map<std::string, TAnswer>& Answers() {
 
 std::vector<std::string> AskCompiler(const std::vector<std::string>& Args, const std::string& Dir) {
   const std::string Compiler = FindOnPath(CompilerProgram);
-  if (Compiler.empty()) return RunCompilerIn(Args, Dir, nullptr).Messages;  // which says so
+  if (Compiler.empty()) return RunCompilerIn(Args, Dir, nullptr, coPipe).Messages;  // which says so
   std::string Key = Compiler + '\n' + Dir + '\n';
   for (const std::string& Arg : Args) (Key += Arg) += '\0';
   (Key += '\n') += Environment();
@@ -128,7 +128,8 @@ std::vector<std::string> AskCompiler(const std::vector<std::string>& Args, const
   timespec Start{};
   clock_gettime(CLOCK_REALTIME_COARSE, &Start);
   TAnswer Answer;
-  Answer.Lines = RunCompilerIn(Args, Dir, nullptr).Messages;
+  // Nobody watches these lines arrive: a pipe, not a terminal.
+  Answer.Lines = RunCompilerIn(Args, Dir, nullptr, coPipe).Messages;
   for (std::string& File : FilesDeciding(Compiler, Args, Dir, Answer.Lines)) {
     const TStamp Stamp = StampOf(File);
     if (Stamp.Exists && ChangedSince(Stamp, Start)) return Answer.Lines;
