@@ -39,8 +39,9 @@ set(CPACK_PACKAGE_CONTACT "Tavrin developers <tavrin@localhost>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
-# The shared libraries the programs need, found by dpkg-shlibdeps; the compiler and the
-# pictures' font are needed only to compile and to draw.
+# The shared libraries the programs need, found by dpkg-shlibdeps; the compiler, and the
+# pictures' font and FreeType (loaded when a picture's text is first measured, so not found by
+# dpkg-shlibdeps), are needed only to compile and to draw.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fp-compiler, fonts-liberation")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fp-compiler, fonts-liberation, libfreetype6")
 include(CPack)
