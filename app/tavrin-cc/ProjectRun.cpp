@@ -31,8 +31,8 @@ const std::regex& PlaceRegex() {
 
 void CountErrors(TProjectRun& Run) {
   Run.Errors = 0;
-  for (const TCompilerMessage& M : Run.Log.Messages())
-    if (!M.Hidden && !M.Accepted && (LineKind(M.Text) == "error")) ++Run.Errors;
+  for (const TMessageView M : Run.Log.Messages())
+    if (!M.Hidden && !M.Accepted && (LineKind(std::string(M.Text)) == "error")) ++Run.Errors;
 }
 
 void Compile(const TOptions& Options, TProjectRun& Run) {
