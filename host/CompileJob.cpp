@@ -19,6 +19,7 @@ TCompileJob::TCompileJob(const TCompileRequest& Request, TCompilerMessageLog& Lo
   const TCompileRequest Asked = StartLoggedCompile(Request, Log, false, FOnShown);
   const std::string Folder = PrepareCompile(Asked);
   FChild = std::make_unique<TCompilerProcess>(CompilerArguments(Asked), Folder);
+  FChild->KeepLines(false);  // the log keeps them
 }
 
 bool TCompileJob::Poll() {

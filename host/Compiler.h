@@ -109,6 +109,9 @@ public:
   void Stop();
   bool Running() const noexcept { return FPid > 0; }
   const TCompileResult& Result() const noexcept { return FResult; }
+  // False: the lines go only to Poll's handler, which keeps them itself, and Result().Messages
+  // stays empty, so that a long output is not held twice.
+  void KeepLines(bool Keep) noexcept { FKeepLines = Keep; }
 
 private:
   void Reap(bool Block);
@@ -118,7 +121,12 @@ private:
   TCompileResult FResult;
   // The handler of the Poll under way, which the splitter's lines go to.
   const std::function<void(const std::string&)>* FOnMessage = nullptr;
+  bool FKeepLines = true;
   TLineSplitter FLines{[this](std::string Line) {
+    if (!FKeepLines) {
+      if (FOnMessage && *FOnMessage) (*FOnMessage)(Line);
+      return;
+    }
     FResult.Messages.push_back(std::move(Line));
     if (FOnMessage && *FOnMessage) (*FOnMessage)(FResult.Messages.back());
   }};
