@@ -8,8 +8,9 @@
 set -euo pipefail
 BIN=$(realpath "${1:?bin folder}")
 WORK=$(mktemp -d)
-T="tmux -L benchmsg"
-trap '$T kill-server 2>/dev/null || true; rm -rf "$WORK"' EXIT
+# One tmux server for each IDE: a server just killed may still be going when the next starts.
+T="tmux -L benchmsg1"
+trap 'tmux -L benchmsg1 kill-server 2>/dev/null || true; tmux -L benchmsg2 kill-server 2>/dev/null || true; rm -rf "$WORK"' EXIT
 command -v tmux >/dev/null || { echo "messages-ide.sh: tmux is not installed"; exit 0; }
 FPC=$(command -v fpc) || { echo "messages-ide.sh: fpc is not installed"; exit 0; }
 
@@ -41,7 +42,6 @@ tick=$(getconf CLK_TCK)
 ms_of() { awk -v a="$1" -v b="$2" -v t="$tick" -v n="${3:-1}" 'BEGIN {printf "%.1f", (b - a) * 1000 / t / n}'; }
 miss() { awk -v v="$1" -v t="$2" 'BEGIN {printf "%s%s", v, (v > t ? "*" : "")}'; }
 start_ide() {  # PATH-prefix, folder: the IDE on many.tpr there, its pid in $pid
-  $T kill-server 2>/dev/null || true
   $T new-session -d -x 100 -y 30 -c "$2" \
     "PATH=$1:\$PATH TERM=tmux-256color NO_COLOR=1 LC_ALL=C.UTF-8 $BIN/tavrin many.tpr"
   wait_for "F10 Menu"
@@ -94,6 +94,8 @@ chmod +x "$WORK/fake/fpc"
 # A project of its own: the first one's K is not saved, and a second IDE there would offer to restore it.
 mkdir -p "$WORK/big/out"
 cp "$WORK"/many.tpr "$WORK"/many.tof "$WORK"/many.cfg "$WORK/big/"
+$T kill-server
+T="tmux -L benchmsg2"
 start_ide "$WORK/fake" "$WORK/big"
 rss0=$(kb "$pid" VmRSS)
 c0=$(cpu "$pid")
