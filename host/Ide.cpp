@@ -593,7 +593,8 @@ std::vector<TShownMessage> TIde::ShownMessages(bool WithHidden) const {
 std::optional<TSourcePlace> TIde::SourceOf(std::size_t Index) const {
   if (!FProject || Index >= FMessageLog.Messages().size()) return std::nullopt;
   const std::filesystem::path Main = std::filesystem::absolute(FProject->FileName()).lexically_normal();
-  return MessagePlace(FMessageLog.Messages()[Index].Text, Main.parent_path().string(), FProject->ConfigSwitches());
+  return MessagePlace(std::string(FMessageLog.Messages()[Index].Text), Main.parent_path().string(),
+                      FProject->ConfigSwitches());
 }
 
 TShownMessage TIde::ShownMessageAt(std::size_t Row, bool WithHidden) const {
@@ -601,7 +602,7 @@ TShownMessage TIde::ShownMessageAt(std::size_t Row, bool WithHidden) const {
 }
 
 std::vector<TMessageCommand> TIde::MessageCommandsOn(std::size_t Index) const {
-  return MessageCommandsOn(FMessageLog.Messages().at(Index));
+  return MessageCommandsOn(FMessageLog.Messages().at(Index).Copy());
 }
 
 std::vector<TMessageCommand> TIde::MessageCommandsOn(const TCompilerMessage& Message) const {
@@ -612,7 +613,7 @@ std::vector<TMessageCommand> TIde::MessageCommandsOn(const TCompilerMessage& Mes
 
 void TIde::RunMessageCommand(const TMessageCommand& Command, std::size_t Index) {
   // A copy: the command may change what is kept.
-  const TCompilerMessage Message = FMessageLog.Messages().at(Index);
+  const TCompilerMessage Message = FMessageLog.Messages().at(Index).Copy();
   const std::array<bool, CompilerWarningCount> Before = DefOptions.WarningSwitches;
   try {
     RunMessageCommandGuarded(Command, Message);
@@ -661,7 +662,7 @@ void TIde::ProjectMessagesCmdExecute(TObject*) {
   std::string Why;
   std::shared_ptr<const TMessageFile> File = CompilerMessageFile(&Why);
   std::map<int, int> Seen;
-  for (const TCompilerMessage& M : FMessageLog.Messages())
+  for (const TMessageView M : FMessageLog.Messages())
     if (M.Number > 0) ++Seen[M.Number];
   TMessagesForm Form(nullptr, FProject->MessageSettings(), File, Why, FMessageLog.HiddenNumberCounts(), Seen);
   if (Form.ShowModal() != mrOk) return;
