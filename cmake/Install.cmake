@@ -9,11 +9,12 @@ set_target_properties(tavrin tavrin-cc PROPERTIES INSTALL_RPATH "$ORIGIN/../${ta
 # The libraries find each other beside themselves in both trees, so they are built with the
 # installed path: a path to be replaced at install is built with room kept after it in empty
 # entries, which the loader takes for the current folder and searches for every library.
-set_target_properties(rtl host drivers tavrinwarnexpert tavringui PROPERTIES INSTALL_RPATH "$ORIGIN"
-                                                                             BUILD_WITH_INSTALL_RPATH ON)
+set_target_properties(rtl host drivers tavrinwarnexpert tavrinterminal tavringui PROPERTIES INSTALL_RPATH "$ORIGIN"
+                                                                                            BUILD_WITH_INSTALL_RPATH ON)
 install(TARGETS tavrin tavrin-cc RUNTIME DESTINATION bin)
-# tavringui: the window part, which tavrin looks for beside the package (app/tavrin/WindowLoader.h).
-install(TARGETS rtl host drivers tavrinwarnexpert tavringui LIBRARY DESTINATION ${tavrin_libdir})
+# tavrinterminal and tavringui: the terminal and window parts, which tavrin looks for beside the
+# package (app/tavrin/PartLoader.h).
+install(TARGETS rtl host drivers tavrinwarnexpert tavrinterminal tavringui LIBRARY DESTINATION ${tavrin_libdir})
 
 install(FILES README.md DESTINATION ${tavrin_docdir})
 # The pages and every picture they show, in the layout of the source, so that their relative

@@ -226,7 +226,7 @@ bool TTerminalIde::KeepWaiting(const std::string& Message, std::chrono::millisec
 }
 
 // The loop draws the screen anew each round, status line and pane from the IDE's own state;
-// Ctrl+C is a key all along (drivers/Terminal.h), which HandleKey reads by whether a compile runs.
+// Ctrl+C is a key all along (drivers/terminal/Terminal.h), which HandleKey reads by whether a compile runs.
 void TTerminalIde::CompileStarted(const TCompileStatus&) {}
 void TTerminalIde::CompileProgress(const TCompileStatus&) {}
 void TTerminalIde::CompileEnded(const TCompileStatus&) {}

@@ -10,7 +10,7 @@
 
 #include "app/tavrin/terminal/MessagePane.h"
 #include "drivers/MenuBar.h"
-#include "drivers/TerminalDriver.h"
+#include "drivers/terminal/TerminalDriver.h"
 #include "host/IdeUi.h"
 
 class TIde;
