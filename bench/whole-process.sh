@@ -107,3 +107,18 @@ if command -v tmux >/dev/null; then
   printf '%-44s %8s %6s\n' "a key (mean of ${#keys[@]})" "$key_ms" "5"
   printf '%-44s %8s %6s\n' "opening a menu (one, within a tick)" "$menu_ms" "5"
 fi
+
+# What each start makes the dynamic linker start (LD_DEBUG=libs): the terminal part and curses
+# only for the terminal IDE, Qt only for the window; none of them for these.
+started() { LD_DEBUG=libs "$@" </dev/null 2>&1 >/dev/null | grep 'calling init: ' | sed 's|.*/||' || true; }
+echo
+echo "Objects the dynamic linker starts (curses and Qt among them; target 0 of each)"
+printf '%-44s %8s %8s %6s\n' "case" "objects" "curses" "Qt"
+for c in "tavrin-cc --version" "tavrin --version" "tavrin --no-package --script quit.tvs"; do
+  set -- $c
+  objs=$(cd "$WORK" && started "$BIN/$1" "${@:2}")
+  n=$(printf '%s\n' "$objs" | grep -c . || true)
+  nc=$(printf '%s\n' "$objs" | grep -cE 'curses|^libtinfo|libtavrinterminal' || true)
+  nq=$(printf '%s\n' "$objs" | grep -cE 'Qt|libtavringui' || true)
+  printf '%-44s %8s %8s %6s\n' "$c" "$n" "$nc$([ "$nc" -gt 0 ] && echo '*')" "$nq$([ "$nq" -gt 0 ] && echo '*')"
+done
