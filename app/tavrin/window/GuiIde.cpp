@@ -33,6 +33,7 @@
 #include <iostream>
 
 #include "app/tavrin/window/MessagesModel.h"
+#include "app/tavrin/window/ReadyLine.h"
 #include "app/tavrin/window/SourceView.h"
 #include "host/DisplayPath.h"
 #include "host/Ide.h"
@@ -504,6 +505,8 @@ void TGuiIde::CompileEnded(const TCompileStatus&) {
   FCompileClock->stop();
   FStop->setEnabled(false);
   FProgress->clear();
+  if (FReady == rmSay)
+    QTimer::singleShot(0, this, [this] { SayReadyLine("built " + std::to_string(FModel->rowCount())); });
 }
 
 void TGuiIde::PollCompile() {
@@ -664,6 +667,11 @@ int RunGuiIde(TIde& Ide, const std::optional<std::string>& Project, std::ostream
     });
     Window.show();
     if (Project) Window.OpenAtStart(*Project);
+    if (const TReadyMode Mode = ReadyMode(); Mode != rmSilent)
+      QTimer::singleShot(0, &Window, [Mode, &App] {
+        SayReadyLine("ready");
+        if (Mode == rmQuit) App.quit();
+      });
     Status = App.exec();
   }
   const bool Down = ShutdownReporting(Ide, Err);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/tavrin/window/ReadyLine.h"
 #include "drivers/qt/QtFormDriver.h"
 #include "drivers/qt/QtMenuBar.h"
 #include "host/IdeUi.h"
@@ -118,7 +119,8 @@ private:
   std::optional<int> FCurrent;
   bool FReporting = false;
   QProgressDialog* FWaiting = nullptr;
-  QTimer* FWaitOver = nullptr;  // hides FWaiting once no wait has asked for a while
+  QTimer* FWaitOver = nullptr;      // hides FWaiting once no wait has asked for a while
+  TReadyMode FReady = ReadyMode();  // whether a compile's end is said on standard output
 };
 
 // Why the window cannot be shown here (no display, or one that does not answer), or nothing
