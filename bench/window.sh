@@ -17,7 +17,7 @@ WORK=$(mktemp -d)
 server=""
 ide=""
 cleanup() {
-  if [ -n "$ide" ]; then kill -KILL "$ide" 2>/dev/null || true; fi
+  if [ -n "$ide" ]; then kill -KILL "$ide" 2>/dev/null || true; wait "$ide" 2>/dev/null || true; fi
   if [ -n "$server" ]; then kill "$server" 2>/dev/null || true; fi
   rm -rf "$WORK"
 }

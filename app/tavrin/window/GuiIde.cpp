@@ -153,6 +153,10 @@ TGuiIde::TGuiIde(TIde& Ide) : FIde(Ide), FDriver(this) {
   FCompileClock = new QTimer(this);
   FCompileClock->setInterval(100);
   QObject::connect(FCompileClock, &QTimer::timeout, this, [this] { PollCompile(); });
+  FViewDue = new QTimer(this);
+  FViewDue->setSingleShot(true);
+  FViewDue->setInterval(ViewPaceMilliseconds);
+  QObject::connect(FViewDue, &QTimer::timeout, this, [this] { UpdateView(); });
   resize(760, 480);
 
   FMenus = std::make_unique<TQtMenuBar>(*menuBar(), *FIde.MainWindow()->MainMenu());
@@ -218,6 +222,11 @@ void TGuiIde::SetCurrentMessage(int Index) {
 }
 
 void TGuiIde::UpdateView() {
+  FViewDue->stop();
+  if (FDueProgress) FProgress->setText(Q(*FDueProgress));
+  FDueProgress.reset();
+  if (FDueNotice) FNotice->setText(Q(ShownPaths(*FDueNotice)));
+  FDueNotice.reset();
   FMenus->Refresh();
   if (TProject* Project = FIde.ActiveProject()) {
     setWindowTitle(Q("Tavrin 6 - " + Project->DisplayName()));
@@ -406,7 +415,17 @@ void TGuiIde::CopyMessage() {
   Notice("Copied the message");
 }
 
-void TGuiIde::Notice(const std::string& Line) { FNotice->setText(Q(ShownPaths(Line))); }
+void TGuiIde::Notice(const std::string& Line) {
+  // A compile's lines come as notices, one each: the status bar shows the last of them when
+  // the view catches up.
+  if (FIde.Compiling()) {
+    FDueNotice = Line;
+    if (!FViewDue->isActive()) FViewDue->start();
+    return;
+  }
+  FDueNotice.reset();
+  FNotice->setText(Q(ShownPaths(Line)));
+}
 
 void TGuiIde::Report(const std::string& Title, const std::string& Message) {
   Notice(Title + ": " + Message);
@@ -496,7 +515,9 @@ void TGuiIde::CompileStarted(const TCompileStatus& Status) {
 }
 
 void TGuiIde::CompileProgress(const TCompileStatus& Status) {
-  FProgress->setText(Q(Status.Doing + "  " + SecondsText(Status.Seconds)));
+  // After every line: kept until the view catches up, as the notices are.
+  FDueProgress = Status.Doing + "  " + SecondsText(Status.Seconds);
+  if (!FViewDue->isActive()) FViewDue->start();
 }
 
 void TGuiIde::CompileEnded(const TCompileStatus&) {
@@ -504,6 +525,7 @@ void TGuiIde::CompileEnded(const TCompileStatus&) {
   FCompilerOutput = nullptr;
   FCompileClock->stop();
   FStop->setEnabled(false);
+  FDueProgress.reset();
   FProgress->clear();
   if (FReady == rmSay)
     QTimer::singleShot(0, this, [this] { SayReadyLine("built " + std::to_string(FModel->rowCount())); });
@@ -514,6 +536,12 @@ void TGuiIde::PollCompile() {
     FIde.PollCompile();
   } catch (...) {
     Application->ShowException("Compiling", std::current_exception());
+  }
+  // While the lines stream in, the list catches up on a pace of its own: a layout and a repaint
+  // of the list for every read of the compiler's output cost more than the compile itself.
+  if (FIde.Compiling()) {
+    if (!FViewDue->isActive()) FViewDue->start();
+    return;
   }
   UpdateView();
 }

@@ -31,6 +31,10 @@ class TSourceView;
 
 class TGuiIde final : public QMainWindow, private IIdeUi {
 public:
+  // How often the list catches up with a compile's lines as they arrive: ten times a second
+  // reads as live and costs a layout of the list each time.
+  static constexpr int ViewPaceMilliseconds = 100;
+
   // Is the IDE's front end and takes over the application's error reports and the form driver
   // until it is destroyed.
   explicit TGuiIde(TIde& Ide);
@@ -114,6 +118,9 @@ private:
   QPushButton* FStop = nullptr;
   QSocketNotifier* FCompilerOutput = nullptr;
   QTimer* FCompileClock = nullptr;
+  QTimer* FViewDue = nullptr;             // runs while the view lags behind a compile's lines
+  std::optional<std::string> FDueNotice;  // the last notice and progress not shown yet
+  std::optional<std::string> FDueProgress;
   unsigned FShownVersion = 0;  // the IDE's MessagesListVersion the list shows
   // The message last current (-1: the IDE's own line), kept across a new list of the same compile.
   std::optional<int> FCurrent;
