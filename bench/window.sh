@@ -63,34 +63,23 @@ printf '%-44s %8s %8s %7s %6s\n' "tavrin --gui ready / plain Qt window" "$window
 echo "  (spread: window $(spread "$WORK/window"), plain $(spread "$WORK/plain"))"
 
 # The build: the project opened at start, Project > Build by its keys, then the list clicked
-# (focus and a current row), H for the peek, and K on the current warning, each a few times.
+# (focus and a current row), H for the peek, and K on the current warning, each a few times; a
+# fresh window for each of BUILDS runs, the medians shown.
+BUILDS=${BUILDS:-3}
 "$HERE/many-warnings.py" "$WORK/many.tpr"
 printf '[Warnings]\r\nSymbolLibrary=0\r\n' >"$WORK/many.tof"
 printf -- '-w-SYMBOL_LIBRARY\r\n' >"$WORK/many.cfg"
-(cd "$WORK" && TAVRIN_WINDOW_READY=say exec "$BIN/tavrin" --gui many.tpr >"$WORK/said" 2>"$WORK/err") &
-ide=$!
+mkdir "$WORK/out"
+tick=$(getconf CLK_TCK)
 said() { grep -c "^$1 " "$WORK/said" || true; }
-wait_said() {  # the Nth line of a kind
-  for _ in $(seq 1200); do [ "$(said "$1")" -ge "$2" ] && return 0; sleep 0.05; done
-  echo "bench/window.sh: the window never said \"$1\" ($2); it wrote: $(cat "$WORK/err")" >&2
+wait_said() {  # a line of that kind
+  for _ in $(seq 1200); do [ "$(said "$1")" -ge 1 ] && return 0; sleep 0.05; done
+  echo "bench/window.sh: the window never said \"$1\"; it wrote: $(cat "$WORK/err")" >&2
   exit 1
 }
 cpu() { awk '{print $14 + $15}' "/proc/$ide/stat"; }
 rss() { awk '/^VmRSS:/ {print $2}' "/proc/$ide/status"; }
-wait_said ready 1
-win=$(xdotool search --sync --onlyvisible --name '^Tavrin 6 - many.tpr$' | head -1)
 keys() { xdotool windowfocus --sync "$win"; xdotool key --delay 40 "$@"; }
-sleep 0.3
-tick=$(getconf CLK_TCK)
-c0=$(cpu); m0=$(rss)
-keys alt+p b
-wait_said built 1
-sleep 0.3
-c1=$(cpu); m1=$(rss)
-rows=$(awk '$1 == "built" {print $2}' "$WORK/said")
-xdotool windowfocus --sync "$win"
-xdotool mousemove --sync --window "$win" 200 200 click 1
-sleep 0.3
 per_key() {  # CPU ms per key, the mean of N presses, each given time to end
   local key=$1 n=$2 a b
   a=$(cpu)
@@ -98,17 +87,42 @@ per_key() {  # CPU ms per key, the mean of N presses, each given time to end
   b=$(cpu)
   awk -v a="$a" -v b="$b" -v t="$tick" -v n="$n" 'BEGIN {printf "%.0f", (b - a) * 1000 / t / n}'
 }
-h_ms=$(per_key h 10)  # on and off, five times each: the peek ends on
-keys h
-sleep 0.4
-k_ms=$(per_key k 10)  # shown and hidden again, five times each
-build_ms=$(awk -v a="$c0" -v b="$c1" -v t="$tick" 'BEGIN {printf "%.0f", (b - a) * 1000 / t}')
-grown=$(((m1 - m0) / 1024))
+: >"$WORK/builds"
+for _ in $(seq "$BUILDS"); do
+  a=$(date +%s%N); fpc -B -vwn -FE"$WORK/out" -FU"$WORK/out" "$WORK/many.tpr" >/dev/null 2>&1 || true; fpc_ms=$((($(date +%s%N) - a) / 1000000))
+  rm -f "$WORK/said"
+  (cd "$WORK" && TAVRIN_WINDOW_READY=say exec "$BIN/tavrin" --gui many.tpr >"$WORK/said" 2>"$WORK/err") &
+  ide=$!
+  wait_said ready
+  win=$(xdotool search --sync --onlyvisible --name '^Tavrin 6 - many.tpr$' | head -1)
+  sleep 0.3
+  c0=$(cpu); m0=$(rss)
+  keys alt+p b
+  t0=$(date +%s%N)
+  wait_said built
+  t1=$(awk '$1 == "built" {print $3}' "$WORK/said")
+  sleep 0.3
+  c1=$(cpu); m1=$(rss)
+  rows=$(awk '$1 == "built" {print $2}' "$WORK/said")
+  xdotool windowfocus --sync "$win"
+  xdotool mousemove --sync --window "$win" 200 200 click 1
+  sleep 0.3
+  h_ms=$(per_key h 10)  # on and off, five times each: the peek ends off
+  keys h
+  sleep 0.4
+  k_ms=$(per_key k 10)  # on a row the peek shows: its kind shown and hidden again, five times each
+  kill -KILL "$ide"; wait "$ide" 2>/dev/null || true; ide=""
+  echo "$(awk -v a="$c0" -v b="$c1" -v t="$tick" 'BEGIN {printf "%.0f", (b - a) * 1000 / t}') $(((m1 - m0) / 1024)) $h_ms $k_ms $(((t1 - t0) / 1000000)) $fpc_ms $((m0 / 1024)) $((m1 / 1024)) $rows" >>"$WORK/builds"
+done
+col() { awk -v c="$1" '{print $c}' "$WORK/builds" | median; }
+all() { awk -v c="$1" '{printf "%s%s", (NR > 1 ? " " : ""), $c}' "$WORK/builds"; }
 mark() { awk -v v="$1" -v t="$2" 'BEGIN {printf "%s%s", v, (v > t ? "*" : "")}'; }
 echo
-echo "The window with the 100,000-warning program ($rows rows; its own CPU, ms; clock ticks of $((1000 / tick)) ms)"
-printf '%-44s %8s %6s\n' "build, beyond the compiler's" "$(mark "$build_ms" 500)" "500"
-printf '%-44s %8s %6s\n' "memory after the build, MB more" "$(mark "$grown" 40)" "40"
-printf '%-44s %8s %6s\n' "  (resident with no messages, after, MB)" "$((m0 / 1024)) $((m1 / 1024))" ""
-printf '%-44s %8s %6s\n' "H, the peek (mean of 10)" "$(mark "$h_ms" 50)" "50"
-printf '%-44s %8s %6s\n' "K, a kind shown or hidden (mean of 10)" "$(mark "$k_ms" 50)" "50"
+echo "The window with the 100,000-warning program ($(col 9) rows; its own CPU, ms; medians of $BUILDS windows; clock ticks of $((1000 / tick)) ms)"
+printf '%-44s %8s %6s  %s\n' "case" "median" "target" "each"
+printf '%-44s %8s %6s  %s\n' "build, beyond the compiler's" "$(mark "$(col 1)" 500)" "500" "$(all 1)"
+printf '%-44s %8s %6s  %s\n' "memory after the build, MB more" "$(mark "$(col 2)" 40)" "40" "$(all 2)"
+printf '%-44s %8s %6s  %s\n' "  (resident with no messages / after, MB)" "$(col 7)/$(col 8)" "" ""
+printf '%-44s %8s %6s  %s\n' "H, the peek (mean of 10)" "$(mark "$(col 3)" 50)" "50" "$(all 3)"
+printf '%-44s %8s %6s  %s\n' "K, a kind shown or hidden (mean of 10)" "$(mark "$(col 4)" 50)" "50" "$(all 4)"
+printf '%-44s %8s %6s  %s\n' "  (build's wall time / fpc alone, ms)" "$(col 5)/$(col 6)" "" "$(all 5) / $(all 6)"

@@ -1,6 +1,7 @@
 #include "app/tavrin/window/GuiIde.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -153,6 +154,13 @@ TGuiIde::TGuiIde(TIde& Ide) : FIde(Ide), FDriver(this) {
   FCompileClock = new QTimer(this);
   FCompileClock->setInterval(100);
   QObject::connect(FCompileClock, &QTimer::timeout, this, [this] { PollCompile(); });
+  FReadRest = new QTimer(this);
+  FReadRest->setSingleShot(true);
+  FReadRest->setTimerType(Qt::PreciseTimer);
+  FReadRest->setInterval(std::getenv("XREST") ? std::atoi(std::getenv("XREST")) : ReadRestMilliseconds);
+  QObject::connect(FReadRest, &QTimer::timeout, this, [this] {
+    if (FCompilerOutput) FCompilerOutput->setEnabled(true);
+  });
   FViewDue = new QTimer(this);
   FViewDue->setSingleShot(true);
   FViewDue->setInterval(ViewPaceMilliseconds);
@@ -508,7 +516,17 @@ bool TGuiIde::KeepWaiting(const std::string& Message, std::chrono::milliseconds 
 
 void TGuiIde::CompileStarted(const TCompileStatus& Status) {
   FCompilerOutput = new QSocketNotifier(FIde.CompileFd(), QSocketNotifier::Read, this);
-  QObject::connect(FCompilerOutput, &QSocketNotifier::activated, this, [this] { PollCompile(); });
+  QObject::connect(FCompilerOutput, &QSocketNotifier::activated, this, [this] {
+    PollCompile();
+    // Where the reads took all there was, a short rest lets the compiler's next lines gather:
+    // read as they come, they arrive a few at a time, and each read and each turn of the event
+    // loop costs. Where more is waiting, the compiler writes faster than a rest would let it.
+    if (!FCompilerOutput || FReadRest->interval() > 50) return;
+    pollfd Waiting{FIde.CompileFd(), POLLIN, 0};
+    if (poll(&Waiting, 1, 0) > 0) return;
+    FCompilerOutput->setEnabled(false);
+    FReadRest->start();
+  });
   FCompileClock->start();
   FStop->setEnabled(true);
   CompileProgress(Status);
@@ -523,6 +541,7 @@ void TGuiIde::CompileProgress(const TCompileStatus& Status) {
 void TGuiIde::CompileEnded(const TCompileStatus&) {
   delete FCompilerOutput;
   FCompilerOutput = nullptr;
+  FReadRest->stop();
   FCompileClock->stop();
   FStop->setEnabled(false);
   FDueProgress.reset();

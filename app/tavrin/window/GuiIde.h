@@ -34,6 +34,9 @@ public:
   // How often the list catches up with a compile's lines as they arrive: ten times a second
   // reads as live and costs a layout of the list each time.
   static constexpr int ViewPaceMilliseconds = 100;
+  // The rest between reads of a compile's output: at 10 MB/s the compiler fills a few pieces of
+  // 4 KB meanwhile, far below what the pseudo-terminal holds before the compiler has to wait.
+  static constexpr int ReadRestMilliseconds = 2;
 
   // Is the IDE's front end and takes over the application's error reports and the form driver
   // until it is destroyed.
@@ -118,6 +121,7 @@ private:
   QPushButton* FStop = nullptr;
   QSocketNotifier* FCompilerOutput = nullptr;
   QTimer* FCompileClock = nullptr;
+  QTimer* FReadRest = nullptr;
   QTimer* FViewDue = nullptr;             // runs while the view lags behind a compile's lines
   std::optional<std::string> FDueNotice;  // the last notice and progress not shown yet
   std::optional<std::string> FDueProgress;

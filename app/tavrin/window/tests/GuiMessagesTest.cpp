@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSocketNotifier>
 #include <QTest>
 #include <algorithm>
 #include <filesystem>
@@ -355,6 +356,42 @@ TEST_F(TGuiMessagesTest, RowsAreAddedAsTheCompilerPrintsThem) {
   EXPECT_EQ(Inserted, Rows());
   EXPECT_EQ(TextAt(Rows() - 1), "Compiled successfully");
   EXPECT_TRUE(InView(Rows() - 1));
+}
+
+// Many lines streamed in: the list catches up in batches of many rows and repaints now and then,
+// not once a line or a read of the compiler's output, and each batch holds the IDE's rows in
+// their places.
+TEST_F(TGuiMessagesTest, StreamedLinesReachTheListInBatchesOfManyRows) {
+  Main = WriteWarningProgram(Folder.Path(), 20000);
+  Window->OpenAtStart(Main);
+  int Batches = 0, Misplaced = 0, Paints = 0;
+  QObject::connect(List().model(), &QAbstractItemModel::rowsInserted, [&](const QModelIndex&, int First, int Last) {
+    ++Batches;
+    for (const int Row : {First, Last})
+      if (Ide->Compiling() &&
+          TextAt(Row).toStdString() != Ide->ShownMessageAt(static_cast<std::size_t>(Row), false).Text)
+        ++Misplaced;
+  });
+  struct TPaintCount : QObject {
+    int* Count;
+    explicit TPaintCount(int* C) : Count(C) {}
+    bool eventFilter(QObject*, QEvent* Event) override {
+      if (Event->type() == QEvent::Paint) ++*Count;
+      return false;
+    }
+  } Painted(&Paints);
+  List().viewport()->installEventFilter(&Painted);
+  QTest::keyClick(Window.get(), Qt::Key_F9, Qt::ShiftModifier);  // Build
+  ASSERT_TRUE(Ide->Compiling());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !Ide->Compiling(); }, 60000));
+  const int Lines = static_cast<int>(Ide->ShownMessageCount(false));
+  ASSERT_GE(Lines, 20000);
+  EXPECT_EQ(Rows(), Lines + 1);
+  EXPECT_EQ(TextAt(Rows() - 1), "Compiled successfully");
+  EXPECT_EQ(Misplaced, 0);
+  // Ten batches a second: a compile would have to take 20 s to come near.
+  EXPECT_LE(Batches * 100, Lines) << Batches << " batches of rows";
+  EXPECT_LE(Paints * 100, Lines) << Paints << " repaints of the list";
 }
 
 // The desktop's keys: F1 the About box with the version and the packages, Ctrl+O and Ctrl+N their
