@@ -157,7 +157,7 @@ TGuiIde::TGuiIde(TIde& Ide) : FIde(Ide), FDriver(this) {
   FReadRest = new QTimer(this);
   FReadRest->setSingleShot(true);
   FReadRest->setTimerType(Qt::PreciseTimer);
-  FReadRest->setInterval(std::getenv("XREST") ? std::atoi(std::getenv("XREST")) : ReadRestMilliseconds);
+  FReadRest->setInterval(ReadRestMilliseconds);
   QObject::connect(FReadRest, &QTimer::timeout, this, [this] {
     if (FCompilerOutput) FCompilerOutput->setEnabled(true);
   });
@@ -521,7 +521,7 @@ void TGuiIde::CompileStarted(const TCompileStatus& Status) {
     // Where the reads took all there was, a short rest lets the compiler's next lines gather:
     // read as they come, they arrive a few at a time, and each read and each turn of the event
     // loop costs. Where more is waiting, the compiler writes faster than a rest would let it.
-    if (!FCompilerOutput || FReadRest->interval() > 50) return;
+    if (!FCompilerOutput) return;
     pollfd Waiting{FIde.CompileFd(), POLLIN, 0};
     if (poll(&Waiting, 1, 0) > 0) return;
     FCompilerOutput->setEnabled(false);
