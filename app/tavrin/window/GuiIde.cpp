@@ -319,11 +319,13 @@ void TGuiIde::MessageCommands(QPoint Point, bool OneRunsAtOnce) {
     Application->ShowException(Commands.at(K).Caption, std::current_exception());
   }
   // The same messages filtered anew: the current row stays on its message where it still shows.
+  // Made current before the rest of the view, which would otherwise lay the whole list out once
+  // more to scroll to its end.
   FModel->Sync(FShowHidden->isChecked());
   FShownVersion = FIde.MessagesListVersion();
-  UpdateView();
   FCurrent = Index;
   SetCurrentMessage(Index);
+  UpdateView();
 }
 
 void TGuiIde::CurrentRowCommands(bool OneRunsAtOnce) {
