@@ -18,7 +18,8 @@ TCompileJob::TCompileJob(const TCompileRequest& Request, TCompilerMessageLog& Lo
     : FLog(Log), FNote(std::move(Note)), FOnShown(std::move(OnShown)), FStart(std::chrono::steady_clock::now()) {
   const TCompileRequest Asked = StartLoggedCompile(Request, Log, false, FOnShown);
   const std::string Folder = PrepareCompile(Asked);
-  FChild = std::make_unique<TCompilerProcess>(CompilerArguments(Asked), Folder);
+  // The log keeps the lines: the process need not keep them too.
+  FChild = std::make_unique<TCompilerProcess>(CompilerArguments(Asked), Folder, Asked.Output, false);
 }
 
 bool TCompileJob::Poll() {
@@ -31,6 +32,10 @@ bool TCompileJob::Poll() {
   });
   if (!More) Finish();
   return More;
+}
+
+void TCompileJob::Wait(int TimeoutMs) {
+  if (!FEnded) FChild->Wait(TimeoutMs);
 }
 
 void TCompileJob::Stop() {

@@ -12,8 +12,9 @@
 
 class TCompileJob {
 public:
-  // Starts the compiler for Request; Log is started with the request's switches, as
-  // RunCompilerLogged does, and OnShown gets each line as it is to be shown.
+  // Starts the compiler for Request (through its Output); Log is started with the request's
+  // switches, as RunCompilerLogged does, and OnShown gets each line as it is to be shown. The
+  // lines are kept in Log only: Result().Messages stays empty.
   TCompileJob(const TCompileRequest& Request, TCompilerMessageLog& Log, THiddenNote Note,
               std::function<void(const TShownMessage&)> OnShown);
 
@@ -22,6 +23,9 @@ public:
   pid_t Pid() const noexcept { return FChild->Pid(); }
   // Takes in what the compiler printed so far. False once it has ended: the log is finished.
   bool Poll();
+  // Waits at most TimeoutMs for Poll to have something to do, the way the transport wants
+  // (TCompilerProcess::Wait).
+  void Wait(int TimeoutMs);
   // Ends the compiler and every program it started; the log keeps the lines printed until then.
   void Stop();
   bool Running() const noexcept { return !FEnded; }

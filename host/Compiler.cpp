@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -68,18 +69,27 @@ void Pipe(TFileHandle& Read, TFileHandle& Write) {
   Write.Reset(Fds[1]);
 }
 
+// The pipe's capacity asked for: the most the system lets a program have without privileges.
+constexpr int WantedPipeBytes = 1 << 20;
+// The compiler prints up to about 10 KB a millisecond on this machine: a gathering wait lets the
+// pipe fill to about a quarter at that rate, so that the compiler never waits for room.
+constexpr std::size_t FastCompilerBytesPerMs = 16 * 1024;
+constexpr std::size_t TerminalReadBytes = 4096;
+constexpr std::size_t PipeReadBytes = 64 * 1024;
+
 // In the child between fork and exec only async-signal-safe calls are made: everything it needs
-// is prepared before the fork. The child leads a session of its own, with the pseudo-terminal as
-// its controlling terminal: the IDE's Ctrl+C never reaches it, and it gets SIGHUP if the IDE dies.
-[[noreturn]] void RunChild(const char* Program, char* const* Argv, const char* Dir, int OutFd, int NullFd,
-                           int ErrorFd) {
+// is prepared before the fork. The child leads a session of its own (the IDE's Ctrl+C never
+// reaches it); a pseudo-terminal becomes its controlling terminal, so that it gets SIGHUP if the
+// IDE dies, as a pipe's writer gets SIGPIPE.
+[[noreturn]] void RunChild(const char* Program, char* const* Argv, const char* Dir, int OutFd, bool Terminal,
+                           int NullFd, int ErrorFd) {
   // What failed (0: preparing, 1: the exec) and errno.
   int Report[2] = {0, 0};
   if (setsid() < 0 || chdir(Dir) != 0 || dup2(NullFd, STDIN_FILENO) < 0 || dup2(OutFd, STDOUT_FILENO) < 0 ||
       dup2(OutFd, STDERR_FILENO) < 0) {
     Report[1] = errno;
   } else {
-    (void)ioctl(STDOUT_FILENO, TIOCSCTTY, 0);
+    if (Terminal) (void)ioctl(STDOUT_FILENO, TIOCSCTTY, 0);
     execv(Program, Argv);
     Report[0] = 1;
     Report[1] = errno;
@@ -114,6 +124,22 @@ void OpenPseudoTerminal(TFileHandle& Master, TFileHandle& Slave) {
   if (Flags < 0 || fcntl(Master.Get(), F_SETFL, Flags | O_NONBLOCK) != 0) Fail("O_NONBLOCK");
 }
 
+// A pipe for the compiler's output, as large as the system allows, its reading end
+// non-blocking; its capacity goes to Bytes.
+void OpenOutputPipe(TFileHandle& Read, TFileHandle& Write, std::size_t& Bytes) {
+  Pipe(Read, Write);
+  // Smaller when the user's pipes already hold their share: the gathering then waits less.
+  (void)fcntl(Write.Get(), F_SETPIPE_SZ, WantedPipeBytes);
+  const int Size = fcntl(Write.Get(), F_GETPIPE_SZ);
+  Bytes = Size > 0 ? static_cast<std::size_t>(Size) : 4096;
+  const int Flags = fcntl(Read.Get(), F_GETFL);
+  if (Flags < 0 || fcntl(Read.Get(), F_SETFL, Flags | O_NONBLOCK) != 0) {
+    const int Error = errno;
+    throw ECompilerError(
+        Format("Cannot run the compiler: its output pipe cannot be read as it comes. %s", {SysErrorMessage(Error)}));
+  }
+}
+
 // The exit status, and the signal that ended the child (0 when it exited).
 void SetExitOf(int Status, TCompileResult& Result) {
   Result.Signal = WIFSIGNALED(Status) ? WTERMSIG(Status) : 0;
@@ -126,6 +152,8 @@ void SetExitOf(int Status, TCompileResult& Result) {
 }
 
 }  // namespace
+
+TCompilerOutput CompilerOutputFor(int Fd) { return isatty(Fd) ? coTerminal : coPipe; }
 
 std::string SignalDescription(int Signal) {
   const char* Abbreviation = sigabbrev_np(Signal);
@@ -205,7 +233,8 @@ TCompileResult RunCompiler(const TCompileRequest& Request, const std::function<v
   if (Program.empty())
     throw ECompilerNotFound(
         "The Free Pascal compiler \"fpc\" is not on the PATH. Install it with \"apt-get install fp-compiler\".");
-  return RunCompilerIn(CompilerArguments(Request), PrepareCompile(Request), OnMessage);
+  return RunCompilerIn(CompilerArguments(Request), PrepareCompile(Request), OnMessage, Request.Output,
+                       Request.KeepMessages);
 }
 
 std::string PrepareCompile(const TCompileRequest& Request) {
@@ -215,7 +244,9 @@ std::string PrepareCompile(const TCompileRequest& Request) {
   return Main.parent_path().string();
 }
 
-TCompilerProcess::TCompilerProcess(const std::vector<std::string>& Arguments, const std::string& Dir) {
+TCompilerProcess::TCompilerProcess(const std::vector<std::string>& Arguments, const std::string& Dir,
+                                   TCompilerOutput Output, bool KeepMessages)
+    : FTransport(Output), FKeepMessages(KeepMessages) {
   const std::string Program = FindOnPath(CompilerProgram);
   if (Program.empty())
     throw ECompilerNotFound(
@@ -227,8 +258,19 @@ TCompilerProcess::TCompilerProcess(const std::vector<std::string>& Arguments, co
   for (std::string& Arg : Args) Argv.push_back(Arg.data());
   Argv.push_back(nullptr);
 
+  // Master: the caller's end; Slave: the compiler's.
   TFileHandle Master, Slave, ErrorRead, ErrorWrite;
-  OpenPseudoTerminal(Master, Slave);
+  switch (FTransport) {
+    case coTerminal:
+      OpenPseudoTerminal(Master, Slave);
+      FBuffer.resize(TerminalReadBytes);
+      break;
+    case coPipe:
+      OpenOutputPipe(Master, Slave, FPipeBytes);
+      FBuffer.resize(PipeReadBytes);
+      FGatherMs = static_cast<int>(std::max<std::size_t>(1, FPipeBytes / 4 / FastCompilerBytesPerMs));
+      break;
+  }
   Pipe(ErrorRead, ErrorWrite);
   TFileHandle Null(open("/dev/null", O_RDONLY | O_CLOEXEC));
   if (Null.Get() < 0) {
@@ -241,9 +283,14 @@ TCompilerProcess::TCompilerProcess(const std::vector<std::string>& Arguments, co
     const int Error = errno;
     throw ECompilerError(Format("Cannot run the compiler \"%s\". %s", {Program, SysErrorMessage(Error)}));
   }
-  if (Pid == 0) RunChild(Program.c_str(), Argv.data(), Dir.c_str(), Slave.Get(), Null.Get(), ErrorWrite.Get());
+  if (Pid == 0)
+    RunChild(Program.c_str(), Argv.data(), Dir.c_str(), Slave.Get(), FTransport == coTerminal, Null.Get(),
+             ErrorWrite.Get());
 
   FPid = Pid;
+  // Only this process reaps the child, so the pid names it until then.
+  // (The system call itself: this C library's declaration of it cannot be linked from C++.)
+  if (FTransport == coPipe) FEnded.Reset(static_cast<int>(syscall(SYS_pidfd_open, Pid, 0)));
   FOutput.Reset(Master.Release());
   Slave.Close();
   ErrorWrite.Close();
@@ -280,19 +327,35 @@ void TCompilerProcess::Reap(bool Block) {
   FResult.Succeeded = FResult.ExitCode == 0;
 }
 
+void TCompilerProcess::Deliver(std::string Line) {
+  const std::string* Kept = &Line;
+  if (FKeepMessages) {
+    FResult.Messages.push_back(std::move(Line));
+    Kept = &FResult.Messages.back();
+  }
+  if (FOnMessage && *FOnMessage) (*FOnMessage)(*Kept);
+}
+
 bool TCompilerProcess::Poll(const std::function<void(const std::string&)>& OnMessage) {
   if (FOutput.Get() < 0) return false;
   FOnMessage = &OnMessage;
-  char Buffer[4096];
+  FLastRead = 0;
+  FDrained = false;
   // A bounded share per call, so that a flood of output leaves the caller time for its person.
   for (int Reads = 0; Reads < 16; ++Reads) {
-    const ssize_t Count = read(FOutput.Get(), Buffer, sizeof Buffer);
+    const ssize_t Count = read(FOutput.Get(), FBuffer.data(), FBuffer.size());
     if (Count > 0) {
-      FLines.Add(std::string_view(Buffer, static_cast<std::size_t>(Count)));
+      FLastRead += static_cast<std::size_t>(Count);
+      FLines.Add(std::string_view(FBuffer.data(), static_cast<std::size_t>(Count)));
       continue;
     }
     if (Count < 0 && errno == EINTR) continue;
-    if (Count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+    if (Count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      FDrained = true;
+      // The pipe was half full: gather for a shorter while, so that the compiler never waits.
+      if (FTransport == coPipe && FLastRead >= FPipeBytes / 2) FGatherMs = std::max(1, FGatherMs / 2);
+      return true;
+    }
     // End of output: 0, or EIO once every writer of the pseudo-terminal has closed it.
     if (Count < 0 && errno != EIO) {
       const int Error = errno;
@@ -304,6 +367,24 @@ bool TCompilerProcess::Poll(const std::function<void(const std::string&)>& OnMes
     return false;
   }
   return true;
+}
+
+void TCompilerProcess::Wait(int TimeoutMs) {
+  if (FOutput.Get() < 0 || !FDrained) return;  // ended, or Poll left bytes to read
+  if (FTransport == coPipe && FLastRead > 0 && !FChildEnded) {
+    // The compiler is printing: each of its writes would wake a reader that waits on the pipe.
+    const int Gather = TimeoutMs < 0 ? FGatherMs : std::min(TimeoutMs, FGatherMs);
+    if (FEnded.Get() < 0) {
+      usleep(static_cast<useconds_t>(Gather) * 1000);
+      return;
+    }
+    pollfd End{FEnded.Get(), POLLIN, 0};
+    if (poll(&End, 1, Gather) > 0) FChildEnded = true;
+    return;
+  }
+  pollfd Ready{FOutput.Get(), POLLIN, 0};
+  while (poll(&Ready, 1, TimeoutMs) < 0 && errno == EINTR) {
+  }
 }
 
 void TCompilerProcess::Stop() {
@@ -322,13 +403,10 @@ void TCompilerProcess::Stop() {
 }
 
 TCompileResult RunCompilerIn(const std::vector<std::string>& Arguments, const std::string& Dir,
-                             const std::function<void(const std::string&)>& OnMessage) {
-  TCompilerProcess Child(Arguments, Dir);
-  while (Child.Poll(OnMessage)) {
-    pollfd Wait{Child.Fd(), POLLIN, 0};
-    while (poll(&Wait, 1, -1) < 0 && errno == EINTR) {
-    }
-  }
+                             const std::function<void(const std::string&)>& OnMessage, TCompilerOutput Output,
+                             bool KeepMessages) {
+  TCompilerProcess Child(Arguments, Dir, Output, KeepMessages);
+  while (Child.Poll(OnMessage)) Child.Wait(-1);
   return Child.Result();
 }
 
@@ -337,9 +415,12 @@ std::string CompilerVersionLine() {
   if (Program.empty()) return "Free Pascal (\"fpc\") is not on the PATH";
   std::string Version;
   try {
-    const TCompileResult Result = RunCompilerIn({"-iV"}, "/", [&](const std::string& Line) {
-      if (Version.empty()) Version = Line;
-    });
+    const TCompileResult Result = RunCompilerIn(
+        {"-iV"}, "/",
+        [&](const std::string& Line) {
+          if (Version.empty()) Version = Line;
+        },
+        coPipe);
     if (!Result.Succeeded || Version.empty()) return Program + " (its version cannot be told)";
   } catch (const Exception& E) {
     return Program + " (" + E.Message() + ")";

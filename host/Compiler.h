@@ -29,6 +29,19 @@ class ECompilerNotFound : public ECompilerError {
 // The name the compiler is looked up by on the PATH.
 constexpr char CompilerProgram[] = "fpc";
 
+// How the compiler's output reaches the caller: what the compiler itself would have had.
+enum TCompilerOutput {
+  // A pseudo-terminal, on which the compiler writes each line as it prints it: for a person who
+  // watches the lines arrive (and the step the compiler is at).
+  coTerminal,
+  // A pipe, read in gathered pieces: the compiler buffers its output as it does into a file, and
+  // nothing is woken for each of its writes. For output that goes to a file or another program.
+  coPipe
+};
+
+// The transport for output that ends up on Fd: a terminal for a terminal, a pipe otherwise.
+TCompilerOutput CompilerOutputFor(int Fd);
+
 // The most a project's .cfg is read to: its switches become the compiler's arguments, and the
 // system passes no more than a few hundred KB of those to a program in all.
 constexpr std::size_t MaxConfigFileSize = 1024 * 1024;
@@ -58,6 +71,9 @@ struct TCompileRequest {
   std::string SwitchesOrigin;
   // Executable and units go here; empty means "out" in the main file's folder. Created if missing.
   std::string OutputDir;
+  TCompilerOutput Output = coTerminal;
+  // False: the result's Messages stay empty, for a caller that keeps the lines it needs itself.
+  bool KeepMessages = true;
 };
 
 struct TCompileResult {
@@ -83,16 +99,17 @@ bool WarningsAreErrors(const std::vector<std::string>& Switches);
 // The arguments the bridge passes to the compiler for Request, main file last.
 std::vector<std::string> CompilerArguments(const TCompileRequest& Request);
 
-// The compiler running as a child, beside the caller: its standard output and error are a
-// pseudo-terminal, on which it prints each line as it goes (on a pipe it would hold them back
-// until a unit is done), and it leads a process group of its own, so that Stop ends it and
-// every program it started. The caller waits on Fd() and calls Poll; nothing here blocks.
+// The compiler running as a child, beside the caller: its standard output and error are one
+// stream, a pseudo-terminal or a pipe (TCompilerOutput), and it leads a process group of its
+// own, so that Stop ends it and every program it started. The caller waits on Fd() (or calls
+// Wait) and calls Poll; nothing but Wait blocks.
 class TCompilerProcess {
 public:
   // Starts the compiler with Args (its own name not among them) in Dir. Raises
   // ECompilerNotFound without `fpc` or when it cannot be started, ECompilerError when Dir or the
-  // pseudo-terminal cannot be had.
-  TCompilerProcess(const std::vector<std::string>& Args, const std::string& Dir);
+  // pseudo-terminal or pipe cannot be had. KeepMessages false leaves Result().Messages empty.
+  TCompilerProcess(const std::vector<std::string>& Args, const std::string& Dir, TCompilerOutput Output = coTerminal,
+                   bool KeepMessages = true);
   // Stops it, if it still runs, and reaps it.
   ~TCompilerProcess();
   TCompilerProcess(const TCompilerProcess&) = delete;
@@ -104,24 +121,39 @@ public:
   // Hands OnMessage each complete line printed so far. False once the output has ended and the
   // child is reaped: Result() holds its exit status then. An exception from OnMessage passes on.
   bool Poll(const std::function<void(const std::string&)>& OnMessage);
+  // Waits at most TimeoutMs (-1: as long as it takes) for Poll to have something to do. On a
+  // pipe, while the compiler is printing, it lets the pipe fill for a few milliseconds instead of
+  // waking at its first byte, and returns at once when the compiler ends.
+  void Wait(int TimeoutMs);
   // Ends the compiler's whole process group (SIGTERM, SIGKILL after a moment) and reaps it; the
   // lines printed until then stay in Result(), whose ExitCode says how it ended.
   void Stop();
   bool Running() const noexcept { return FPid > 0; }
+  TCompilerOutput Output() const noexcept { return FTransport; }
   const TCompileResult& Result() const noexcept { return FResult; }
 
 private:
   void Reap(bool Block);
+  void Deliver(std::string Line);
 
   pid_t FPid = -1;
+  const TCompilerOutput FTransport;
+  const bool FKeepMessages;
   TFileHandle FOutput;
+  // Readable once the compiler has ended (a pipe's gathering waits on it); -1 where the system
+  // has none, and gathering then waits out its time.
+  TFileHandle FEnded;
+  std::string FBuffer;
+  // What the last Poll saw: bytes read, and whether it read the pipe empty.
+  std::size_t FLastRead = 0;
+  bool FDrained = true;
+  bool FChildEnded = false;
+  std::size_t FPipeBytes = 0;  // the pipe's capacity
+  int FGatherMs = 0;           // how long Wait lets the pipe fill
   TCompileResult FResult;
   // The handler of the Poll under way, which the splitter's lines go to.
   const std::function<void(const std::string&)>* FOnMessage = nullptr;
-  TLineSplitter FLines{[this](std::string Line) {
-    FResult.Messages.push_back(std::move(Line));
-    if (FOnMessage && *FOnMessage) (*FOnMessage)(FResult.Messages.back());
-  }};
+  TLineSplitter FLines{[this](std::string Line) { Deliver(std::move(Line)); }};
 };
 
 // What RunCompiler checks and makes before it runs the compiler: the main file, the output
@@ -131,7 +163,8 @@ std::string PrepareCompile(const TCompileRequest& Request);
 // Runs the compiler with Args (its own name not among them) in Dir, as RunCompiler does, without
 // checking a main file or making an output folder.
 TCompileResult RunCompilerIn(const std::vector<std::string>& Args, const std::string& Dir,
-                             const std::function<void(const std::string&)>& OnMessage);
+                             const std::function<void(const std::string&)>& OnMessage,
+                             TCompilerOutput Output = coTerminal, bool KeepMessages = true);
 
 // Compiles in the main file's folder, so relative switches mean the project's folder. Standard
 // output and standard error come as one stream; OnMessage (may be empty) gets each line as the

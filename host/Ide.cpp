@@ -1,6 +1,5 @@
 #include "host/Ide.h"
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -402,6 +401,7 @@ bool TIde::StartCompile(TCompileType Kind) {
   }
   TCompileRequest Request = CompileRequest(*Project.Get());
   Request.Build = Kind == ctBuild;
+  Request.Output = FCompilerOutput;
   // The IDE reads the project's baseline of accepted warnings but never writes it.
   FMessageLog.SetAcceptor(BaselineFilterFor(Request.MainFile, Request.ExtraSwitches));
   Message(std::string(Kind == ctBuild ? "Building " : "Compiling ") + Project->DisplayName());
@@ -515,9 +515,7 @@ bool TIde::WaitForCompile() {
       }
       Wait = std::min(Wait, static_cast<int>(Left * 1000) + 1);
     }
-    pollfd Readable{FJob->Fd(), POLLIN, 0};
-    if (poll(&Readable, 1, Wait) < 0 && errno != EINTR)
-      throw ECompilerError("Cannot wait for the compiler. " + SysErrorMessage(errno));
+    FJob->Wait(Wait);
     PollCompile();
   }
   return FLastStatus.State == csSucceeded;

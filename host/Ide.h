@@ -97,6 +97,10 @@ public:
   const std::string& CompileOutcome() const noexcept { return FLastOutcome; }
   // Seconds a waiting compile (Compile) may take; 0 for no limit.
   void SetCompileTimeout(double Seconds) noexcept { FCompileTimeout = Seconds; }
+  // How the compiler's output reaches the IDE: a terminal (the default) for a front end whose
+  // person watches the lines arrive, a pipe for one whose output is a log.
+  void SetCompilerOutput(TCompilerOutput Output) noexcept { FCompilerOutput = Output; }
+  TCompilerOutput CompilerOutput() const noexcept { return FCompilerOutput; }
   // Runs the actions' updates, then greys what may not run while a compile does: what would
   // change the project or start another compile. Front ends call it before showing the menus.
   void UpdateCommands();
@@ -186,6 +190,7 @@ private:
   TInterfacePtr<TProject> FCompiled;  // the project FJob compiles
   bool FJobBuild = false;
   double FCompileTimeout = 0;
+  TCompilerOutput FCompilerOutput = coTerminal;
   // What UpdateCommands greyed for the running compile, enabled again once it ends.
   std::vector<TAction*> FGreyedActions;
   std::vector<TMenuItem*> FGreyedItems;

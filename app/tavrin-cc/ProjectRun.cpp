@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <exception>
 #include <regex>
+#include <string_view>
 
 #include "app/tavrin-cc/ConfigFile.h"
 #include "host/HostErrors.h"
@@ -27,12 +28,6 @@ const std::regex& PlaceRegex() {
   // As the messages pane reads a place: the last "(line[,col])" before the kind.
   static const std::regex Place(R"(^(.+)\((\d+)(?:,(\d+))?\) (Warning|Error|Fatal|Note|Hint):)");
   return Place;
-}
-
-void CountErrors(TProjectRun& Run) {
-  Run.Errors = 0;
-  for (const TCompilerMessage& M : Run.Log.Messages())
-    if (!M.Hidden && !M.Accepted && (LineKind(M.Text) == "error")) ++Run.Errors;
 }
 
 void Compile(const TOptions& Options, TProjectRun& Run) {
@@ -79,6 +74,8 @@ void Compile(const TOptions& Options, TProjectRun& Run) {
   Request.WarningSwitches = Config.WarningSwitches;
   Request.ExtraSwitches = Config.Switches;
   Request.SwitchesOrigin = ConfigFile;
+  Request.Output = Run.Output;
+  Request.KeepMessages = false;  // Run.Log keeps them
   Request.HiddenNumbers = KnownNumbers(Config.HiddenNumbers);
   if (Messages.OwnMessageFile) {
     // The .cfg names the project's message file; it is made current from the .tof's Errors=.
@@ -96,9 +93,12 @@ void Compile(const TOptions& Options, TProjectRun& Run) {
     Request.SwitchesOrigin += " and --werror";
   }
   const bool Text = Options.Format == ofText;
+  Run.Errors = 0;
   const TCompileResult Result =
       RunCompilerLogged(Request, Run.Log, Options.ShowHidden, ConfigFileNote(ExtractFileName(ConfigFile)),
                         [&](const TShownMessage& Line) {
+                          // Counted as the lines come, beside the compiler, not after it.
+                          if (Line.Index >= 0 && !Line.Hidden && LineKind(Line.Text) == "error") ++Run.Errors;
                           // Compared and counted as the compiler printed it; only the terminal sees it escaped.
                           if (Text) Run.Out(PrintableText(Line.Text) + "\n");
                         });
@@ -110,7 +110,6 @@ void Compile(const TOptions& Options, TProjectRun& Run) {
                    {CompilerProgram, SignalDescription(Result.Signal)}));
     Run.ExitCode = ExitFailure;
   }
-  CountErrors(Run);
   Run.Status = Result.Succeeded ? "ok" : "failed";
   auto Note = [&](const std::string& Line) {
     if (!Line.empty()) Run.Err("tavrin-cc: " + PrintableLines(Line) + "\n");
@@ -163,13 +162,18 @@ bool LinePlace(const std::string& Line, std::string& File, int& LineNo, int& Col
 }
 
 std::string LineKind(const std::string& Line) {
-  for (const auto& [Lead, Kind] : {std::pair<const char*, const char*>{"Warning: ", "warning"},
-                                   {"Error: ", "error"},
-                                   {"Fatal: ", "error"},
-                                   {"Note: ", "note"},
-                                   {"Hint: ", "hint"}}) {
-    if (Line.rfind(Lead, 0) == 0 || Line.find(") " + std::string(Lead)) != std::string::npos) return Kind;
-  }
+  // Asked of every line a compile prints: nothing is built to compare with.
+  static constexpr struct {
+    std::string_view Lead, Placed;
+    const char* Kind;
+  } Kinds[] = {{"Warning: ", ") Warning: ", "warning"},
+               {"Error: ", ") Error: ", "error"},
+               {"Fatal: ", ") Fatal: ", "error"},
+               {"Note: ", ") Note: ", "note"},
+               {"Hint: ", ") Hint: ", "hint"}};
+  const std::string_view Text(Line);
+  for (const auto& K : Kinds)
+    if (Text.starts_with(K.Lead) || Text.find(K.Placed) != std::string_view::npos) return K.Kind;
   return {};
 }
 

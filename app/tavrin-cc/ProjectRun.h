@@ -26,6 +26,8 @@ struct TProjectRun {
 
   // Where the run's lines go: standard output, standard error.
   std::function<void(std::string_view)> Out, Err;
+  // A terminal only where Out is one and prints each line as it comes.
+  TCompilerOutput Output = coPipe;
   // What the sinks kept, for a run whose output waits its turn.
   std::string Kept;
 };

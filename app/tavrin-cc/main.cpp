@@ -37,9 +37,12 @@ void WriteSarif(const TOptions& Options, const std::vector<const TProjectRun*>& 
   TSarifTool Tool;
   Tool.Version = TAVRIN_VERSION;
   try {
-    RunCompilerIn({"-iV"}, "/", [&](const std::string& Line) {
-      if (Tool.CompilerVersion.empty()) Tool.CompilerVersion = Line;
-    });
+    RunCompilerIn(
+        {"-iV"}, "/",
+        [&](const std::string& Line) {
+          if (Tool.CompilerVersion.empty()) Tool.CompilerVersion = Line;
+        },
+        coPipe);
   } catch (const Exception&) {
     // Without a compiler every run has said so; the log names no version.
   }
@@ -61,6 +64,7 @@ int RunOne(const TOptions& Options) {
     std::fwrite(S.data(), 1, S.size(), stderr);
     std::fflush(stderr);
   };
+  if (Options.Format == ofText) Run.Output = CompilerOutputFor(STDOUT_FILENO);
   RunProject(Options, Run);
   if (Options.Format == ofJson) Out.Write(ProjectJson(Run) + "\n");
   Out.Flush();

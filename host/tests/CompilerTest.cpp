@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
@@ -284,16 +286,97 @@ TEST_F(FakeCompilerTest, StandardOutputAndErrorComeAsLinesInOrder) {
 
 TEST_F(FakeCompilerTest, LinesArriveWhileTheCompilerStillRuns) {
   // The stand-in waits (up to 20 s) for the handler to answer its first line before it prints
-  // the second; a bridge that collected the output first would see "no answer".
+  // the second; a bridge that collected the output first would see "no answer". On a pipe too:
+  // what the compiler wrote is read while it runs, however the reading gathers.
   const fs::path Answer = Temp.Path() / "answer";
   UseCompiler("echo first\ni=0\nwhile [ ! -e '" + Answer.string() +
               "' ] && [ $i -lt 200 ]; do sleep 0.1; i=$((i+1)); done\n"
               "if [ -e '" +
               Answer.string() + "' ]; then echo answered; else echo 'no answer'; fi\n");
-  const TCompileResult Result = Run({}, [&](const std::string& Line) {
-    if (Line == "first") WriteFile(Answer, "");
-  });
-  EXPECT_EQ(Result.Messages, (std::vector<std::string>{"first", "answered"}));
+  for (const TCompilerOutput Output : {coTerminal, coPipe}) {
+    SCOPED_TRACE(Output);
+    fs::remove(Answer);
+    TCompileRequest Request;
+    Request.Output = Output;
+    const TCompileResult Result = Run(Request, [&](const std::string& Line) {
+      if (Line == "first") WriteFile(Answer, "");
+    });
+    EXPECT_EQ(Result.Messages, (std::vector<std::string>{"first", "answered"}));
+  }
+}
+
+TEST_F(FakeCompilerTest, TheCompilerPrintsIntoTheTransportAskedForOnBothStreams) {
+  UseCompiler(
+      "if [ -t 1 ]; then echo 'out: terminal'; else echo 'out: pipe'; fi\n"
+      "if [ -t 2 ]; then echo 'err: terminal' >&2; else echo 'err: pipe' >&2; fi\n");
+  const struct {
+    TCompilerOutput Output;
+    const char* Out;
+    const char* Err;
+  } Cases[] = {{coTerminal, "out: terminal", "err: terminal"}, {coPipe, "out: pipe", "err: pipe"}};
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Out);
+    TCompileRequest Request;
+    Request.Output = Case.Output;
+    EXPECT_EQ(Run(Request).Messages, (std::vector<std::string>{Case.Out, Case.Err}));
+  }
+}
+
+TEST_F(FakeCompilerTest, OutputLargerThanThePipeHoldsArrivesWholeAndInOrder) {
+  // About 3 MB, three times what the pipe holds: the reader must keep up without losing a line.
+  UseCompiler("seq -f 'line %g, long enough that the lines fill the pipe several times over' 1 40000\n");
+  const struct {
+    TCompilerOutput Output;
+    bool Keep;
+  } Cases[] = {{coTerminal, true}, {coPipe, true}, {coPipe, false}};
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(std::to_string(Case.Output) + (Case.Keep ? " kept" : " not kept"));
+    TCompileRequest Request;
+    Request.Output = Case.Output;
+    Request.KeepMessages = Case.Keep;
+    std::size_t Seen = 0;
+    bool InOrder = true;
+    const TCompileResult Result = Run(Request, [&](const std::string& Line) {
+      ++Seen;
+      InOrder = InOrder && Line.rfind("line " + std::to_string(Seen) + ",", 0) == 0;
+    });
+    EXPECT_TRUE(Result.Succeeded);
+    EXPECT_EQ(Seen, 40000u);
+    EXPECT_TRUE(InOrder);
+    EXPECT_EQ(Result.Messages.size(), Case.Keep ? 40000u : 0u);
+  }
+}
+
+TEST_F(FakeCompilerTest, StopEndsTheCompilerAndWhatItStartedOnEitherTransport) {
+  // The stand-in starts a program of its own that would outlive it, then waits.
+  const fs::path Pids = Temp.Path() / "pids";
+  UseCompiler("sleep 30 &\necho $$ $! > '" + Pids.string() + "'\necho started\nwait\n");
+  for (const TCompilerOutput Output : {coTerminal, coPipe}) {
+    SCOPED_TRACE(Output);
+    fs::remove(Pids);
+    TCompilerProcess Child({}, Project.string(), Output);
+    std::vector<std::string> Lines;
+    while (Lines.empty() && Child.Poll([&](const std::string& Line) { Lines.push_back(Line); })) Child.Wait(1000);
+    ASSERT_EQ(Lines, (std::vector<std::string>{"started"}));
+    std::istringstream Started(ReadFile(Pids));
+    pid_t Compiler = 0, Helper = 0;
+    Started >> Compiler >> Helper;
+    ASSERT_GT(Helper, 0);
+    Child.Stop();
+    EXPECT_FALSE(Child.Running());
+    EXPECT_EQ(Child.Result().Signal, SIGTERM);
+    EXPECT_NE(kill(Compiler, 0), 0);
+    // The helper was the compiler's child, reaped by init once killed: gone, or a zombie for a moment.
+    bool Gone = false;
+    for (int Tries = 0; Tries < 100 && !Gone; ++Tries) {
+      const std::string Stat = fs::exists("/proc/" + std::to_string(Helper) + "/stat")
+                                   ? ReadFile("/proc/" + std::to_string(Helper) + "/stat")
+                                   : std::string();
+      Gone = Stat.empty() || Stat.find(") Z") != std::string::npos;
+      if (!Gone) usleep(10000);
+    }
+    EXPECT_TRUE(Gone) << "pid " << Helper << " still runs";
+  }
 }
 
 TEST_F(FakeCompilerTest, ExitStatusAndSignalAreReported) {
@@ -308,12 +391,16 @@ TEST_F(FakeCompilerTest, ExitStatusAndSignalAreReported) {
                {"kill -9 $$\n", 128 + SIGKILL, SIGKILL},
                {"kill -SEGV $$\n", 128 + SIGSEGV, SIGSEGV}};
   for (const auto& Case : Cases) {
-    SCOPED_TRACE(Case.Script);
-    UseCompiler(Case.Script);
-    const TCompileResult Result = Run({});
-    EXPECT_EQ(Result.ExitCode, Case.ExitCode);
-    EXPECT_EQ(Result.Signal, Case.Signal);
-    EXPECT_EQ(Result.Succeeded, Case.ExitCode == 0);
+    for (const TCompilerOutput Output : {coTerminal, coPipe}) {
+      SCOPED_TRACE(Case.Script + std::string(Output == coPipe ? " on a pipe" : " on a terminal"));
+      UseCompiler(Case.Script);
+      TCompileRequest Request;
+      Request.Output = Output;
+      const TCompileResult Result = Run(Request);
+      EXPECT_EQ(Result.ExitCode, Case.ExitCode);
+      EXPECT_EQ(Result.Signal, Case.Signal);
+      EXPECT_EQ(Result.Succeeded, Case.ExitCode == 0);
+    }
   }
 }
 

@@ -614,6 +614,23 @@ TEST_F(TSaveTest, UnsavedChangesKeptForRecoveryAreOfferedBackOnTheNextOpen) {
   }
 }
 
+// The interactive front ends watch the lines arrive: a terminal unless told otherwise.
+TEST_F(TSaveTest, TheIdeCompilesThroughTheOutputItIsGiven) {
+  WriteFile(Folder / "bin/fpc", "#!/bin/sh\nif [ -t 1 ]; then echo 'on a terminal'; else echo 'on a pipe'; fi\n", true);
+  const std::string OldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", (Folder / "bin" + ":/usr/bin:/bin").c_str(), 1);
+  Ide.OpenProject(Main);
+  EXPECT_EQ(Ide.CompilerOutput(), coTerminal);
+  std::vector<std::string> Seen;
+  for (const TCompilerOutput Output : {coTerminal, coPipe}) {
+    Ide.SetCompilerOutput(Output);
+    Ide.Compile(ctMake);
+    Seen.push_back(Ide.MessageLog().Messages().at(0).Text);
+  }
+  setenv("PATH", OldPath.c_str(), 1);
+  EXPECT_EQ(Seen, (std::vector<std::string>{"on a terminal", "on a pipe"}));
+}
+
 // The compiler on the PATH here is a stand-in that ends itself with SIGSEGV; that the real fpc
 // ended by a signal is seen as such is shown in CompilerTest.
 TEST_F(TSaveTest, ACompilerEndedByASignalIsNamedInTheIde) {
@@ -621,11 +638,15 @@ TEST_F(TSaveTest, ACompilerEndedByASignalIsNamedInTheIde) {
   const std::string OldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
   setenv("PATH", (Folder / "bin" + ":/usr/bin:/bin").c_str(), 1);
   Ide.OpenProject(Main);
-  const bool Succeeded = Ide.Compile(ctMake);
+  for (const TCompilerOutput Output : {coTerminal, coPipe}) {
+    SCOPED_TRACE(Output);
+    Ide.SetCompilerOutput(Output);
+    const bool Succeeded = Ide.Compile(ctMake);
+    EXPECT_FALSE(Succeeded);
+    EXPECT_EQ(Messages.back(), "Compile failed: the compiler was ended by the signal SIGSEGV (Segmentation fault)");
+    EXPECT_EQ(Ide.CompileOutcome(), Messages.back());
+  }
   setenv("PATH", OldPath.c_str(), 1);
-  EXPECT_FALSE(Succeeded);
-  EXPECT_EQ(Messages.back(), "Compile failed: the compiler was ended by the signal SIGSEGV (Segmentation fault)");
-  EXPECT_EQ(Ide.CompileOutcome(), Messages.back());
 }
 
 // The IDE's own stop ends the compiler with a signal too: that is a stop, not a compiler's fault.
@@ -635,12 +656,15 @@ TEST_F(TSaveTest, ACompileStoppedByTheIdeIsNotReportedAsASignal) {
   const std::string OldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
   setenv("PATH", (Folder / "bin" + ":/usr/bin:/bin").c_str(), 1);
   Ide.OpenProject(Main);
-  const bool Started = Ide.StartCompile(ctMake);
+  for (const TCompilerOutput Output : {coTerminal, coPipe}) {
+    SCOPED_TRACE(Output);
+    Ide.SetCompilerOutput(Output);
+    ASSERT_TRUE(Ide.StartCompile(ctMake));
+    Ide.StopCompile();
+    EXPECT_EQ(Ide.CompileOutcome().rfind("Compile stopped after ", 0), 0u) << Ide.CompileOutcome();
+    EXPECT_EQ(Ide.CompileOutcome().find("signal"), std::string::npos) << Ide.CompileOutcome();
+  }
   setenv("PATH", OldPath.c_str(), 1);
-  ASSERT_TRUE(Started);
-  Ide.StopCompile();
-  EXPECT_EQ(Ide.CompileOutcome().rfind("Compile stopped after ", 0), 0u) << Ide.CompileOutcome();
-  EXPECT_EQ(Ide.CompileOutcome().find("signal"), std::string::npos) << Ide.CompileOutcome();
 }
 
 }  // namespace

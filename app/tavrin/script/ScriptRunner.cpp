@@ -1,5 +1,7 @@
 #include "app/tavrin/script/ScriptRunner.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -148,11 +150,15 @@ bool ReadScriptLine(std::istream& In, std::string& Line) {
 }
 
 TScriptRunner::TScriptRunner(TIde& Ide, TScriptedDriver& Driver, std::ostream& Out, std::ostream& Err)
-    : FIde(Ide), FDriver(Driver), FOut(Out), FErr(Err) {
+    : FIde(Ide), FDriver(Driver), FOut(Out), FErr(Err), FCompilerOutput(Ide.CompilerOutput()) {
   FIde.SetUi(this);
+  // The compiler gets what it would have had printing where the script's output goes (the
+  // program's standard output): a terminal only for a terminal.
+  FIde.SetCompilerOutput(CompilerOutputFor(STDOUT_FILENO));
 }
 
 TScriptRunner::~TScriptRunner() {
+  FIde.SetCompilerOutput(FCompilerOutput);
   if (FIde.Ui() == this) FIde.SetUi(nullptr);
 }
 

@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 
+#include "host/Compiler.h"
 #include "host/IdeUi.h"
 
 class TIde;
@@ -64,6 +65,7 @@ private:
   int FLine = 0;
   int FFailures = 0;
   bool FQuit = false;
+  TCompilerOutput FCompilerOutput;  // the IDE's, put back at the end
 };
 
 // Splits a script line into its command and the rest, without the comment; empty command for
