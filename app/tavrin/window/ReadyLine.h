@@ -2,7 +2,7 @@
 // set, the first idle of the event loop after show() writes "ready <ns>" on standard output, the
 // wall clock in nanoseconds since the epoch, so that a timer outside can subtract its own start.
 // "quit" then ends the program; "say" goes on and also writes "built <rows> <ns>" at the first
-// idle after each compile has ended. Header-only: bench/'s plain Qt program says it the same way.
+// idle after each compile has ended. bench/PlainWindow.cpp says it the same way.
 #pragma once
 
 #include <unistd.h>
