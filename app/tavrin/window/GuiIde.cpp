@@ -23,7 +23,6 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSocketNotifier>
-#include <QSortFilterProxyModel>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
@@ -85,15 +84,11 @@ TGuiIde::TGuiIde(TIde& Ide) : FIde(Ide), FDriver(this) {
   QObject::connect(FShowHidden, &QCheckBox::toggled, this, [this] { UpdateView(); });
   FModel = new TMessagesModel(FIde, this);
   FModel->SetFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-  FFiltered = new QSortFilterProxyModel(this);
-  FFiltered->setSourceModel(FModel);
-  FFiltered->setFilterRole(TMessagesModel::TextRole);
-  FFiltered->setFilterCaseSensitivity(Qt::CaseInsensitive);
   FMessages = new QListView(Central);
   FMessages->setObjectName("Messages");
   // Rows of one height: the view then asks only for the rows in sight, whatever the count.
   FMessages->setUniformItemSizes(true);
-  FMessages->setModel(FFiltered);
+  FMessages->setModel(FModel);
   FMessages->setSelectionMode(QAbstractItemView::SingleSelection);
   FMessages->setEditTriggers(QAbstractItemView::NoEditTriggers);
   FMessages->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -113,7 +108,7 @@ TGuiIde::TGuiIde(TIde& Ide) : FIde(Ide), FDriver(this) {
   FFilter->setClearButtonEnabled(true);
   FFilter->installEventFilter(this);
   QObject::connect(FFilter, &QLineEdit::textChanged, this, [this](const QString& Text) {
-    FFiltered->setFilterFixedString(Text);
+    FModel->SetFilter(Text);
     if (FCurrent) SetCurrentMessage(*FCurrent);
   });
   FSource = new TSourceView(Central);
@@ -202,8 +197,8 @@ QString TGuiIde::ProjectText() const { return FProject->text() + "\n" + FState->
 
 QString TGuiIde::MessagesText() const {
   QString Text = FMessagesTitle->text();
-  for (int Row = 0; Row < FFiltered->rowCount(); ++Row)
-    Text += "\n" + FFiltered->index(Row, 0).data(TMessagesModel::TextRole).toString();
+  for (int Row = 0; Row < FModel->rowCount(); ++Row)
+    Text += "\n" + FModel->index(Row).data(TMessagesModel::TextRole).toString();
   return Text;
 }
 
@@ -219,8 +214,9 @@ void TGuiIde::SetCurrentMessage(int Index) {
   int Row = FModel->RowOfMessage(Index);
   const int Kept = static_cast<int>(FIde.MessageLog().Messages().size());
   for (int Next = Index + 1; Row < 0 && Index >= 0 && Next < Kept; ++Next) Row = FModel->RowOfMessage(Next);
-  if (Row < 0) Row = FModel->rowCount() - 1;
-  const QModelIndex At = Row >= 0 ? FFiltered->mapFromSource(FModel->index(Row)) : QModelIndex();
+  if (Row < 0) Row = FModel->AllRows() - 1;
+  const int Shown = FModel->FilteredRow(Row);
+  const QModelIndex At = Shown >= 0 ? FModel->index(Shown) : QModelIndex();
   if (!At.isValid()) {
     FMessages->scrollToBottom();  // the newest lines and the summary in view
     return;
@@ -381,8 +377,7 @@ bool TGuiIde::eventFilter(QObject* Watched, QEvent* Event) {
     // Enter and Down go on to the rows found; Esc empties the box first, then leaves it.
     if (Key.key() == Qt::Key_Return || Key.key() == Qt::Key_Enter || Key.key() == Qt::Key_Down) {
       FMessages->setFocus();
-      if (!FMessages->currentIndex().isValid() && FFiltered->rowCount() > 0)
-        FMessages->setCurrentIndex(FFiltered->index(0, 0));
+      if (!FMessages->currentIndex().isValid() && FModel->rowCount() > 0) FMessages->setCurrentIndex(FModel->index(0));
       return true;
     }
     if (Key.key() == Qt::Key_Escape) {
@@ -408,8 +403,8 @@ void TGuiIde::OpenSource() {
 }
 
 bool TGuiIde::ShowSourceOf(const QString& Part) {
-  for (int Row = 0; Row < FFiltered->rowCount(); ++Row) {
-    const QModelIndex At = FFiltered->index(Row, 0);
+  for (int Row = 0; Row < FModel->rowCount(); ++Row) {
+    const QModelIndex At = FModel->index(Row);
     if (!At.data(TMessagesModel::TextRole).toString().contains(Part)) continue;
     FMessages->setCurrentIndex(At);
     OpenSource();

@@ -19,7 +19,6 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QListView;
-class QSortFilterProxyModel;
 class QProgressDialog;
 class QPushButton;
 class QSocketNotifier;
@@ -112,7 +111,6 @@ private:
   QLabel* FMessagesTitle = nullptr;
   QCheckBox* FShowHidden = nullptr;
   TMessagesModel* FModel = nullptr;
-  QSortFilterProxyModel* FFiltered = nullptr;
   QListView* FMessages = nullptr;
   QLineEdit* FFilter = nullptr;
   TSourceView* FSource = nullptr;
