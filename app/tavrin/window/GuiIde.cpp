@@ -105,9 +105,11 @@ TGuiIde::TGuiIde(TIde& Ide) : FIde(Ide), FDriver(this) {
   FFilter->setObjectName("MessagesFilter");
   FFilter->setPlaceholderText("Find (/)");
   FFilter->setToolTip("Show only the messages that hold this text (/ in the list)");
-  FFilter->setClearButtonEnabled(true);
   FFilter->installEventFilter(this);
   QObject::connect(FFilter, &QLineEdit::textChanged, this, [this](const QString& Text) {
+    // The clear button shows only over a text; made when the first one is typed, since its icon
+    // alone took a quarter of the window's start-up.
+    if (!Text.isEmpty() && !FFilter->isClearButtonEnabled()) FFilter->setClearButtonEnabled(true);
     FModel->SetFilter(Text);
     if (FCurrent) SetCurrentMessage(*FCurrent);
   });
