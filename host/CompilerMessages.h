@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -12,7 +13,9 @@
 #include <string_view>
 #include <vector>
 
+#include "host/BlockList.h"
 #include "host/Compiler.h"
+#include "host/MessageStore.h"
 #include "host/host.h"
 
 // Marks a hidden message where it is shown all the same; plain text, so it survives NO_COLOR.
@@ -53,7 +56,7 @@ class IMessageAcceptor {
 public:
   virtual ~IMessageAcceptor() = default;
   virtual void Restart() = 0;
-  virtual bool Accept(const TCompilerMessage& Message) = 0;
+  virtual bool Accept(const TMessageView& Message) = 0;
   // Who accepts, for the count line: "hello.wbl".
   virtual std::string Name() const = 0;
 };
@@ -69,7 +72,8 @@ constexpr std::string_view NotCountedLead = "hidden warnings not counted: ";
 // for its row count and for the rows in sight without the log visiting every message:
 // ShownCount and ShownAt cost O(1), RowOf O(log n); only SetSwitches goes over all of them.
 // Between a Start and the next Start or SetSwitches rows are only ever added at the end; the
-// text of a count line can change until Finish.
+// text of a count line can change until Finish. The lines are kept once, compactly
+// (TMessageStore); what a view is handed is made from them as it asks.
 class TCompilerMessageLog {
 public:
   // Forgets the last compile's messages; Switches false hide their warnings from now on. A
@@ -77,7 +81,7 @@ public:
   // what it printed all the same (a source switched one back on) is its own result.
   void Start(const std::array<bool, CompilerWarningCount>& Switches, const std::string& NotCounted = {});
   // Keeps the compiler's next line.
-  const TCompilerMessage& Add(const std::string& Line);
+  TMessageView Add(std::string_view Line);
   // The compile is over: a count line that had no compiler line to stand in for comes last.
   void Finish() { FFinished = true; }
   // Filters the kept messages anew.
@@ -91,7 +95,10 @@ public:
   void SetAcceptor(std::shared_ptr<IMessageAcceptor> Acceptor) { FAcceptor = std::move(Acceptor); }
   const std::shared_ptr<IMessageAcceptor>& Acceptor() const noexcept { return FAcceptor; }
 
-  const std::vector<TCompilerMessage>& Messages() const noexcept { return FMessages; }
+  // The kept lines; a view's text lasts until the next Start.
+  const TMessageStore& Messages() const noexcept { return FMessages; }
+  // What the log holds for its lines: the store, the index of the shown ones, recounted lines.
+  std::size_t Bytes() const noexcept;
   const std::array<bool, CompilerWarningCount>& Switches() const noexcept { return FSwitches; }
   // Why the compiler hid the switched-off warnings itself; empty when this log hides and counts.
   const std::string& NotCounted() const noexcept { return FNotCounted; }
@@ -126,12 +133,12 @@ public:
   std::vector<TShownMessage> Shown(bool WithHidden, const THiddenNote& Note) const;
 
 private:
-  std::vector<TCompilerMessage> FMessages;
+  TMessageStore FMessages;
   std::array<bool, CompilerWarningCount> FSwitches{true, true, true, true, true, true};
   std::string FNotCounted;
   bool FFinished = false;
   // Kept as the lines arrive.
-  std::vector<std::size_t> FShownIndex;            // the messages not hidden, in order
+  TBlockList<std::uint32_t, 1024> FShownIndex;     // the messages not hidden, in order
   std::vector<int> FHiddenNumbers, FErrorNumbers;  // sorted
   THiddenTally FTally;
   int FHidden = 0;
@@ -145,7 +152,7 @@ private:
   std::array<int, 2> FShownMinor{}, FHiddenMinor{};
   std::map<std::size_t, std::string> FRecounted;  // index: the compiler's count line as it shows
 
-  bool HidesMessage(const TCompilerMessage& M) const;
+  bool HidesMessage(const TMessageView& M) const;
   // A hint or note count line that counts one the IDE hid: its text anew, or hidden when none
   // is left. False for any other line.
   bool Recount(std::size_t Index);
@@ -154,11 +161,13 @@ private:
   void Refilter();
   // Takes message Index, just kept or filtered anew, into the counts and the index.
   void Count(std::size_t Index);
+  // Decides whether message Index is hidden and accepted, then counts it.
+  void Verdict(std::size_t Index);
   std::size_t Leading() const noexcept { return FNotCounted.empty() ? 0 : 1; }
   bool HasTrailingCount() const noexcept {
     return FFinished && !FHasCompilerCount && FHidden + FAccepted + FMadeErrors > 0;
   }
-  bool Accepts(const TCompilerMessage& M) const;
+  bool Accepts(const TMessageView& M) const;
 };
 
 // Starts Log for a compile of Request and returns the request the compiler is to be given:

@@ -401,7 +401,7 @@ void TGuiIde::OpenSource() {
     Notice("This message names no place in the sources");
     return;
   }
-  FSource->Show(*Place, FIde.MessageLog().Messages().at(static_cast<std::size_t>(Index)).Text);
+  FSource->Show(*Place, std::string(FIde.MessageLog().Messages().at(static_cast<std::size_t>(Index)).Text));
 }
 
 bool TGuiIde::ShowSourceOf(const QString& Part) {
