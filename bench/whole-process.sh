@@ -31,6 +31,23 @@ printf '%-44s %8s %8s %7s %6s\n' "case" "ms" "against" "ratio" "target"
 printf '%-44s %8s %8s %7s %6s\n' "tavrin --version / tavrin-cc --version" "$tv" "$cc" "$(ratio "$tv" "$cc" 1.3)" "1.3"
 printf '%-44s %8s %8s %7s %6s\n' "tavrin --script (quit) / tavrin-cc --version" "$ts" "$cc" "$(ratio "$ts" "$cc" 1.3)" "1.3"
 
+# How often the compiler runs: never for a start, and once a compile plus one question for
+# several compiles of a project with a kind switched off (its answer is kept).
+if command -v strace >/dev/null; then
+  cp -r "$(dirname "$0")/../examples/hello" "$WORK/runs"
+  printf -- '-Mobjfpc\r\n-O1\r\n-w-SYMBOL_LIBRARY\r\n' >"$WORK/runs/hello.cfg"
+  printf '[Warnings]\r\nSymbolLibrary=0\r\n' >"$WORK/runs/hello.tof"
+  printf 'open %s\nbuild\nbuild\nbuild\n' "$WORK/runs/hello.tpr" >"$WORK/three.tvs"
+  fpc_runs() { strace -f -o "$WORK/runs.trace" -e trace=execve "$@" >/dev/null 2>&1 || true; grep -c 'execve("[^"]*/fpc"' "$WORK/runs.trace" || true; }
+  runs_row() {  # CASE TARGET COMMAND...
+    local what=$1 target=$2; shift 2
+    local n; n=$(fpc_runs "$@")
+    printf '%-44s %8s %8s %7s %6s\n' "$what" "$n$([ "$n" -gt "$target" ] && echo '*')" "" "" "$target"
+  }
+  runs_row "compiler runs, tavrin --script (quit)" 0 "$BIN/tavrin" --script "$WORK/quit.tvs"
+  runs_row "compiler runs, script of 3 builds, a kind off" 4 "$BIN/tavrin" --script "$WORK/three.tvs"
+fi
+
 # The program with 100,000 warnings, half of them (library symbols) hidden by the project.
 python3 - "$WORK/many.tpr" <<'PY'
 import sys

@@ -69,13 +69,19 @@ void TIde::Start() {
   if (FStarted) throw EHostError("The IDE has started already");
   FStarted = true;
   for (const std::string& Path : FOptions.Packages) LoadPackage(Path);
-  // Without the compiler's message file no number can be known to be good for -vm.
-  if (const auto File = CompilerMessageFile()) FHostCommands = std::make_unique<THostMessageCommands>(*File);
   FAnnounced = true;
   RaiseReporting(MainFormCreated, "A package, as the IDE started", static_cast<TObject*>(FMainWindow));
 }
 
+void TIde::RegisterHostCommands() const {
+  if (FHostCommandsTried || !FAnnounced || FShutDown) return;
+  FHostCommandsTried = true;
+  // Without the compiler's message file no number can be known to be good for -vm.
+  if (const auto File = CompilerMessageFile()) FHostCommands = std::make_unique<THostMessageCommands>(*File);
+}
+
 void TIde::LoadPackage(const std::string& Path) {
+  RegisterHostCommands();
   auto Package = std::make_unique<TPackage>(Path);
   for (const auto& Other : FPackages)
     if (Other->Path() == Package->Path())
@@ -596,7 +602,13 @@ TShownMessage TIde::ShownMessageAt(std::size_t Row, bool WithHidden) const {
 }
 
 std::vector<TMessageCommand> TIde::MessageCommandsOn(std::size_t Index) const {
-  return MessageCommands.OfferedOn(FMessageLog.Messages().at(Index).Copy());
+  return MessageCommandsOn(FMessageLog.Messages().at(Index).Copy());
+}
+
+std::vector<TMessageCommand> TIde::MessageCommandsOn(const TCompilerMessage& Message) const {
+  // A line without a number is offered nothing: no reason yet to look for the message file.
+  if (Message.Number > 0) RegisterHostCommands();
+  return MessageCommands.OfferedOn(Message);
 }
 
 void TIde::RunMessageCommand(const TMessageCommand& Command, std::size_t Index) {
