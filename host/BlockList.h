@@ -24,6 +24,11 @@ public:
     FBlocks.shrink_to_fit();
     FSize = 0;
   }
+  // Forgets every value but keeps the first block, for a list that holds a few at a time.
+  void Empty() noexcept {
+    if (FBlocks.size() > 1) FBlocks.resize(1);
+    FSize = 0;
+  }
   // The first place whose value is not below Value, in a list kept sorted.
   std::size_t LowerBound(const T& Value) const noexcept {
     std::size_t From = 0;

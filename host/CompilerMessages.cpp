@@ -15,6 +15,9 @@ constexpr int WarningCountMessage = 1021;
 // "(1022) 2 hint(s) issued", "(1023) 1 note(s) issued".
 constexpr int HintCountMessage = 1022;
 constexpr int NoteCountMessage = 1023;
+// The compiler's lines that only report that it stops: "There were 1 errors compiling module",
+// "Compilation aborted".
+constexpr int ErrorsInUnit = 10026, CompilationAborted = 1018;
 
 // The number in "(5065)" at Pos, or 0.
 int NumberAt(std::string_view Line, std::size_t Pos) {
@@ -161,7 +164,10 @@ void TCompilerMessageLog::Count(std::size_t Index) {
     ++FHidden;
     return;
   }
-  FShownIndex.PushBack(static_cast<std::uint32_t>(Index));
+  if (FKeepLines) FShownIndex.PushBack(static_cast<std::uint32_t>(Index));
+  if (M.Number != ErrorsInUnit && M.Number != CompilationAborted &&
+      (M.Text.find("Error: (") != std::string_view::npos || M.Text.find("Fatal: (") != std::string_view::npos))
+    ++FOwnErrors;
   if (Minor >= 0) ++FShownMinor[static_cast<std::size_t>(Minor)];
   if (M.Kind == lkWarning) ++FShownWarnings;
   if (M.Kind == lkError && Holds(FErrorNumbers, M.Number)) ++FMadeErrors;
@@ -175,6 +181,10 @@ std::optional<TShownMessage> TCompilerMessageLog::NotCountedLine(bool WithHidden
 }
 
 TMessageView TCompilerMessageLog::Add(std::string_view Line) {
+  if (!FKeepLines) {
+    FMessages.Forget();
+    FRecounted.clear();
+  }
   const std::size_t Pos = NumberPos(Line);
   const int Number = Pos == std::string_view::npos ? 0 : NumberAt(Line, Pos);
   FMessages.Add(Line, Number, Number == 0 ? -1 : WarningOfMessage(Number), LineKindBefore(Line, Pos));
@@ -217,6 +227,7 @@ void TCompilerMessageLog::ResetCounts() {
   FShownWarnings = 0;
   FMadeErrors = 0;
   FAccepted = 0;
+  FOwnErrors = 0;
   FHasCompilerCount = false;
   FShownMinor = {};
   FHiddenMinor = {};

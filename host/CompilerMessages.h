@@ -94,6 +94,12 @@ public:
   // Empty: none are. Never asked about a line whose kind is not Warning.
   void SetAcceptor(std::shared_ptr<IMessageAcceptor> Acceptor) { FAcceptor = std::move(Acceptor); }
   const std::shared_ptr<IMessageAcceptor>& Acceptor() const noexcept { return FAcceptor; }
+  // False: each line is kept only until the next arrives (taken into the counts, presented, then
+  // forgotten), for a compile whose lines are only printed as they come: the log then holds
+  // nothing a line, Messages() holds the latest line alone and the view's rows (ShownCount,
+  // ShownAt, RowOf, Shown) are not kept. Set before Start; true unless told.
+  void SetKeepLines(bool Keep) noexcept { FKeepLines = Keep; }
+  bool KeepsLines() const noexcept { return FKeepLines; }
 
   // The kept lines; a view's text lasts until the next Start.
   const TMessageStore& Messages() const noexcept { return FMessages; }
@@ -113,6 +119,9 @@ public:
   // The compiler's warnings that are neither hidden nor accepted.
   int ShownWarnings() const noexcept { return FShownWarnings; }
   int AcceptedCount() const noexcept { return FAccepted; }
+  // The shown lines that are the compiler's own error verdict ("Error: (" or "Fatal: ("), other
+  // than those that only report that it stops.
+  int OwnErrors() const noexcept { return FOwnErrors; }
 
   // "4 warnings; 2 hidden by " + Note + "; 3 accepted by hello.wbl", then "; 1 made an error by "
   // + Note; empty when nothing is hidden, accepted or made an error.
@@ -145,6 +154,8 @@ private:
   int FShownWarnings = 0;
   int FMadeErrors = 0;
   int FAccepted = 0;
+  int FOwnErrors = 0;
+  bool FKeepLines = true;
   std::shared_ptr<IMessageAcceptor> FAcceptor;
   bool FHasCompilerCount = false;  // the compiler printed its own count line
   // Hints and notes shown and hidden so far: the compiler's "(1022) 2 hint(s) issued" counts

@@ -87,6 +87,16 @@ void TMessageStore::Clear() noexcept {
   FSlot = FUsed = FRoom = FTextBytes = FBlockBytes = 0;
 }
 
+void TMessageStore::Forget() noexcept {
+  // A long line's block of its own, or a second block, is not kept for the next.
+  if (FBlocks.size() != 1 || FSlots.size() != 1) {
+    Clear();
+    return;
+  }
+  FRecords.Empty();
+  FUsed = FTextBytes = 0;
+}
+
 TMessageView TMessageStore::operator[](std::size_t Index) const noexcept {
   const TRecord& R = FRecords[Index];
   TMessageView V;

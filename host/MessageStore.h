@@ -42,6 +42,9 @@ public:
   void SetVerdict(std::size_t Index, bool Hidden, bool Accepted) noexcept;
   // Forgets every line and frees what held them.
   void Clear() noexcept;
+  // Forgets every line but keeps the first blocks for the next, for a store that holds one line
+  // at a time: no allocation a line.
+  void Forget() noexcept;
 
   // As a container of views, for reading: for (const TMessageView M : Log.Messages()).
   std::size_t size() const noexcept { return FRecords.Size(); }
