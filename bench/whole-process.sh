@@ -49,17 +49,7 @@ if command -v strace >/dev/null; then
 fi
 
 # The program with 100,000 warnings, half of them (library symbols) hidden by the project.
-python3 - "$WORK/many.tpr" <<'PY'
-import sys
-n, per = 100000, 1000
-out = ["program many;",
-       "procedure Old; deprecated 'call the routine that replaced this one, which the unit of greetings offers';",
-       "begin", "end;", "procedure Lib; library;", "begin", "end;"]
-for r in range(n // per):
-    out += ["procedure P%d;" % r, "begin"] + ["  Old;" if i % 2 == 0 else "  Lib;" for i in range(per)] + ["end;"]
-out += ["begin"] + ["  P%d;" % r for r in range(n // per)] + ["end."]
-open(sys.argv[1], "w").write("\n".join(out) + "\n")
-PY
+"$(dirname "$0")/many-warnings.py" "$WORK/many.tpr"
 printf '[Warnings]\r\nSymbolLibrary=0\r\n' >"$WORK/many.tof"
 printf -- '-w-SYMBOL_LIBRARY\r\n' >"$WORK/many.cfg"
 printf 'open %s\nbuild\n' "$WORK/many.tpr" >"$WORK/build.tvs"
