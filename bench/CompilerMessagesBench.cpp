@@ -57,6 +57,22 @@ void FilterAnewAndShow(benchmark::State& State) {
 }
 BENCHMARK(FilterAnewAndShow)->Arg(10)->Arg(1000)->Arg(20000);
 
+// What the log holds for its lines against their bytes (the output without its line ends).
+void HeldAgainstOutput(benchmark::State& State) {
+  const std::vector<std::string> Lines = Output(static_cast<std::size_t>(State.range(0)));
+  double Held = 0;
+  for (auto _ : State) {
+    TCompilerMessageLog Log;
+    Log.Start(TwoOff);
+    for (const std::string& L : Lines) Log.Add(L);
+    Log.Finish();
+    Held = static_cast<double>(Log.Bytes()) / static_cast<double>(Log.Messages().TextBytes());
+  }
+  State.counters["held/output"] = Held;
+  State.SetItemsProcessed(State.iterations() * static_cast<std::int64_t>(Lines.size()));
+}
+BENCHMARK(HeldAgainstOutput)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

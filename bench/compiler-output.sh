@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
-# How the compiler's output reaches tavrin-cc: its peak memory with 5,000,000 lines of output
-# (a stand-in compiler prints them; half are of a kind the project hides), against the bytes
-# printed, and the writes it makes for them.
+# How the compiler's output reaches tavrin-cc: its peak memory with 500,000 and 5,000,000 lines of
+# output (a stand-in compiler prints them; half are of a kind the project hides), against the
+# bytes printed. Text output is printed as it comes and only counted, so the peak stays flat;
+# JSON keeps every line and is shown beside it (at 500,000 lines) for the cost of keeping them.
 set -euo pipefail
 BIN=$(realpath "${1:?bin folder}")
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 mkdir -p "$WORK/bin"
-cat >"$WORK/bin/fpc" <<'FPC'
+cat >"$WORK/bin/fpc" <<FPC
 #!/bin/sh
-case "$*" in *big.tpr) ;; *) exec /usr/bin/fpc "$@";; esac
-awk 'BEGIN { for (i = 1; i <= 2500000; i++) {
+case "\$*" in *big.tpr) ;; *) exec /usr/bin/fpc "\$@";; esac
+awk -v n="\$(cat '$WORK/pairs')" 'BEGIN { for (i = 1; i <= n; i++) {
   printf "big.tpr(%d,3) Warning: (5043) Symbol \"Old\" is deprecated: \"call the routine that replaced this one\"\n", i
   printf "big.tpr(%d,3) Warning: (5065) Symbol \"Lib\" is only available in the library version\n", i } }'
 FPC
@@ -18,10 +19,24 @@ chmod +x "$WORK/bin/fpc"
 echo "program big; begin end." >"$WORK/big.tpr"
 printf -- '-w-SYMBOL_LIBRARY\r\n' >"$WORK/big.cfg"
 printf '[Warnings]\r\nSymbolLibrary=0\r\n' >"$WORK/big.tof"
+# Peak resident KB of tavrin-cc with ARGS on LINES lines.
+peak() {
+  local lines=$1; shift
+  echo $((lines / 2)) >"$WORK/pairs"
+  PATH="$WORK/bin:$PATH" /usr/bin/time -f %M -o "$WORK/rss" "$BIN/tavrin-cc" "$@" "$WORK/big.tpr" >/dev/null || true
+  cat "$WORK/rss"
+}
+echo 2500000 >"$WORK/pairs"
 printed=$(PATH="$WORK/bin:$PATH" fpc -B "$WORK/big.tpr" | wc -c)
-PATH="$WORK/bin:$PATH" /usr/bin/time -f %M -o "$WORK/rss" "$BIN/tavrin-cc" "$WORK/big.tpr" >"$WORK/printed.txt"
-rss_kb=$(cat "$WORK/rss")
+small=$(peak 500000)
+large=$(peak 5000000)
+json=$(peak 500000 --format json)
 echo
-echo "tavrin-cc with 5,000,000 lines of compiler output ($((printed / 1048576)) MB printed)"
-printf '%-44s %8s %8s\n' "case" "MB" "x output"
-printf '%-44s %8s %8s\n' "peak resident" "$((rss_kb / 1024))" "$(awk -v a="$rss_kb" -v b="$printed" 'BEGIN {printf "%.2f", a * 1024 / b}')"
+echo "tavrin-cc's peak memory with compiler output ($((printed / 1048576)) MB printed at 5,000,000 lines; * misses)"
+printf '%-44s %8s %8s %6s\n' "case" "MB" "x output" "target"
+printf '%-44s %8s %8s %6s\n' "text, 500,000 lines" "$((small / 1024))" "" ""
+printf '%-44s %8s %8s %6s\n' "text, 5,000,000 lines" "$((large / 1024))" \
+  "$(awk -v a="$large" -v b="$printed" 'BEGIN {printf "%.3f", a * 1024 / b}')" ""
+printf '%-44s %8s %8s %6s\n' "text, 5,000,000 / 500,000 lines" "" \
+  "$(awk -v a="$large" -v b="$small" 'BEGIN {r = a / b; printf "%.2f%s", r, (r > 1.2 ? "*" : "")}')" "1.2"
+printf '%-44s %8s %8s %6s\n' "json (keeps every line), 500,000 lines" "$((json / 1024))" "" ""

@@ -31,27 +31,73 @@ printf '%-44s %8s %8s %7s %6s\n' "case" "ms" "against" "ratio" "target"
 printf '%-44s %8s %8s %7s %6s\n' "tavrin --version / tavrin-cc --version" "$tv" "$cc" "$(ratio "$tv" "$cc" 1.3)" "1.3"
 printf '%-44s %8s %8s %7s %6s\n' "tavrin --script (quit) / tavrin-cc --version" "$ts" "$cc" "$(ratio "$ts" "$cc" 1.3)" "1.3"
 
+# How often the compiler runs: never for a start, and once a compile plus one question for
+# several compiles of a project with a kind switched off (its answer is kept).
+if command -v strace >/dev/null; then
+  cp -r "$(dirname "$0")/../examples/hello" "$WORK/runs"
+  printf -- '-Mobjfpc\r\n-O1\r\n-w-SYMBOL_LIBRARY\r\n' >"$WORK/runs/hello.cfg"
+  printf '[Warnings]\r\nSymbolLibrary=0\r\n' >"$WORK/runs/hello.tof"
+  printf 'open %s\nbuild\nbuild\nbuild\n' "$WORK/runs/hello.tpr" >"$WORK/three.tvs"
+  fpc_runs() { strace -f -o "$WORK/runs.trace" -e trace=execve "$@" >/dev/null 2>&1 || true; grep -c 'execve("[^"]*/fpc"' "$WORK/runs.trace" || true; }
+  runs_row() {  # CASE TARGET COMMAND...
+    local what=$1 target=$2; shift 2
+    local n; n=$(fpc_runs "$@")
+    printf '%-44s %8s %8s %7s %6s\n' "$what" "$n$([ "$n" -gt "$target" ] && echo '*')" "" "" "$target"
+  }
+  runs_row "compiler runs, tavrin --script (quit)" 0 "$BIN/tavrin" --script "$WORK/quit.tvs"
+  runs_row "compiler runs, script of 3 builds, a kind off" 4 "$BIN/tavrin" --script "$WORK/three.tvs"
+fi
+
 # The program with 100,000 warnings, half of them (library symbols) hidden by the project.
-python3 - "$WORK/many.tpr" <<'PY'
-import sys
-n, per = 100000, 1000
-out = ["program many;",
-       "procedure Old; deprecated 'call the routine that replaced this one, which the unit of greetings offers';",
-       "begin", "end;", "procedure Lib; library;", "begin", "end;"]
-for r in range(n // per):
-    out += ["procedure P%d;" % r, "begin"] + ["  Old;" if i % 2 == 0 else "  Lib;" for i in range(per)] + ["end;"]
-out += ["begin"] + ["  P%d;" % r for r in range(n // per)] + ["end."]
-open(sys.argv[1], "w").write("\n".join(out) + "\n")
-PY
+"$(dirname "$0")/many-warnings.py" "$WORK/many.tpr"
 printf '[Warnings]\r\nSymbolLibrary=0\r\n' >"$WORK/many.tof"
 printf -- '-w-SYMBOL_LIBRARY\r\n' >"$WORK/many.cfg"
 printf 'open %s\nbuild\n' "$WORK/many.tpr" >"$WORK/build.tvs"
 mkdir -p "$WORK/out"
-fpc_ms=$(median 3 fpc -B -vwn -FE"$WORK/out" -FU"$WORK/out" "$WORK/many.tpr")
-cc_ms=$(median 3 "$BIN/tavrin-cc" -B "$WORK/many.tpr")
-sc_ms=$(median 3 "$BIN/tavrin" --script "$WORK/build.tvs")
-printf '%-44s %8s %8s %7s %6s\n' "tavrin-cc -B, 100,000 warnings / fpc" "$cc_ms" "$fpc_ms" "$(ratio "$cc_ms" "$fpc_ms" 1.02)" "1.02"
-printf '%-44s %8s %8s %7s %6s\n' "script build, 100,000 warnings / fpc" "$sc_ms" "$fpc_ms" "$(ratio "$sc_ms" "$fpc_ms" 1.02)" "1.02"
+# Each program's own compiler command line, as it runs it (its questions to the compiler, -vt and
+# -PB, are its own cost), read from an strace of one run; it is then timed alone as the row's
+# baseline, in the folder the program runs it in.
+compiler_line() {  # TRACE: the arguments, NUL-separated
+  python3 - "$1" "$WORK/many.tpr" <<'PY'
+import codecs, re, sys
+for line in open(sys.argv[1]):
+    m = re.search(r'execve\("[^"]*/fpc", \[(.*?)\], ', line)
+    if not m:
+        continue
+    args = [codecs.decode(a, "unicode_escape") for a in re.findall(r'"((?:[^"\\]|\\.)*)"', m.group(1))]
+    if args and args[-1] == sys.argv[2] and "-vt" not in args:
+        sys.stdout.write("\0".join(args[1:]) + "\0")
+        break
+PY
+}
+strace -f -qq -e trace=execve -s 4096 -o "$WORK/cc.exec" "$BIN/tavrin-cc" -B "$WORK/many.tpr" >/dev/null 2>&1 || true
+strace -f -qq -e trace=execve -s 4096 -o "$WORK/sc.exec" "$BIN/tavrin" --script "$WORK/build.tvs" >/dev/null 2>&1 || true
+mapfile -d '' cc_fpc < <(compiler_line "$WORK/cc.exec")
+mapfile -d '' sc_fpc < <(compiler_line "$WORK/sc.exec")
+run_cc() { "$BIN/tavrin-cc" -B "$WORK/many.tpr"; }
+run_cc_fpc() { (cd "$WORK" && fpc "${cc_fpc[@]}"); }
+run_sc() { "$BIN/tavrin" --script "$WORK/build.tvs"; }
+run_sc_fpc() { (cd "$WORK" && fpc "${sc_fpc[@]}"); }
+med() { printf '%s\n' "$@" | sort -g | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
+# N pairs of A and B in turn, wall time: A's median (ms), B's, and the median of the pairs' A/B.
+paired() {
+  local n=$1 a=$2 b=$3 as=() bs=() rs=()
+  for _ in $(seq "$n"); do
+    local t0 t1 t2
+    t0=$(ms); $a >/dev/null 2>&1 || true; t1=$(ms); $b >/dev/null 2>&1 || true; t2=$(ms)
+    as+=($(((t1 - t0) / 1000))); bs+=($(((t2 - t1) / 1000)))
+    rs+=("$(awk -v x="$((t1 - t0))" -v y="$((t2 - t1))" 'BEGIN {printf "%.4f", x / y}')")
+  done
+  echo "$(awk -v v="$(med "${as[@]}")" 'BEGIN {printf "%.2f", v / 1000}')" \
+    "$(awk -v v="$(med "${bs[@]}")" 'BEGIN {printf "%.2f", v / 1000}')" "$(med "${rs[@]}")"
+}
+read -r cc_ms cc_fpc_ms cc_ratio < <(paired 5 run_cc run_cc_fpc)
+read -r sc_ms sc_fpc_ms sc_ratio < <(paired 5 run_sc run_sc_fpc)
+mark() { awk -v r="$1" -v t="$2" 'BEGIN {printf "%.2f%s", r, (r > t ? "*" : "")}'; }
+printf '%-44s %8s %8s %7s %6s\n' "tavrin-cc -B, 100,000 warnings / its fpc" "$cc_ms" "$cc_fpc_ms" "$(mark "$cc_ratio" 1.02)" "1.02"
+printf '%-44s %8s %8s %7s %6s\n' "script build, 100,000 warnings / its fpc" "$sc_ms" "$sc_fpc_ms" "$(mark "$sc_ratio" 1.02)" "1.02"
+echo "  (5 pairs run in turn, the median of their ratios; its fpc: the command line each runs,"
+echo "   fpc ${cc_fpc[*]} and fpc ${sc_fpc[*]})"
 if command -v strace >/dev/null; then
   strace -o "$WORK/cc.trace" -e trace=write "$BIN/tavrin-cc" -B "$WORK/many.tpr" >"$WORK/cc.out" 2>/dev/null || true
   strace -o "$WORK/sc.trace" -e trace=write "$BIN/tavrin" --script "$WORK/build.tvs" >"$WORK/sc.out" 2>/dev/null || true
@@ -90,3 +136,18 @@ if command -v tmux >/dev/null; then
   printf '%-44s %8s %6s\n' "a key (mean of ${#keys[@]})" "$key_ms" "5"
   printf '%-44s %8s %6s\n' "opening a menu (one, within a tick)" "$menu_ms" "5"
 fi
+
+# What each start makes the dynamic linker start (LD_DEBUG=libs): the terminal part and curses
+# only for the terminal IDE, Qt only for the window; none of them for these.
+started() { LD_DEBUG=libs "$@" </dev/null 2>&1 >/dev/null | grep 'calling init: ' | sed 's|.*/||' || true; }
+echo
+echo "Objects the dynamic linker starts (curses and Qt among them; target 0 of each)"
+printf '%-44s %8s %8s %6s\n' "case" "objects" "curses" "Qt"
+for c in "tavrin-cc --version" "tavrin --version" "tavrin --no-package --script quit.tvs"; do
+  set -- $c
+  objs=$(cd "$WORK" && started "$BIN/$1" "${@:2}")
+  n=$(printf '%s\n' "$objs" | grep -c . || true)
+  nc=$(printf '%s\n' "$objs" | grep -cE 'curses|^libtinfo|libtavrinterminal' || true)
+  nq=$(printf '%s\n' "$objs" | grep -cE 'Qt|libtavringui' || true)
+  printf '%-44s %8s %8s %6s\n' "$c" "$n" "$nc$([ "$nc" -gt 0 ] && echo '*')" "$nq$([ "$nq" -gt 0 ] && echo '*')"
+done

@@ -6,10 +6,15 @@ set(tavrin_libdir lib/tavrin)
 set(tavrin_docdir share/doc/tavrin)
 
 set_target_properties(tavrin tavrin-cc PROPERTIES INSTALL_RPATH "$ORIGIN/../${tavrin_libdir}")
-set_target_properties(rtl host drivers tavrinwarnexpert tavringui PROPERTIES INSTALL_RPATH "$ORIGIN")
+# The libraries find each other beside themselves in both trees, so they are built with the
+# installed path: a path to be replaced at install is built with room kept after it in empty
+# entries, which the loader takes for the current folder and searches for every library.
+set_target_properties(rtl host drivers tavrinwarnexpert tavrinterminal tavringui PROPERTIES INSTALL_RPATH "$ORIGIN"
+                                                                                            BUILD_WITH_INSTALL_RPATH ON)
 install(TARGETS tavrin tavrin-cc RUNTIME DESTINATION bin)
-# tavringui: the window part, which tavrin looks for beside the package (app/tavrin/WindowLoader.h).
-install(TARGETS rtl host drivers tavrinwarnexpert tavringui LIBRARY DESTINATION ${tavrin_libdir})
+# tavrinterminal and tavringui: the terminal and window parts, which tavrin looks for beside the
+# package (app/tavrin/PartLoader.h).
+install(TARGETS rtl host drivers tavrinwarnexpert tavrinterminal tavringui LIBRARY DESTINATION ${tavrin_libdir})
 
 install(FILES README.md DESTINATION ${tavrin_docdir})
 # The pages and every picture they show, in the layout of the source, so that their relative
@@ -35,8 +40,9 @@ set(CPACK_PACKAGE_CONTACT "Tavrin developers <tavrin@localhost>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
-# The shared libraries the programs need, found by dpkg-shlibdeps; the compiler and the
-# pictures' font are needed only to compile and to draw.
+# The shared libraries the programs need, found by dpkg-shlibdeps; the compiler, and the
+# pictures' font and FreeType (loaded when a picture's text is first measured, so not found by
+# dpkg-shlibdeps), are needed only to compile and to draw.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fp-compiler, fonts-liberation")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fp-compiler, fonts-liberation, libfreetype6")
 include(CPack)

@@ -3,6 +3,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +13,44 @@
 #include "rtl/SysUtils.h"
 
 namespace {
+
+// FreeType is loaded when a text is first measured, not linked: only pictures measure, and every
+// start of the programs that link the drivers would otherwise map it and the four libraries it
+// needs.
+class TFreeType {
+public:
+  static const TFreeType& Get() {
+    static const TFreeType Api;
+    return Api;
+  }
+  decltype(&FT_Init_FreeType) InitFreeType = nullptr;
+  decltype(&FT_Done_FreeType) DoneFreeType = nullptr;
+  decltype(&FT_New_Face) NewFace = nullptr;
+  decltype(&FT_Done_Face) DoneFace = nullptr;
+  decltype(&FT_Load_Char) LoadChar = nullptr;
+
+private:
+  static constexpr const char* Library = "libfreetype.so.6";
+  TFreeType() {
+    // Kept loaded for the rest of the process, as a linked library would be.
+    void* Handle = dlopen(Library, RTLD_NOW | RTLD_LOCAL);
+    if (!Handle) Fail(dlerror());
+    Bind(Handle, InitFreeType, "FT_Init_FreeType");
+    Bind(Handle, DoneFreeType, "FT_Done_FreeType");
+    Bind(Handle, NewFace, "FT_New_Face");
+    Bind(Handle, DoneFace, "FT_Done_Face");
+    Bind(Handle, LoadChar, "FT_Load_Char");
+  }
+  template <class TFunction>
+  static void Bind(void* Handle, TFunction& Function, const char* Name) {
+    Function = reinterpret_cast<TFunction>(dlsym(Handle, Name));
+    if (!Function) Fail(std::string(Name) + " is not in it");
+  }
+  [[noreturn]] static void Fail(const std::string& Why) {
+    throw Exception("Cannot load FreeType (" + std::string(Library) + ") to measure the picture font: " + Why +
+                    "; it comes with the Debian package libfreetype6");
+  }
+};
 
 // Where Debian's fonts-liberation and fonts-liberation2 put the faces.
 const char* const FontFolders[] = {"/usr/share/fonts/truetype/liberation/", "/usr/share/fonts/truetype/liberation2/"};
@@ -32,16 +71,16 @@ std::string FindFontFile(bool Bold) {
 // One face, loaded on first use; advances are kept in font units, so any pixel size scales them.
 class TFace {
 public:
-  explicit TFace(bool Bold) : FFile(FindFontFile(Bold)) {
-    if (FT_Init_FreeType(&FLibrary) != 0) throw Exception("Cannot start FreeType to read \"" + FFile + "\"");
-    if (FT_New_Face(FLibrary, FFile.c_str(), 0, &FFace) != 0) {
-      FT_Done_FreeType(FLibrary);
+  explicit TFace(bool Bold) : FFile(FindFontFile(Bold)), FApi(TFreeType::Get()) {
+    if (FApi.InitFreeType(&FLibrary) != 0) throw Exception("Cannot start FreeType to read \"" + FFile + "\"");
+    if (FApi.NewFace(FLibrary, FFile.c_str(), 0, &FFace) != 0) {
+      FApi.DoneFreeType(FLibrary);
       throw Exception("Cannot read the font file \"" + FFile + "\": it is no font FreeType knows");
     }
   }
   ~TFace() {
-    FT_Done_Face(FFace);
-    FT_Done_FreeType(FLibrary);
+    FApi.DoneFace(FFace);
+    FApi.DoneFreeType(FLibrary);
   }
   TFace(const TFace&) = delete;
   TFace& operator=(const TFace&) = delete;
@@ -54,13 +93,14 @@ public:
     const auto Known = FAdvances.find(C);
     if (Known != FAdvances.end()) return Known->second;
     long A = 0;
-    if (FT_Load_Char(FFace, C, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) == 0) A = FFace->glyph->advance.x;
+    if (FApi.LoadChar(FFace, C, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) == 0) A = FFace->glyph->advance.x;
     FAdvances.emplace(C, A);
     return A;
   }
 
 private:
   std::string FFile;
+  const TFreeType& FApi;
   FT_Library FLibrary = nullptr;
   FT_Face FFace = nullptr;
   std::map<char32_t, long> FAdvances;

@@ -158,9 +158,9 @@ std::optional<TBaselineKey> BaselineKeyOf(const std::string& Line, const std::st
 TBaselineEntries ShownWarnings(const TCompilerMessageLog& Log, const std::string& Folder,
                                const std::vector<std::string>& Switches) {
   TBaselineEntries Entries;
-  for (const TCompilerMessage& M : Log.Messages()) {
+  for (const TMessageView M : Log.Messages()) {
     if (M.Hidden || M.Accepted) continue;
-    if (std::optional<TBaselineKey> Key = BaselineKeyOf(M.Text, Folder, Switches)) ++Entries[*Key];
+    if (std::optional<TBaselineKey> Key = BaselineKeyOf(std::string(M.Text), Folder, Switches)) ++Entries[*Key];
   }
   return Entries;
 }
@@ -173,8 +173,8 @@ TBaselineFilter::TBaselineFilter(TBaselineEntries Entries, std::string Name, std
       FFolder(std::move(Folder)),
       FSwitches(std::move(Switches)) {}
 
-bool TBaselineFilter::Accept(const TCompilerMessage& Message) {
-  const std::optional<TBaselineKey> Key = BaselineKeyOf(Message.Text, FFolder, FSwitches);
+bool TBaselineFilter::Accept(const TMessageView& Message) {
+  const std::optional<TBaselineKey> Key = BaselineKeyOf(std::string(Message.Text), FFolder, FSwitches);
   if (!Key) return false;
   const auto At = FLeft.find(*Key);
   if (At == FLeft.end() || At->second == 0) return false;
@@ -206,15 +206,8 @@ std::string StaleLine(const TBaselineFilter& Filter, const std::string& Hint) {
 }
 
 std::string AcceptedVerdictLine(const TCompilerMessageLog& Log, bool Succeeded) {
-  // The compiler's lines that only report that it stops: "There were 1 errors compiling module",
-  // "Compilation aborted", and its driver's word on the back end, which carries no number.
-  constexpr int ErrorsInUnit = 10026, CompilationAborted = 1018;
-  if (Succeeded || Log.AcceptedCount() == 0) return {};
-  for (const TCompilerMessage& M : Log.Messages()) {
-    if (M.Hidden || M.Accepted || M.Number == ErrorsInUnit || M.Number == CompilationAborted) continue;
-    const bool Verdict = M.Text.find("Error: (") != std::string::npos || M.Text.find("Fatal: (") != std::string::npos;
-    if (Verdict) return {};  // an error of its own: that is what failed
-  }
+  // An error of its own is what failed.
+  if (Succeeded || Log.AcceptedCount() == 0 || Log.OwnErrors() > 0) return {};
   const int N = Log.AcceptedCount();
   return "The compile failed on warnings that the compiler makes errors; " +
          (N == 1 ? std::string("1 of them is") : std::to_string(N) + " of them are") + " accepted by " +

@@ -60,7 +60,7 @@ class TBaselineFilter : public IMessageAcceptor {
 public:
   TBaselineFilter(TBaselineEntries Entries, std::string Name, std::string Folder, std::vector<std::string> Switches);
   void Restart() override { FLeft = FEntries; }
-  bool Accept(const TCompilerMessage& Message) override;
+  bool Accept(const TMessageView& Message) override;
   std::string Name() const override { return FName; }
 
   const TBaselineEntries& Entries() const noexcept { return FEntries; }

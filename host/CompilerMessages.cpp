@@ -15,7 +15,9 @@ constexpr int WarningCountMessage = 1021;
 // "(1022) 2 hint(s) issued", "(1023) 1 note(s) issued".
 constexpr int HintCountMessage = 1022;
 constexpr int NoteCountMessage = 1023;
-constexpr std::string_view WarningKind = "Warning: ";
+// The compiler's lines that only report that it stops: "There were 1 errors compiling module",
+// "Compilation aborted".
+constexpr int ErrorsInUnit = 10026, CompilationAborted = 1018;
 
 // The number in "(5065)" at Pos, or 0.
 int NumberAt(std::string_view Line, std::size_t Pos) {
@@ -39,27 +41,10 @@ std::size_t NumberPos(std::string_view Line) {
 // "Error: (" or "Fatal: (" before the number: the compiler's message file made it so, or a
 // directive or switch turned a warning into an error. Such a line is the compiler's verdict and
 // is shown whatever its number.
-bool IsErrorOrFatal(const TCompilerMessage& M) {
-  const std::size_t Pos = NumberPos(M.Text);
-  if (Pos == std::string_view::npos) return false;
-  const std::string_view Before = std::string_view(M.Text).substr(0, Pos);
-  return Before.ends_with("Error: ") || Before.ends_with("Fatal: ");
-}
-
-bool IsKind(const TCompilerMessage& M, std::string_view Kind) {
-  const std::size_t Pos = NumberPos(M.Text);
-  return Pos != std::string_view::npos && Pos >= Kind.size() &&
-         std::string_view(M.Text).substr(Pos - Kind.size(), Kind.size()) == Kind;
-}
-
-bool IsWarning(const TCompilerMessage& M) { return IsKind(M, WarningKind); }
+bool IsErrorOrFatal(const TMessageView& M) { return M.Kind == lkError || M.Kind == lkFatal; }
 
 // 0 for a hint, 1 for a note, -1 for any other line.
-int MinorKind(const TCompilerMessage& M) {
-  if (IsKind(M, "Hint: ")) return 0;
-  if (IsKind(M, "Note: ")) return 1;
-  return -1;
-}
+int MinorKind(const TMessageView& M) { return M.Kind == lkHint ? 0 : M.Kind == lkNote ? 1 : -1; }
 
 bool Holds(const std::vector<int>& Sorted, int Number) {
   return std::binary_search(Sorted.begin(), Sorted.end(), Number);
@@ -126,41 +111,43 @@ THiddenNote ConfigFileNote(const std::string& ConfigFileName) {
 }
 
 void TCompilerMessageLog::Start(const std::array<bool, CompilerWarningCount>& Switches, const std::string& NotCounted) {
-  FMessages.clear();
+  FMessages.Clear();
   FSwitches = Switches;
   FNotCounted = NotCounted;
   FFinished = false;
   ResetCounts();
 }
 
-bool TCompilerMessageLog::HidesMessage(const TCompilerMessage& M) const {
+bool TCompilerMessageLog::HidesMessage(const TMessageView& M) const {
   if (!FNotCounted.empty() || M.Number == 0 || IsErrorOrFatal(M)) return false;
   if (M.Warning >= 0 && !FSwitches[static_cast<std::size_t>(M.Warning)]) return true;
   return Holds(FHiddenNumbers, M.Number) || IsNoiseMessage(M.Number);
 }
 
 bool TCompilerMessageLog::Recount(std::size_t Index) {
-  TCompilerMessage& M = FMessages[Index];
+  const TMessageView M = FMessages[Index];
   const int Kind = M.Number == HintCountMessage ? 0 : M.Number == NoteCountMessage ? 1 : -1;
   if (Kind < 0 || FHiddenMinor[static_cast<std::size_t>(Kind)] == 0) return false;
   const int Shown = FShownMinor[static_cast<std::size_t>(Kind)];
-  M.Hidden = Shown == 0;  // the compiler prints no count of none
-  if (!M.Hidden) {
+  const bool Hidden = Shown == 0;  // the compiler prints no count of none
+  FMessages.SetVerdict(Index, Hidden, M.Accepted);
+  if (!Hidden) {
     const std::size_t Digits = M.Text.find_first_of("0123456789", M.Text.find(')'));
     const std::size_t DigitsEnd = M.Text.find_first_not_of("0123456789", Digits);
-    FRecounted[Index] = Digits == std::string::npos
-                            ? M.Text
-                            : M.Text.substr(0, Digits) + std::to_string(Shown) + M.Text.substr(DigitsEnd);
+    FRecounted[Index] =
+        Digits == std::string_view::npos
+            ? std::string(M.Text)
+            : std::string(M.Text.substr(0, Digits)) + std::to_string(Shown) + std::string(M.Text.substr(DigitsEnd));
   }
   return true;
 }
 
-bool TCompilerMessageLog::Accepts(const TCompilerMessage& M) const {
-  return FAcceptor && !M.Hidden && IsWarning(M) && FAcceptor->Accept(M);
+bool TCompilerMessageLog::Accepts(const TMessageView& M) const {
+  return FAcceptor && !M.Hidden && M.Kind == lkWarning && FAcceptor->Accept(M);
 }
 
 void TCompilerMessageLog::Count(std::size_t Index) {
-  const TCompilerMessage& M = FMessages[Index];
+  const TMessageView M = FMessages[Index];
   if (M.Number == WarningCountMessage) FHasCompilerCount = true;
   if (M.Accepted) {
     ++FAccepted;
@@ -177,10 +164,13 @@ void TCompilerMessageLog::Count(std::size_t Index) {
     ++FHidden;
     return;
   }
-  FShownIndex.push_back(Index);
+  if (FKeepLines) FShownIndex.PushBack(static_cast<std::uint32_t>(Index));
+  if (M.Number != ErrorsInUnit && M.Number != CompilationAborted &&
+      (M.Text.find("Error: (") != std::string_view::npos || M.Text.find("Fatal: (") != std::string_view::npos))
+    ++FOwnErrors;
   if (Minor >= 0) ++FShownMinor[static_cast<std::size_t>(Minor)];
-  if (IsWarning(M)) ++FShownWarnings;
-  if (IsKind(M, "Error: ") && Holds(FErrorNumbers, M.Number)) ++FMadeErrors;
+  if (M.Kind == lkWarning) ++FShownWarnings;
+  if (M.Kind == lkError && Holds(FErrorNumbers, M.Number)) ++FMadeErrors;
 }
 
 std::optional<TShownMessage> TCompilerMessageLog::NotCountedLine(bool WithHidden) const {
@@ -190,17 +180,31 @@ std::optional<TShownMessage> TCompilerMessageLog::NotCountedLine(bool WithHidden
   return TShownMessage{Text, false, -1};
 }
 
-const TCompilerMessage& TCompilerMessageLog::Add(const std::string& Line) {
-  TCompilerMessage M;
-  M.Text = Line;
-  M.Number = CompilerMessageNumber(Line);
-  M.Warning = M.Number == 0 ? -1 : WarningOfMessage(M.Number);
-  M.Hidden = HidesMessage(M);
-  M.Accepted = Accepts(M);
-  FMessages.push_back(std::move(M));
-  Recount(FMessages.size() - 1);
-  Count(FMessages.size() - 1);
-  return FMessages.back();
+TMessageView TCompilerMessageLog::Add(std::string_view Line) {
+  if (!FKeepLines) {
+    FMessages.Forget();
+    FRecounted.clear();
+  }
+  const std::size_t Pos = NumberPos(Line);
+  const int Number = Pos == std::string_view::npos ? 0 : NumberAt(Line, Pos);
+  FMessages.Add(Line, Number, Number == 0 ? -1 : WarningOfMessage(Number), LineKindBefore(Line, Pos));
+  const std::size_t Index = FMessages.size() - 1;
+  Verdict(Index);
+  return FMessages[Index];
+}
+
+void TCompilerMessageLog::Verdict(std::size_t Index) {
+  const bool Hidden = HidesMessage(FMessages[Index]);
+  FMessages.SetVerdict(Index, Hidden, false);
+  Recount(Index);
+  FMessages.SetVerdict(Index, FMessages[Index].Hidden, Accepts(FMessages[Index]));
+  Count(Index);
+}
+
+std::size_t TCompilerMessageLog::Bytes() const noexcept {
+  std::size_t Recounted = 0;
+  for (const auto& [Index, Text] : FRecounted) Recounted += sizeof(Index) + Text.capacity() + 4 * sizeof(void*);
+  return FMessages.Bytes() + FShownIndex.Bytes() + Recounted;
 }
 
 void TCompilerMessageLog::SetSwitches(const std::array<bool, CompilerWarningCount>& Switches) {
@@ -217,12 +221,13 @@ void TCompilerMessageLog::SetNumbers(const std::vector<int>& Hidden, const std::
 }
 
 void TCompilerMessageLog::ResetCounts() {
-  FShownIndex.clear();
+  FShownIndex.Clear();
   FTally = {};
   FHidden = 0;
   FShownWarnings = 0;
   FMadeErrors = 0;
   FAccepted = 0;
+  FOwnErrors = 0;
   FHasCompilerCount = false;
   FShownMinor = {};
   FHiddenMinor = {};
@@ -232,12 +237,7 @@ void TCompilerMessageLog::ResetCounts() {
 
 void TCompilerMessageLog::Refilter() {
   ResetCounts();
-  for (std::size_t I = 0; I < FMessages.size(); ++I) {
-    FMessages[I].Hidden = HidesMessage(FMessages[I]);
-    Recount(I);
-    FMessages[I].Accepted = Accepts(FMessages[I]);
-    Count(I);
-  }
+  for (std::size_t I = 0; I < FMessages.size(); ++I) Verdict(I);
 }
 
 std::string TCompilerMessageLog::CountLine(const THiddenNote& Note) const {
@@ -251,15 +251,15 @@ std::string TCompilerMessageLog::CountLine(const THiddenNote& Note) const {
 
 std::optional<TShownMessage> TCompilerMessageLog::Present(std::size_t Index, bool WithHidden,
                                                           const THiddenNote& Note) const {
-  const TCompilerMessage& M = FMessages.at(Index);
+  const TMessageView M = FMessages.at(Index);
   const int I = static_cast<int>(Index);
   if (M.Accepted) {
     if (!WithHidden) return std::nullopt;
-    return TShownMessage{std::string(AcceptedMarker) + M.Text, true, I, true};
+    return TShownMessage{std::string(AcceptedMarker).append(M.Text), true, I, true};
   }
   if (M.Hidden) {
     if (!WithHidden) return std::nullopt;
-    return TShownMessage{std::string(HiddenMarker) + M.Text, true, I};
+    return TShownMessage{std::string(HiddenMarker).append(M.Text), true, I};
   }
   if (M.Number == WarningCountMessage) {
     const std::string Count = CountLine(Note);
@@ -267,7 +267,7 @@ std::optional<TShownMessage> TCompilerMessageLog::Present(std::size_t Index, boo
   }
   if (const auto Recounted = FRecounted.find(Index); Recounted != FRecounted.end())
     return TShownMessage{Recounted->second, false, I};
-  return TShownMessage{M.Text, false, I};
+  return TShownMessage{std::string(M.Text), false, I};
 }
 
 std::optional<TShownMessage> TCompilerMessageLog::TrailingCountLine(const THiddenNote& Note) const {
@@ -276,14 +276,14 @@ std::optional<TShownMessage> TCompilerMessageLog::TrailingCountLine(const THidde
 }
 
 std::size_t TCompilerMessageLog::ShownCount(bool WithHidden) const noexcept {
-  return Leading() + (WithHidden ? FMessages.size() : FShownIndex.size()) + (HasTrailingCount() ? 1 : 0);
+  return Leading() + (WithHidden ? FMessages.size() : FShownIndex.Size()) + (HasTrailingCount() ? 1 : 0);
 }
 
 TShownMessage TCompilerMessageLog::ShownAt(std::size_t Row, bool WithHidden, const THiddenNote& Note) const {
   const std::size_t Lead = Leading();
   if (Row < Lead) return *NotCountedLine(WithHidden);
   const std::size_t At = Row - Lead;
-  const std::size_t Kept = WithHidden ? FMessages.size() : FShownIndex.size();
+  const std::size_t Kept = WithHidden ? FMessages.size() : FShownIndex.Size();
   if (At < Kept) return *Present(WithHidden ? At : FShownIndex[At], WithHidden, Note);
   if (At == Kept && HasTrailingCount()) return *TrailingCountLine(Note);
   throw EListError(Format("Row %d of the compiler's messages is out of range (%d rows)",
@@ -294,9 +294,9 @@ int TCompilerMessageLog::RowOf(std::size_t Index, bool WithHidden) const {
   if (Index >= FMessages.size()) return -1;
   const std::size_t Lead = Leading();
   if (WithHidden) return static_cast<int>(Lead + Index);
-  const auto At = std::lower_bound(FShownIndex.begin(), FShownIndex.end(), Index);
-  if (At == FShownIndex.end() || *At != Index) return -1;
-  return static_cast<int>(Lead + static_cast<std::size_t>(At - FShownIndex.begin()));
+  const std::size_t At = FShownIndex.LowerBound(static_cast<std::uint32_t>(Index));
+  if (At == FShownIndex.Size() || FShownIndex[At] != Index) return -1;
+  return static_cast<int>(Lead + At);
 }
 
 std::vector<TShownMessage> TCompilerMessageLog::Shown(bool WithHidden, const THiddenNote& Note) const {

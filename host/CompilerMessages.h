@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -12,7 +13,9 @@
 #include <string_view>
 #include <vector>
 
+#include "host/BlockList.h"
 #include "host/Compiler.h"
+#include "host/MessageStore.h"
 #include "host/host.h"
 
 // Marks a hidden message where it is shown all the same; plain text, so it survives NO_COLOR.
@@ -53,7 +56,7 @@ class IMessageAcceptor {
 public:
   virtual ~IMessageAcceptor() = default;
   virtual void Restart() = 0;
-  virtual bool Accept(const TCompilerMessage& Message) = 0;
+  virtual bool Accept(const TMessageView& Message) = 0;
   // Who accepts, for the count line: "hello.wbl".
   virtual std::string Name() const = 0;
 };
@@ -69,7 +72,8 @@ constexpr std::string_view NotCountedLead = "hidden warnings not counted: ";
 // for its row count and for the rows in sight without the log visiting every message:
 // ShownCount and ShownAt cost O(1), RowOf O(log n); only SetSwitches goes over all of them.
 // Between a Start and the next Start or SetSwitches rows are only ever added at the end; the
-// text of a count line can change until Finish.
+// text of a count line can change until Finish. The lines are kept once, compactly
+// (TMessageStore); what a view is handed is made from them as it asks.
 class TCompilerMessageLog {
 public:
   // Forgets the last compile's messages; Switches false hide their warnings from now on. A
@@ -77,7 +81,7 @@ public:
   // what it printed all the same (a source switched one back on) is its own result.
   void Start(const std::array<bool, CompilerWarningCount>& Switches, const std::string& NotCounted = {});
   // Keeps the compiler's next line.
-  const TCompilerMessage& Add(const std::string& Line);
+  TMessageView Add(std::string_view Line);
   // The compile is over: a count line that had no compiler line to stand in for comes last.
   void Finish() { FFinished = true; }
   // Filters the kept messages anew.
@@ -90,8 +94,17 @@ public:
   // Empty: none are. Never asked about a line whose kind is not Warning.
   void SetAcceptor(std::shared_ptr<IMessageAcceptor> Acceptor) { FAcceptor = std::move(Acceptor); }
   const std::shared_ptr<IMessageAcceptor>& Acceptor() const noexcept { return FAcceptor; }
+  // False: each line is kept only until the next arrives (taken into the counts, presented, then
+  // forgotten), for a compile whose lines are only printed as they come: the log then holds
+  // nothing a line, Messages() holds the latest line alone and the view's rows (ShownCount,
+  // ShownAt, RowOf, Shown) are not kept. Set before Start; true unless told.
+  void SetKeepLines(bool Keep) noexcept { FKeepLines = Keep; }
+  bool KeepsLines() const noexcept { return FKeepLines; }
 
-  const std::vector<TCompilerMessage>& Messages() const noexcept { return FMessages; }
+  // The kept lines; a view's text lasts until the next Start.
+  const TMessageStore& Messages() const noexcept { return FMessages; }
+  // What the log holds for its lines: the store, the index of the shown ones, recounted lines.
+  std::size_t Bytes() const noexcept;
   const std::array<bool, CompilerWarningCount>& Switches() const noexcept { return FSwitches; }
   // Why the compiler hid the switched-off warnings itself; empty when this log hides and counts.
   const std::string& NotCounted() const noexcept { return FNotCounted; }
@@ -106,6 +119,9 @@ public:
   // The compiler's warnings that are neither hidden nor accepted.
   int ShownWarnings() const noexcept { return FShownWarnings; }
   int AcceptedCount() const noexcept { return FAccepted; }
+  // The shown lines that are the compiler's own error verdict ("Error: (" or "Fatal: ("), other
+  // than those that only report that it stops.
+  int OwnErrors() const noexcept { return FOwnErrors; }
 
   // "4 warnings; 2 hidden by " + Note + "; 3 accepted by hello.wbl", then "; 1 made an error by "
   // + Note; empty when nothing is hidden, accepted or made an error.
@@ -126,18 +142,20 @@ public:
   std::vector<TShownMessage> Shown(bool WithHidden, const THiddenNote& Note) const;
 
 private:
-  std::vector<TCompilerMessage> FMessages;
+  TMessageStore FMessages;
   std::array<bool, CompilerWarningCount> FSwitches{true, true, true, true, true, true};
   std::string FNotCounted;
   bool FFinished = false;
   // Kept as the lines arrive.
-  std::vector<std::size_t> FShownIndex;            // the messages not hidden, in order
+  TBlockList<std::uint32_t, 1024> FShownIndex;     // the messages not hidden, in order
   std::vector<int> FHiddenNumbers, FErrorNumbers;  // sorted
   THiddenTally FTally;
   int FHidden = 0;
   int FShownWarnings = 0;
   int FMadeErrors = 0;
   int FAccepted = 0;
+  int FOwnErrors = 0;
+  bool FKeepLines = true;
   std::shared_ptr<IMessageAcceptor> FAcceptor;
   bool FHasCompilerCount = false;  // the compiler printed its own count line
   // Hints and notes shown and hidden so far: the compiler's "(1022) 2 hint(s) issued" counts
@@ -145,7 +163,7 @@ private:
   std::array<int, 2> FShownMinor{}, FHiddenMinor{};
   std::map<std::size_t, std::string> FRecounted;  // index: the compiler's count line as it shows
 
-  bool HidesMessage(const TCompilerMessage& M) const;
+  bool HidesMessage(const TMessageView& M) const;
   // A hint or note count line that counts one the IDE hid: its text anew, or hidden when none
   // is left. False for any other line.
   bool Recount(std::size_t Index);
@@ -154,11 +172,13 @@ private:
   void Refilter();
   // Takes message Index, just kept or filtered anew, into the counts and the index.
   void Count(std::size_t Index);
+  // Decides whether message Index is hidden and accepted, then counts it.
+  void Verdict(std::size_t Index);
   std::size_t Leading() const noexcept { return FNotCounted.empty() ? 0 : 1; }
   bool HasTrailingCount() const noexcept {
     return FFinished && !FHasCompilerCount && FHidden + FAccepted + FMadeErrors > 0;
   }
-  bool Accepts(const TCompilerMessage& M) const;
+  bool Accepts(const TMessageView& M) const;
 };
 
 // Starts Log for a compile of Request and returns the request the compiler is to be given:

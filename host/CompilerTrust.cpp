@@ -6,6 +6,8 @@
 #include <set>
 #include <sstream>
 
+#include "host/CompilerQuestion.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -200,7 +202,8 @@ TCompilerTrust AssessCompile(const TCompileRequest& Request) {
   }
 
   // One question to the compiler: its configuration files, read as for the compile, and whether
-  // it knows each number (one -vm each, so that a refusal names the one it does not know).
+  // it knows each number (one -vm each, so that a refusal names the one it does not know). Its
+  // answer is kept while nothing that decides it changes (host/CompilerQuestion.h).
   std::vector<std::string> Output;
   for (;;) {
     std::vector<std::string> Args = Request.ExtraSwitches;
@@ -208,7 +211,7 @@ TCompilerTrust AssessCompile(const TCompileRequest& Request) {
     for (const int N : Numbers)
       if (std::find(Trust.UnknownNumbers.begin(), Trust.UnknownNumbers.end(), N) == Trust.UnknownNumbers.end())
         Args.push_back("-vm" + std::to_string(N));
-    Output = RunCompilerIn(Args, Dir.string(), nullptr).Messages;
+    Output = AskCompiler(Args, Dir.string());
     int Unknown = 0;
     for (const std::string& Line : Output)
       if (const std::size_t At = Line.find(IllegalVm); At != std::string::npos)

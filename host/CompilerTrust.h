@@ -20,8 +20,9 @@ struct TCompilerTrust {
   std::vector<int> UnknownNumbers;
 };
 
-// Asks the compiler which configuration files it reads and which numbers it knows, reads those
-// files and the sources it may compile. Nothing is asked while every warning is on.
+// Asks the compiler which configuration files it reads and which numbers it knows (or takes its
+// answer from before, while nothing that decides it has changed), reads those files and the
+// sources it may compile. Nothing is asked while every warning is on.
 TCompilerTrust AssessCompile(const TCompileRequest& Request);
 
 // The first {$WARN} naming a switched-off warning (by name or number) or {$WARNINGS} directive in

@@ -69,13 +69,19 @@ void TIde::Start() {
   if (FStarted) throw EHostError("The IDE has started already");
   FStarted = true;
   for (const std::string& Path : FOptions.Packages) LoadPackage(Path);
-  // Without the compiler's message file no number can be known to be good for -vm.
-  if (const auto File = CompilerMessageFile()) FHostCommands = std::make_unique<THostMessageCommands>(*File);
   FAnnounced = true;
   RaiseReporting(MainFormCreated, "A package, as the IDE started", static_cast<TObject*>(FMainWindow));
 }
 
+void TIde::RegisterHostCommands() const {
+  if (FHostCommandsTried || !FAnnounced || FShutDown) return;
+  FHostCommandsTried = true;
+  // Without the compiler's message file no number can be known to be good for -vm.
+  if (const auto File = CompilerMessageFile()) FHostCommands = std::make_unique<THostMessageCommands>(*File);
+}
+
 void TIde::LoadPackage(const std::string& Path) {
+  RegisterHostCommands();
   auto Package = std::make_unique<TPackage>(Path);
   for (const auto& Other : FPackages)
     if (Other->Path() == Package->Path())
@@ -587,7 +593,8 @@ std::vector<TShownMessage> TIde::ShownMessages(bool WithHidden) const {
 std::optional<TSourcePlace> TIde::SourceOf(std::size_t Index) const {
   if (!FProject || Index >= FMessageLog.Messages().size()) return std::nullopt;
   const std::filesystem::path Main = std::filesystem::absolute(FProject->FileName()).lexically_normal();
-  return MessagePlace(FMessageLog.Messages()[Index].Text, Main.parent_path().string(), FProject->ConfigSwitches());
+  return MessagePlace(std::string(FMessageLog.Messages()[Index].Text), Main.parent_path().string(),
+                      FProject->ConfigSwitches());
 }
 
 TShownMessage TIde::ShownMessageAt(std::size_t Row, bool WithHidden) const {
@@ -595,12 +602,18 @@ TShownMessage TIde::ShownMessageAt(std::size_t Row, bool WithHidden) const {
 }
 
 std::vector<TMessageCommand> TIde::MessageCommandsOn(std::size_t Index) const {
-  return MessageCommands.OfferedOn(FMessageLog.Messages().at(Index));
+  return MessageCommandsOn(FMessageLog.Messages().at(Index).Copy());
+}
+
+std::vector<TMessageCommand> TIde::MessageCommandsOn(const TCompilerMessage& Message) const {
+  // A line without a number is offered nothing: no reason yet to look for the message file.
+  if (Message.Number > 0) RegisterHostCommands();
+  return MessageCommands.OfferedOn(Message);
 }
 
 void TIde::RunMessageCommand(const TMessageCommand& Command, std::size_t Index) {
   // A copy: the command may change what is kept.
-  const TCompilerMessage Message = FMessageLog.Messages().at(Index);
+  const TCompilerMessage Message = FMessageLog.Messages().at(Index).Copy();
   const std::array<bool, CompilerWarningCount> Before = DefOptions.WarningSwitches;
   try {
     RunMessageCommandGuarded(Command, Message);
@@ -649,7 +662,7 @@ void TIde::ProjectMessagesCmdExecute(TObject*) {
   std::string Why;
   std::shared_ptr<const TMessageFile> File = CompilerMessageFile(&Why);
   std::map<int, int> Seen;
-  for (const TCompilerMessage& M : FMessageLog.Messages())
+  for (const TMessageView M : FMessageLog.Messages())
     if (M.Number > 0) ++Seen[M.Number];
   TMessagesForm Form(nullptr, FProject->MessageSettings(), File, Why, FMessageLog.HiddenNumberCounts(), Seen);
   if (Form.ShowModal() != mrOk) return;

@@ -129,8 +129,10 @@ public:
   unsigned MessagesListVersion() const noexcept { return FMessagesListVersion; }
   // Where the kept message Index points in the sources; nothing when it names no place there.
   std::optional<TSourcePlace> SourceOf(std::size_t Index) const;
-  // The packages' commands offered on the kept message Index (of MessageLog().Messages()).
+  // The commands offered on the kept message Index (of MessageLog().Messages()), or on Message:
+  // the packages' and the host's own, which the first such question registers.
   std::vector<TMessageCommand> MessageCommandsOn(std::size_t Index) const;
+  std::vector<TMessageCommand> MessageCommandsOn(const TCompilerMessage& Message) const;
   // Runs Command on the kept message Index, then filters the messages anew with
   // DefOptions.WarningSwitches.
   void RunMessageCommand(const TMessageCommand& Command, std::size_t Index);
@@ -176,6 +178,11 @@ private:
   void EndCompile();
   // After a compile: what the baseline of accepted warnings has to say, if the project has one.
   void BaselineNotes(bool Succeeded, bool Rebuilt);
+  // Registers the host's message commands, once the IDE has started and until it shuts down.
+  // They need the compiler's message file, which takes running the compiler to find, so not at
+  // start but when a command is first looked for (or a package loaded later registers its own
+  // after them, as it would have at start).
+  void RegisterHostCommands() const;
 
   TIdeOptions FOptions;
   IIdeUi* FUi = nullptr;
@@ -186,7 +193,8 @@ private:
   unsigned FMessagesVersion = 0;
   unsigned FMessagesListVersion = 0;
   std::unique_ptr<TCompileJob> FJob;
-  std::unique_ptr<THostMessageCommands> FHostCommands;
+  mutable std::unique_ptr<THostMessageCommands> FHostCommands;
+  mutable bool FHostCommandsTried = false;
   TInterfacePtr<TProject> FCompiled;  // the project FJob compiles
   bool FJobBuild = false;
   double FCompileTimeout = 0;

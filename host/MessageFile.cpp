@@ -135,9 +135,12 @@ std::shared_ptr<const TMessageFile> CompilerMessageFile(std::string* Why) {
       if (FindOnPath(CompilerProgram).empty()) throw EMessageFileError("\"fpc\" is not on the PATH");
       // The compiler proper keeps its msg/ folder beside it (/usr/lib/x86_64-linux-gnu/fpc/3.2.2/ppcx64).
       std::string Proper;
-      RunCompilerIn({"-PB"}, "/", [&](const std::string& Line) {
-        if (Proper.empty()) Proper = Line;
-      });
+      RunCompilerIn(
+          {"-PB"}, "/",
+          [&](const std::string& Line) {
+            if (Proper.empty()) Proper = Line;
+          },
+          coPipe);
       std::error_code Error;
       const std::filesystem::path Real = std::filesystem::canonical(Proper, Error);
       if (Error || Proper.empty())

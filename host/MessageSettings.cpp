@@ -97,6 +97,7 @@ std::vector<int> HideSwitchNumbers(std::string_view Line, const std::string& Whe
 }
 
 std::vector<int> KnownNumbers(const std::vector<int>& Numbers) {
+  if (Numbers.empty()) return Numbers;  // finding the message file runs the compiler
   const auto File = CompilerMessageFile();
   if (!File) return Numbers;
   std::vector<int> Known;
@@ -106,6 +107,7 @@ std::vector<int> KnownNumbers(const std::vector<int>& Numbers) {
 }
 
 std::string UnknownMessageNumbers(const TMessageSettings& Settings) {
+  if (Settings.Hidden.empty() && Settings.Errors.empty()) return {};
   const auto File = CompilerMessageFile();
   if (!File) return {};
   std::string List;

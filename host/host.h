@@ -148,7 +148,7 @@ extern TBeforeCompileEvent EvBeforeCompile;  // before each compile; the compile
 extern TProjectEvent EvProjectCreated;       // a project was created or opened
 extern TProjectEvent EvProjectSaved;         // a project and its options and configuration files were saved
 
-// A line of the last compile's output, as the IDE keeps it.
+// A line of the last compile's output, as a message command is handed it.
 struct TCompilerMessage {
   std::string Text;       // as the compiler printed it
   int Number = 0;         // the compiler's message number, "(5065)"; 0 for a line without one

@@ -2,32 +2,40 @@
 # Fails on an #include "..." against the grain of the layers (docs/ARCHITECTURE.md). Every C++
 # source of the tree belongs to the layer of its folder; each layer may include only the folders
 # named for it below. A layer's tests (any folder named tests/) may also include testsupport/ and
-# drivers/ (every test program links both); a package built for tests (tests/packages/) is held
-# to the package's rule. A name without a folder is the file's own folder or a generated header.
-# The libraries of the drivers (curses, FreeType, Qt) stay out of rtl, host and the package.
+# drivers/ (every test program links both), and the terminal's driver; a package built for tests
+# (tests/packages/) is held to the package's rule. A name without a folder is the file's own
+# folder or a generated header. The libraries of the drivers (curses, FreeType, Qt) stay out of
+# rtl, host and the package, and curses in the terminal's driver.
 # Usage: tools/check-layers.sh [SOURCE_DIR]
 set -euo pipefail
 cd "${1:-$(dirname "$0")/..}"
 
 # Each folder of the tree (longest first: a file belongs to the first that starts its path), then
 # what its sources may include: folders of this list, or single headers.
+# The terminal IDE and its curses driver are a part the program loads only when it starts: the
+# rest of the program sees the part's table alone, and the drivers' library no curses.
 rules='
-drivers/qt/   rtl/ drivers/ drivers/qt/
-drivers/      rtl/ drivers/
-rtl/          rtl/
-host/         rtl/ host/
-expert/       rtl/ expert/ host/host.h
-app/          rtl/ drivers/ drivers/qt/ host/ app/
-testsupport/  rtl/ drivers/ testsupport/
-fuzz/         rtl/ drivers/ host/ app/ fuzz/
-bench/        rtl/ host/ bench/
+drivers/qt/           rtl/ drivers/ drivers/qt/
+drivers/terminal/     rtl/ drivers/ drivers/terminal/
+drivers/              rtl/ drivers/
+rtl/                  rtl/
+host/                 rtl/ host/
+expert/               rtl/ expert/ host/host.h
+app/tavrin/terminal/  rtl/ drivers/ drivers/terminal/ host/ app/ app/tavrin/terminal/
+app/tests/            rtl/ drivers/ drivers/qt/ host/ app/ app/tavrin/terminal/
+app/                  rtl/ drivers/ drivers/qt/ host/ app/ app/tavrin/terminal/TerminalPart.h
+testsupport/          rtl/ drivers/ testsupport/
+fuzz/                 rtl/ drivers/ drivers/terminal/ host/ app/ fuzz/
+bench/                rtl/ host/ bench/
 '
 package_rule='rtl/ host/host.h'
-# What a layer's tests may include besides; the package's tests look into the host that loads it.
-test_extra='testsupport/ drivers/'
+# What a layer's tests may include besides; the package's tests look into the host that loads it,
+# and a test of keys may hold another driver's to the terminal's.
+test_extra='testsupport/ drivers/ drivers/terminal/'
 expert_test_extra='host/'
-# Libraries of the drivers, by the headers that bring them in.
+# Libraries of the drivers, by the headers that bring them in; curses only in the terminal's driver.
 driver_libraries='^(n?curses\.h|ft2build\.h|Q[A-Za-z]*|Qt[A-Za-z]*/.*)$'
+curses_headers='^n?curses\.h$'
 
 # The folder of the list that Path belongs to, or nothing.
 layer_of() {
@@ -81,6 +89,7 @@ while IFS= read -r file; do
     allowed[$file]="${allowed[$file]} $test_extra"
     [ "$layer" = expert/ ] && allowed[$file]="${allowed[$file]} $expert_test_extra"
     what[$file]="the tests of ${layer%/}"
+    what[$file]=${what[$file]%/tests}
   fi
 done <<<"$sources"
 
@@ -97,6 +106,8 @@ while IFS= read -r hit; do
   if [ "$kind" = "<" ]; then
     if [[ $name =~ $driver_libraries ]] && [[ ${layers[$file]} =~ ^(rtl|host|expert)/$ ]] && [[ $file != */tests/* ]]; then
       fault "$file:$n: includes <$name>: the drivers' libraries stay out of ${what[$file]}"
+    elif [[ $name =~ $curses_headers ]] && [ "${layers[$file]}" != drivers/terminal/ ]; then
+      fault "$file:$n: includes <$name>: curses stays in the terminal's driver (drivers/terminal/)"
     fi
     continue
   fi

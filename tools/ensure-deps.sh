@@ -53,6 +53,8 @@ test|xdotool|have xdotool|window tests: real X input
 test|python3-jsonschema|python3 -c "import jsonschema" >/dev/null 2>&1|tests: checks tavrin-cc's SARIF against its schema
 bench|libbenchmark-dev|[ -e /usr/include/benchmark/benchmark.h ]|benchmarks: Google Benchmark
 bench|tmux|have tmux|benchmarks: the terminal IDE's own time
+bench|xvfb|have Xvfb|benchmarks: the window's figures on an X server
+bench|xdotool|have xdotool|benchmarks: the keys that drive the window
 package|dpkg-dev|have dpkg-shlibdeps|packaging: the Debian package's library dependencies
 fuzz|clang-14|have clang++-14|fuzzing: clang with libFuzzer
 fuzz|libclang-rt-14-dev|fuzzer_runtime|fuzzing: libFuzzer's runtime

@@ -29,6 +29,11 @@ echo "Installed ${#files[@]} files; the programs are $(command -v tavrin) and $(
 echo "The demo from the installed files:"
 /usr/share/doc/tavrin/examples/demo.sh
 
+echo "The terminal IDE from the installed files finds its part (and then wants a terminal):"
+said=$(/usr/bin/tavrin --no-package </dev/null 2>&1 || true)
+echo "  $said"
+case $said in *"needs a terminal"*) ;; *) exit 1 ;; esac
+
 echo "Removing it ..."
 trap - EXIT
 $sudo dpkg --purge tavrin >/dev/null

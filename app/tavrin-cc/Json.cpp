@@ -67,7 +67,8 @@ std::string ProjectJson(const TProjectRun& Run) {
   J += ",\"status\":" + JsonString(Run.Status) + ",\"exitCode\":" + std::to_string(Run.ExitCode);
   J += ",\"messages\":[";
   bool First = true;
-  for (const TCompilerMessage& M : Run.Log.Messages()) {
+  for (const TMessageView View : Run.Log.Messages()) {
+    const TCompilerMessage M = View.Copy();
     const std::string Kind = LineKind(M.Text);
     if (Kind.empty() && M.Number == 0) continue;  // the compiler's banner and the like
     if (!First) J += ",";

@@ -66,6 +66,10 @@ void Compile(const TOptions& Options, TProjectRun& Run) {
   if (Options.BaselinePrune && !Run.Baseline)
     throw EFOpenError("There is no baseline \"" + BaselineFileName(Run.MainFile) + "\" to prune", ENOENT);
   Run.Log.SetAcceptor(Run.Baseline);
+  // Only JSON, SARIF and a baseline written anew read the lines back; text output is printed as
+  // it comes and its count line needs only the counts (a baseline compared with holds its own
+  // entries), so that a compile's output of any length costs no memory a line.
+  Run.Log.SetKeepLines(Options.Format == ofJson || !Options.Sarif.empty() || Options.BaselineWrite);
 
   TCompileRequest Request;
   Request.MainFile = Run.MainFile;
@@ -75,7 +79,7 @@ void Compile(const TOptions& Options, TProjectRun& Run) {
   Request.ExtraSwitches = Config.Switches;
   Request.SwitchesOrigin = ConfigFile;
   Request.Output = Run.Output;
-  Request.KeepMessages = false;  // Run.Log keeps them
+  Request.KeepMessages = false;  // Run.Log keeps what is read back
   Request.HiddenNumbers = KnownNumbers(Config.HiddenNumbers);
   if (Messages.OwnMessageFile) {
     // The .cfg names the project's message file; it is made current from the .tof's Errors=.

@@ -56,7 +56,8 @@ std::string SarifLog(const std::vector<const TProjectRun*>& Runs, const TSarifTo
     // The same key met again counts up, so that two equal warnings in one file differ and each
     // keeps its fingerprint when lines move.
     std::map<std::string, int> Seen;
-    for (const TCompilerMessage& M : Run.Log.Messages()) {
+    for (const TMessageView View : Run.Log.Messages()) {
+      const TCompilerMessage M = View.Copy();
       const std::string Kind = LineKind(M.Text);
       if (Kind.empty() || M.Number == 0) continue;
       if ((M.Hidden || M.Accepted) && !WithHidden) continue;

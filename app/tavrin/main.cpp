@@ -10,9 +10,8 @@
 
 #include "app/tavrin/CommandLine.h"
 #include "app/tavrin/PackageLocator.h"
-#include "app/tavrin/WindowLoader.h"
+#include "app/tavrin/PartLoader.h"
 #include "app/tavrin/script/ScriptRunner.h"
-#include "app/tavrin/terminal/TerminalIde.h"
 #include "drivers/PictureDriver.h"
 #include "drivers/ScriptedDriver.h"
 #include "drivers/SvgSnapshot.h"
@@ -129,7 +128,7 @@ int main(int argc, char** argv) {
       const int Status = RunScript(Ide, *Options.Script, Options.Pictures);
       return ErrorsBeforeScript > 0 ? 1 : Status;
     }
-    return RunTerminalIde(Ide, Options.Project, std::cerr);
+    return LoadTerminalPart().RunTerminalIde(Ide, Options.Project, std::cerr);
   } catch (...) {
     std::cerr << "tavrin: " << PrintableLines(DescribeException(std::current_exception())) << std::endl;
     return 1;

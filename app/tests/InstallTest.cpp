@@ -116,8 +116,8 @@ TEST(InstallTest, TheInstalledProgramsRunOnTheirOwnAndUninstallLeavesNothing) {
 
   for (const char* File :
        {"bin/tavrin", "bin/tavrin-cc", "lib/tavrin/librtl.so", "lib/tavrin/libhost.so", "lib/tavrin/libdrivers.so",
-        "lib/tavrin/tavrinwarnexpert.so", "lib/tavrin/libtavringui.so", "share/doc/tavrin/README.md",
-        "share/doc/tavrin/docs/warnings-dialog.svg", "share/doc/tavrin/examples/demo.sh",
+        "lib/tavrin/tavrinwarnexpert.so", "lib/tavrin/libtavrinterminal.so", "lib/tavrin/libtavringui.so",
+        "share/doc/tavrin/README.md", "share/doc/tavrin/docs/warnings-dialog.svg", "share/doc/tavrin/examples/demo.sh",
         "share/doc/tavrin/examples/hello/hello.tpr", "share/man/man1/tavrin.1", "share/man/man1/tavrin-cc.1"})
     EXPECT_TRUE(fs::is_regular_file(Prefix.Path() / File)) << File;
   const std::string Page = ReadFile(Prefix.Path() / "share/man/man1/tavrin.1");
@@ -167,6 +167,20 @@ TEST(InstallTest, TheInstalledProgramsRunOnTheirOwnAndUninstallLeavesNothing) {
     ASSERT_TRUE(Loaded.count("libtavringui.so")) << "the window part was not loaded";
     EXPECT_TRUE(Inside(Loaded.at("libtavringui.so"), Prefix.Path())) << Loaded.at("libtavringui.so");
     EXPECT_TRUE(fs::is_regular_file(Work.Path() / "MainWindow.png"));
+  }
+
+  // The terminal part too, by the terminal IDE, which loads it before it looks for a terminal:
+  // here there is none, which it says after the part came from the prefix.
+  {
+    TRunOptions O;
+    O.Dir = Prefix.Path();
+    O.Env["LD_DEBUG"] = "libs";
+    const TRun R = RunProgram((Prefix.Path() / "bin/tavrin").string(), {"--no-package"}, O);
+    EXPECT_EQ(R.ExitCode, 1) << R.Err;
+    const std::map<std::string, fs::path> Loaded = LoadedLibraries(R.Err);
+    ASSERT_TRUE(Loaded.count("libtavrinterminal.so")) << "the terminal part was not loaded";
+    EXPECT_TRUE(Inside(Loaded.at("libtavrinterminal.so"), Prefix.Path())) << Loaded.at("libtavrinterminal.so");
+    EXPECT_NE(R.Err.find("The IDE needs a terminal"), std::string::npos) << R.Err;
   }
 
   const TRun Demo = RunProgram((Prefix.Path() / "share/doc/tavrin/examples/demo.sh").string(), {});

@@ -331,8 +331,9 @@ TEST_F(TerminalIdeTest, TheReadmeTourKeyByKeyUnticksTheTwoWarningsItNamesAndHide
 }
 
 // The window is a part of its own (libtavringui.so) that only --gui and --screenshots load: the
-// IDE on the terminal, with the package's dialog open and a compile done, maps no Qt library.
-TEST_F(TerminalIdeTest, MapsNoQtLibrary) {
+// IDE on the terminal, with the package's dialog open and a compile done, maps no Qt library,
+// but its own part and curses, which no other start maps (app/tests/ProgramPartsTest.cpp).
+TEST_F(TerminalIdeTest, MapsItsPartAndCursesButNoQtLibrary) {
   Start("hello.tpr");
   ASSERT_TRUE(Pane->Choose("M-p", "Compile", {"c"}));
   ASSERT_TRUE(Pane->WaitForText("Compiled successfully"));  // Warnings... is greyed until then
@@ -343,6 +344,11 @@ TEST_F(TerminalIdeTest, MapsNoQtLibrary) {
   for (const std::string& Line : SplitLines(TextOf("/proc/" + std::to_string(Pid) + "/maps")))
     if (const std::size_t Slash = Line.rfind('/'); Slash != std::string::npos) Mapped.insert(Line.substr(Slash + 1));
   EXPECT_TRUE(Mapped.count("tavrinwarnexpert.so") && Mapped.count("libdrivers.so")) << "the maps are the IDE's";
+  EXPECT_TRUE(Mapped.count("libtavrinterminal.so"));
+  // Mapped by the file's own name, which carries the full version.
+  EXPECT_TRUE(std::any_of(Mapped.begin(), Mapped.end(), [](const std::string& Name) {
+    return Name.rfind("libncursesw.so", 0) == 0;
+  })) << "curses, with the terminal part";
   std::vector<std::string> Qt;
   for (const std::string& Name : Mapped)
     if (Name.find("Qt") != std::string::npos || Name == "libtavringui.so") Qt.push_back(Name);

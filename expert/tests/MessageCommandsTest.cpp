@@ -16,19 +16,20 @@ TCompilerMessage MessageOf(int Number, int Warning) {
   return M;
 }
 
-std::vector<std::string> Captions(const TCompilerMessage& M) {
-  std::vector<std::string> C;
-  for (const TMessageCommand& Command : MessageCommands.OfferedOn(M)) C.push_back(Command.Caption);
-  return C;
-}
-
-void RunOffered(const TCompilerMessage& M, const std::string& Caption) {
-  for (const TMessageCommand& Command : MessageCommands.OfferedOn(M))
-    if (Command.Caption == Caption) return Command.OnExecute(M);
-  FAIL() << "not offered: " << Caption;
-}
-
-using TMessageCommandsTest = TExpertTest;
+class TMessageCommandsTest : public TExpertTest {
+protected:
+  // As a front end asks: through the IDE, which registers its own commands when first asked.
+  std::vector<std::string> Captions(const TCompilerMessage& M) const {
+    std::vector<std::string> C;
+    for (const TMessageCommand& Command : Ide->MessageCommandsOn(M)) C.push_back(Command.Caption);
+    return C;
+  }
+  void RunOffered(const TCompilerMessage& M, const std::string& Caption) const {
+    for (const TMessageCommand& Command : Ide->MessageCommandsOn(M))
+      if (Command.Caption == Caption) return Command.OnExecute(M);
+    FAIL() << "not offered: " << Caption;
+  }
+};
 
 }  // namespace
 
@@ -79,7 +80,9 @@ TEST_F(TMessageCommandsTest, HidingAKindActsAsTheWarningsDialogAndShowingTakesIt
 TEST_F(TMessageCommandsTest, RegisteredOnlyWhileThePackageIsActive) {
   StartIde();
   IDERegister();
-  EXPECT_EQ(MessageCommands.Count(), HostMessageCommandCount);  // waiting for the main window
+  EXPECT_EQ(MessageCommands.Count(), 0u);  // waiting for the main window; the host's wait to be asked for
+  EXPECT_TRUE(Captions(MessageOf(5044, wkSymbolPlatform)).empty());
+  EXPECT_EQ(MessageCommands.Count(), HostMessageCommandCount);
   RaiseReporting(MainFormCreated, "MainFormCreated", static_cast<TObject*>(Ide->MainWindow()));
   EXPECT_EQ(MessageCommands.Count(), HostMessageCommandCount + 2);
   StopStartup();
@@ -90,6 +93,6 @@ TEST_F(TMessageCommandsTest, RegisteredOnlyWhileThePackageIsActive) {
   HexDisplayPrefix = "0x";
   StartPackage();
   OpenProject("");
-  EXPECT_EQ(MessageCommands.Count(), HostMessageCommandCount);
   EXPECT_TRUE(Captions(MessageOf(5065, 1)).empty());
+  EXPECT_EQ(MessageCommands.Count(), HostMessageCommandCount);
 }

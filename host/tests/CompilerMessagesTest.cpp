@@ -216,7 +216,7 @@ TEST_P(FilteredLikeTheCompiler, ShowsWhatTheCompilerShowsWithThoseWarningsHidden
         TheirsWithout.push_back(Theirs[I]);
     EXPECT_EQ(WithoutCompileTime(Rest), WithoutCompileTime(TheirsWithout));
     const bool CompilerCounted = std::any_of(Log.Messages().begin(), Log.Messages().end(),
-                                             [](const TCompilerMessage& M) { return M.Number == 1021; });
+                                             [](const TMessageView M) { return M.Number == 1021; });
     if (CompilerCounted) {
       EXPECT_EQ(*CountAt, TheirCountAt == Theirs.size() ? TheirsWithout.size() : TheirCountAt);
     } else {

@@ -136,9 +136,8 @@ TEST(MessageCommands, RunningOneFiltersTheKeptMessagesAnewWithoutCompiling) {
   TMessageListener L;
   L.SwitchesToStore = {true, false, true, true, false, true};
   MessageCommands.Add({"Hide", {5076}, {}, Bind(&L, &TMessageListener::Execute)});
-  const std::vector<TCompilerMessage>& Kept = Ide.MessageLog().Messages();
-  const auto Platform =
-      std::find_if(Kept.begin(), Kept.end(), [](const TCompilerMessage& M) { return M.Number == 5076; });
+  const TMessageStore& Kept = Ide.MessageLog().Messages();
+  const auto Platform = std::find_if(Kept.begin(), Kept.end(), [](const TMessageView M) { return M.Number == 5076; });
   ASSERT_NE(Platform, Kept.end());
   const std::size_t Index = static_cast<std::size_t>(Platform - Kept.begin());
   const std::vector<TMessageCommand> Offered = Ide.MessageCommandsOn(Index);
@@ -153,7 +152,7 @@ TEST(MessageCommands, RunningOneFiltersTheKeptMessagesAnewWithoutCompiling) {
   }
   MessageCommands.Remove(Bind(&L, &TMessageListener::Execute));
   DefOptions = TCompilerDefaults();
-  EXPECT_EQ(L.Ran, std::vector<std::string>{Kept[Index].Text});
+  EXPECT_EQ(L.Ran, std::vector<std::string>{std::string(Kept[Index].Text)});
   EXPECT_NE(Ide.MessagesVersion(), Version);
   EXPECT_TRUE(Ide.MessageLog().Messages()[Index].Hidden);
   const std::vector<TShownMessage> After = Ide.ShownMessages();

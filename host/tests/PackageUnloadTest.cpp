@@ -23,9 +23,9 @@ TCompilerMessage NotPortable() {
   return M;
 }
 
-std::vector<std::string> CaptionsOn(const TCompilerMessage& M) {
+std::vector<std::string> CaptionsOn(const TIde& Ide, const TCompilerMessage& M) {
   std::vector<std::string> C;
-  for (const TMessageCommand& Command : MessageCommands.OfferedOn(M)) C.push_back(Command.Caption);
+  for (const TMessageCommand& Command : Ide.MessageCommandsOn(M)) C.push_back(Command.Caption);
   return C;
 }
 
@@ -45,7 +45,7 @@ TEST(PackageUnload, WhatACarelessPackageLeftIsRemovedAndReportedThenItLoadsAgain
     ASSERT_EQ(MainFormCreated.Count(), 1u);
     ASSERT_EQ(EvProjectSaved.Count(), 1u);
     ASSERT_EQ(Application->OnIdle.Count(), IdleHandlers + 1);
-    ASSERT_EQ(CaptionsOn(NotPortable()), std::vector<std::string>{"Careless command"});
+    ASSERT_EQ(CaptionsOn(Ide, NotPortable()), std::vector<std::string>{"Careless command"});
     try {
       Ide.UnloadPackages();
       ADD_FAILURE() << "the unload was reported clean";
@@ -67,7 +67,7 @@ TEST(PackageUnload, WhatACarelessPackageLeftIsRemovedAndReportedThenItLoadsAgain
     Ide.SaveProject();
     Application->Idle();
     EXPECT_EQ(Application->OnIdle.Count(), IdleHandlers);
-    EXPECT_TRUE(CaptionsOn(NotPortable()).empty());
+    EXPECT_TRUE(CaptionsOn(Ide, NotPortable()).empty());
     if (Round == 0) Ide.LoadPackage(Careless);
   }
 }

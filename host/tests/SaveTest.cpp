@@ -625,7 +625,7 @@ TEST_F(TSaveTest, TheIdeCompilesThroughTheOutputItIsGiven) {
   for (const TCompilerOutput Output : {coTerminal, coPipe}) {
     Ide.SetCompilerOutput(Output);
     Ide.Compile(ctMake);
-    Seen.push_back(Ide.MessageLog().Messages().at(0).Text);
+    Seen.push_back(std::string(Ide.MessageLog().Messages().at(0).Text));
   }
   setenv("PATH", OldPath.c_str(), 1);
   EXPECT_EQ(Seen, (std::vector<std::string>{"on a terminal", "on a pipe"}));

@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "drivers/TerminalDriver.h"
+#include "drivers/terminal/TerminalDriver.h"
 #include "host/CompilerMessages.h"
 
 class TIde;

@@ -15,8 +15,15 @@
 
 namespace {
 
-constexpr std::size_t MaxNotices = 200;
-// How often the screen follows a compile's lines: the eye sees no more.
+// How often the screen follows a compile's lines: the eye sees no more, and drawing each
+// line as it comes would cost more than the compile.
+constexpr std::chrono::milliseconds PaintEvery{50};
+// How often the compile's time on the status line moves when no line comes.
+constexpr std::chrono::milliseconds ClockEvery{100};
+// How long the lines of a stream are let gather between reads, in ms. Measured with 100,000
+// warnings: 1 ms takes the IDE's CPU for the build from about 1 s to 0.2 s; at 3 ms the
+// compiler's terminal fills and the build takes 0.6 s longer.
+constexpr int GatherFor = 1;
 constexpr const char* KeysHelp = " F10 Menu  Alt+F File  Alt+P Project  Alt+H Help  Up/Down Messages";
 
 // Rows above and below the messages: menu bar, project, state, title; notice, status.
@@ -61,13 +68,42 @@ TTerminalIde::~TTerminalIde() {
 
 void TTerminalIde::Run(const std::optional<std::string>& Project) {
   if (Project) OpenProjectAtStart(*Project);
+  using TClock = std::chrono::steady_clock;
+  TClock::time_point Painted;
+  unsigned PaintedVersion = 0;
+  bool Answer = true;  // the first screen, or a person's input: drawn at once
+  bool Took = false;   // the last round took in compiler lines
   while (!FQuit) {
-    Redraw();
-    // While a compile runs the screen follows it: its lines, and its time each tenth of a second.
-    const std::optional<TTerminalEvent> Input =
-        FIde.Compiling() ? FTerminal.ReadWithin(100, FIde.CompileFd()) : FTerminal.Read();
-    if (FIde.Compiling()) PollCompile();
+    // While a compile runs the screen follows it: new lines at most each PaintEvery, its time
+    // each ClockEvery; the lines are taken in as they come, between the paints.
+    const bool Compiling = FIde.Compiling();
+    const auto Every = FIde.MessagesVersion() != PaintedVersion ? PaintEvery : ClockEvery;
+    if (Answer || !Compiling || TClock::now() - Painted >= Every) {
+      Redraw();
+      Painted = TClock::now();
+      PaintedVersion = FIde.MessagesVersion();
+      Answer = false;
+    }
+    int Wait = 0;
+    if (Compiling) {
+      const auto Next = Painted + (FIde.MessagesVersion() != PaintedVersion ? PaintEvery : ClockEvery);
+      const auto Left = std::chrono::duration_cast<std::chrono::milliseconds>(Next - TClock::now()).count();
+      Wait = static_cast<int>(std::clamp<long long>(Left, 0, ClockEvery.count()));
+    }
+    // Right after lines came, more are let gather a moment (the keys still answered at once),
+    // so that a stream of them is taken in a few reads rather than one wake-up a line.
+    const bool Gather = Compiling && Took;
+    const std::optional<TTerminalEvent> Input = !Compiling ? FTerminal.Read()
+                                                : Gather   ? FTerminal.ReadWithin(std::min(Wait, GatherFor), -1)
+                                                           : FTerminal.ReadWithin(Wait, FIde.CompileFd());
+    Took = false;
+    if (FIde.Compiling()) {
+      const std::size_t Before = FIde.MessageLog().Messages().size();
+      PollCompile();
+      Took = FIde.MessageLog().Messages().size() != Before;
+    }
     if (!Input) continue;
+    Answer = true;
     const TTerminalEvent& Event = *Input;
     switch (Event.Kind) {
       case teKey:
@@ -139,21 +175,21 @@ void TTerminalIde::Choose(TMenuItem* Item) {
 }
 
 void TTerminalIde::Report(const std::string& Title, const std::string& Message) {
-  FNotices.push_back(PrintableText(Title + ": " + Message));
+  FNotice = Title + ": " + Message;
   if (FReporting) return;  // a failure while showing a failure: the notice line has it
   FReporting = true;
   FMenuBar.Close();
   try {
     ShowMessageBox("Error", PrintableLines(Title + ":\n" + Message));
   } catch (...) {
-    FNotices.push_back("Cannot show the error: " + DescribeException(std::current_exception()));
+    FNotice = "Cannot show the error: " + DescribeException(std::current_exception());
   }
   FReporting = false;
 }
 
 void TTerminalIde::Notice(const std::string& Line) {
-  FNotices.push_back(PrintableText(Line));
-  if (FNotices.size() > MaxNotices) FNotices.pop_front();
+  // Each of a compile's lines comes here: kept in the same buffer, made printable when drawn.
+  FNotice.assign(Line);
 }
 
 TSaveAnswer TTerminalIde::AskSaveChanges(const std::string& Title, const std::string& Question) {
@@ -190,7 +226,7 @@ bool TTerminalIde::KeepWaiting(const std::string& Message, std::chrono::millisec
 }
 
 // The loop draws the screen anew each round, status line and pane from the IDE's own state;
-// Ctrl+C is a key all along (drivers/Terminal.h), which HandleKey reads by whether a compile runs.
+// Ctrl+C is a key all along (drivers/terminal/Terminal.h), which HandleKey reads by whether a compile runs.
 void TTerminalIde::CompileStarted(const TCompileStatus&) {}
 void TTerminalIde::CompileProgress(const TCompileStatus&) {}
 void TTerminalIde::CompileEnded(const TCompileStatus&) {}
@@ -403,9 +439,9 @@ void TTerminalIde::PaintStatus(TCellCanvas& Canvas) const {
     Canvas.Text(Rows - 3, std::max(0, Canvas.Cols() - CellWidth(Small)), Small,
                 TCellAttr{crScreen, {csBold, csReverse}});
   }
-  if (!FNotices.empty()) {
+  if (!FNotice.empty()) {
     Canvas.SetClip(TCellRect{Rows - 2, 0, 1, Canvas.Cols()});
-    Canvas.Text(Rows - 2, 1, FNotices.back(), TCellAttr{crScreen, {}});
+    Canvas.Text(Rows - 2, 1, PrintableText(FNotice), TCellAttr{crScreen, {}});
     Canvas.ResetClip();
   }
   const TCellRect Line{Rows - 1, 0, 1, Canvas.Cols()};

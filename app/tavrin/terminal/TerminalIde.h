@@ -3,7 +3,6 @@
 #pragma once
 
 #include <chrono>
-#include <deque>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -11,7 +10,7 @@
 
 #include "app/tavrin/terminal/MessagePane.h"
 #include "drivers/MenuBar.h"
-#include "drivers/TerminalDriver.h"
+#include "drivers/terminal/TerminalDriver.h"
 #include "host/IdeUi.h"
 
 class TIde;
@@ -81,7 +80,7 @@ private:
   TTerminal& FTerminal;
   TTerminalDriver FDriver;
   TMenuBar FMenuBar;
-  std::deque<std::string> FNotices;
+  std::string FNotice;  // the last, as it came
   TMessagePane FPane;
   std::optional<std::string> FPrompt;  // the status line's question while a path is typed
   std::string FPromptKeys;             // and what Enter and Esc do there

@@ -1,6 +1,7 @@
 #include "app/tavrin/window/GuiIde.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -22,7 +23,6 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSocketNotifier>
-#include <QSortFilterProxyModel>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
@@ -33,6 +33,7 @@
 #include <iostream>
 
 #include "app/tavrin/window/MessagesModel.h"
+#include "app/tavrin/window/ReadyLine.h"
 #include "app/tavrin/window/SourceView.h"
 #include "host/DisplayPath.h"
 #include "host/Ide.h"
@@ -83,15 +84,11 @@ TGuiIde::TGuiIde(TIde& Ide) : FIde(Ide), FDriver(this) {
   QObject::connect(FShowHidden, &QCheckBox::toggled, this, [this] { UpdateView(); });
   FModel = new TMessagesModel(FIde, this);
   FModel->SetFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-  FFiltered = new QSortFilterProxyModel(this);
-  FFiltered->setSourceModel(FModel);
-  FFiltered->setFilterRole(TMessagesModel::TextRole);
-  FFiltered->setFilterCaseSensitivity(Qt::CaseInsensitive);
   FMessages = new QListView(Central);
   FMessages->setObjectName("Messages");
   // Rows of one height: the view then asks only for the rows in sight, whatever the count.
   FMessages->setUniformItemSizes(true);
-  FMessages->setModel(FFiltered);
+  FMessages->setModel(FModel);
   FMessages->setSelectionMode(QAbstractItemView::SingleSelection);
   FMessages->setEditTriggers(QAbstractItemView::NoEditTriggers);
   FMessages->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -108,10 +105,12 @@ TGuiIde::TGuiIde(TIde& Ide) : FIde(Ide), FDriver(this) {
   FFilter->setObjectName("MessagesFilter");
   FFilter->setPlaceholderText("Find (/)");
   FFilter->setToolTip("Show only the messages that hold this text (/ in the list)");
-  FFilter->setClearButtonEnabled(true);
   FFilter->installEventFilter(this);
   QObject::connect(FFilter, &QLineEdit::textChanged, this, [this](const QString& Text) {
-    FFiltered->setFilterFixedString(Text);
+    // The clear button shows only over a text; made when the first one is typed, since its icon
+    // alone took a quarter of the window's start-up.
+    if (!Text.isEmpty() && !FFilter->isClearButtonEnabled()) FFilter->setClearButtonEnabled(true);
+    FModel->SetFilter(Text);
     if (FCurrent) SetCurrentMessage(*FCurrent);
   });
   FSource = new TSourceView(Central);
@@ -152,6 +151,17 @@ TGuiIde::TGuiIde(TIde& Ide) : FIde(Ide), FDriver(this) {
   FCompileClock = new QTimer(this);
   FCompileClock->setInterval(100);
   QObject::connect(FCompileClock, &QTimer::timeout, this, [this] { PollCompile(); });
+  FReadRest = new QTimer(this);
+  FReadRest->setSingleShot(true);
+  FReadRest->setTimerType(Qt::PreciseTimer);
+  FReadRest->setInterval(ReadRestMilliseconds);
+  QObject::connect(FReadRest, &QTimer::timeout, this, [this] {
+    if (FCompilerOutput) FCompilerOutput->setEnabled(true);
+  });
+  FViewDue = new QTimer(this);
+  FViewDue->setSingleShot(true);
+  FViewDue->setInterval(ViewPaceMilliseconds);
+  QObject::connect(FViewDue, &QTimer::timeout, this, [this] { UpdateView(); });
   resize(760, 480);
 
   FMenus = std::make_unique<TQtMenuBar>(*menuBar(), *FIde.MainWindow()->MainMenu());
@@ -189,8 +199,8 @@ QString TGuiIde::ProjectText() const { return FProject->text() + "\n" + FState->
 
 QString TGuiIde::MessagesText() const {
   QString Text = FMessagesTitle->text();
-  for (int Row = 0; Row < FFiltered->rowCount(); ++Row)
-    Text += "\n" + FFiltered->index(Row, 0).data(TMessagesModel::TextRole).toString();
+  for (int Row = 0; Row < FModel->rowCount(); ++Row)
+    Text += "\n" + FModel->index(Row).data(TMessagesModel::TextRole).toString();
   return Text;
 }
 
@@ -206,8 +216,9 @@ void TGuiIde::SetCurrentMessage(int Index) {
   int Row = FModel->RowOfMessage(Index);
   const int Kept = static_cast<int>(FIde.MessageLog().Messages().size());
   for (int Next = Index + 1; Row < 0 && Index >= 0 && Next < Kept; ++Next) Row = FModel->RowOfMessage(Next);
-  if (Row < 0) Row = FModel->rowCount() - 1;
-  const QModelIndex At = Row >= 0 ? FFiltered->mapFromSource(FModel->index(Row)) : QModelIndex();
+  if (Row < 0) Row = FModel->AllRows() - 1;
+  const int Shown = FModel->FilteredRow(Row);
+  const QModelIndex At = Shown >= 0 ? FModel->index(Shown) : QModelIndex();
   if (!At.isValid()) {
     FMessages->scrollToBottom();  // the newest lines and the summary in view
     return;
@@ -217,6 +228,11 @@ void TGuiIde::SetCurrentMessage(int Index) {
 }
 
 void TGuiIde::UpdateView() {
+  FViewDue->stop();
+  if (FDueProgress) FProgress->setText(Q(*FDueProgress));
+  FDueProgress.reset();
+  if (FDueNotice) FNotice->setText(Q(ShownPaths(*FDueNotice)));
+  FDueNotice.reset();
   FMenus->Refresh();
   if (TProject* Project = FIde.ActiveProject()) {
     setWindowTitle(Q("Tavrin 6 - " + Project->DisplayName()));
@@ -301,11 +317,13 @@ void TGuiIde::MessageCommands(QPoint Point, bool OneRunsAtOnce) {
     Application->ShowException(Commands.at(K).Caption, std::current_exception());
   }
   // The same messages filtered anew: the current row stays on its message where it still shows.
+  // Made current before the rest of the view, which would otherwise lay the whole list out once
+  // more to scroll to its end.
   FModel->Sync(FShowHidden->isChecked());
   FShownVersion = FIde.MessagesListVersion();
-  UpdateView();
   FCurrent = Index;
   SetCurrentMessage(Index);
+  UpdateView();
 }
 
 void TGuiIde::CurrentRowCommands(bool OneRunsAtOnce) {
@@ -361,8 +379,7 @@ bool TGuiIde::eventFilter(QObject* Watched, QEvent* Event) {
     // Enter and Down go on to the rows found; Esc empties the box first, then leaves it.
     if (Key.key() == Qt::Key_Return || Key.key() == Qt::Key_Enter || Key.key() == Qt::Key_Down) {
       FMessages->setFocus();
-      if (!FMessages->currentIndex().isValid() && FFiltered->rowCount() > 0)
-        FMessages->setCurrentIndex(FFiltered->index(0, 0));
+      if (!FMessages->currentIndex().isValid() && FModel->rowCount() > 0) FMessages->setCurrentIndex(FModel->index(0));
       return true;
     }
     if (Key.key() == Qt::Key_Escape) {
@@ -384,12 +401,12 @@ void TGuiIde::OpenSource() {
     Notice("This message names no place in the sources");
     return;
   }
-  FSource->Show(*Place, FIde.MessageLog().Messages().at(static_cast<std::size_t>(Index)).Text);
+  FSource->Show(*Place, std::string(FIde.MessageLog().Messages().at(static_cast<std::size_t>(Index)).Text));
 }
 
 bool TGuiIde::ShowSourceOf(const QString& Part) {
-  for (int Row = 0; Row < FFiltered->rowCount(); ++Row) {
-    const QModelIndex At = FFiltered->index(Row, 0);
+  for (int Row = 0; Row < FModel->rowCount(); ++Row) {
+    const QModelIndex At = FModel->index(Row);
     if (!At.data(TMessagesModel::TextRole).toString().contains(Part)) continue;
     FMessages->setCurrentIndex(At);
     OpenSource();
@@ -405,7 +422,17 @@ void TGuiIde::CopyMessage() {
   Notice("Copied the message");
 }
 
-void TGuiIde::Notice(const std::string& Line) { FNotice->setText(Q(ShownPaths(Line))); }
+void TGuiIde::Notice(const std::string& Line) {
+  // A compile's lines come as notices, one each: the status bar shows the last of them when
+  // the view catches up.
+  if (FIde.Compiling()) {
+    FDueNotice = Line;
+    if (!FViewDue->isActive()) FViewDue->start();
+    return;
+  }
+  FDueNotice.reset();
+  FNotice->setText(Q(ShownPaths(Line)));
+}
 
 void TGuiIde::Report(const std::string& Title, const std::string& Message) {
   Notice(Title + ": " + Message);
@@ -488,22 +515,38 @@ bool TGuiIde::KeepWaiting(const std::string& Message, std::chrono::milliseconds 
 
 void TGuiIde::CompileStarted(const TCompileStatus& Status) {
   FCompilerOutput = new QSocketNotifier(FIde.CompileFd(), QSocketNotifier::Read, this);
-  QObject::connect(FCompilerOutput, &QSocketNotifier::activated, this, [this] { PollCompile(); });
+  QObject::connect(FCompilerOutput, &QSocketNotifier::activated, this, [this] {
+    PollCompile();
+    // Where the reads took all there was, a short rest lets the compiler's next lines gather:
+    // read as they come, they arrive a few at a time, and each read and each turn of the event
+    // loop costs. Where more is waiting, the compiler writes faster than a rest would let it.
+    if (!FCompilerOutput) return;
+    pollfd Waiting{FIde.CompileFd(), POLLIN, 0};
+    if (poll(&Waiting, 1, 0) > 0) return;
+    FCompilerOutput->setEnabled(false);
+    FReadRest->start();
+  });
   FCompileClock->start();
   FStop->setEnabled(true);
   CompileProgress(Status);
 }
 
 void TGuiIde::CompileProgress(const TCompileStatus& Status) {
-  FProgress->setText(Q(Status.Doing + "  " + SecondsText(Status.Seconds)));
+  // After every line: kept until the view catches up, as the notices are.
+  FDueProgress = Status.Doing + "  " + SecondsText(Status.Seconds);
+  if (!FViewDue->isActive()) FViewDue->start();
 }
 
 void TGuiIde::CompileEnded(const TCompileStatus&) {
   delete FCompilerOutput;
   FCompilerOutput = nullptr;
+  FReadRest->stop();
   FCompileClock->stop();
   FStop->setEnabled(false);
+  FDueProgress.reset();
   FProgress->clear();
+  if (FReady == rmSay)
+    QTimer::singleShot(0, this, [this] { SayReadyLine("built " + std::to_string(FModel->rowCount())); });
 }
 
 void TGuiIde::PollCompile() {
@@ -511,6 +554,12 @@ void TGuiIde::PollCompile() {
     FIde.PollCompile();
   } catch (...) {
     Application->ShowException("Compiling", std::current_exception());
+  }
+  // While the lines stream in, the list catches up on a pace of its own: a layout and a repaint
+  // of the list for every read of the compiler's output cost more than the compile itself.
+  if (FIde.Compiling()) {
+    if (!FViewDue->isActive()) FViewDue->start();
+    return;
   }
   UpdateView();
 }
@@ -664,6 +713,11 @@ int RunGuiIde(TIde& Ide, const std::optional<std::string>& Project, std::ostream
     });
     Window.show();
     if (Project) Window.OpenAtStart(*Project);
+    if (const TReadyMode Mode = ReadyMode(); Mode != rmSilent)
+      QTimer::singleShot(0, &Window, [Mode, &App] {
+        SayReadyLine("ready");
+        if (Mode == rmQuit) App.quit();
+      });
     Status = App.exec();
   }
   const bool Down = ShutdownReporting(Ide, Err);

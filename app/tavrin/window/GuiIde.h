@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/tavrin/window/ReadyLine.h"
 #include "drivers/qt/QtFormDriver.h"
 #include "drivers/qt/QtMenuBar.h"
 #include "host/IdeUi.h"
@@ -18,7 +19,6 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QListView;
-class QSortFilterProxyModel;
 class QProgressDialog;
 class QPushButton;
 class QSocketNotifier;
@@ -30,6 +30,13 @@ class TSourceView;
 
 class TGuiIde final : public QMainWindow, private IIdeUi {
 public:
+  // How often the list catches up with a compile's lines as they arrive: ten times a second
+  // reads as live and costs a layout of the list each time.
+  static constexpr int ViewPaceMilliseconds = 100;
+  // The rest between reads of a compile's output: at 10 MB/s the compiler fills a few pieces of
+  // 4 KB meanwhile, far below what the pseudo-terminal holds before the compiler has to wait.
+  static constexpr int ReadRestMilliseconds = 2;
+
   // Is the IDE's front end and takes over the application's error reports and the form driver
   // until it is destroyed.
   explicit TGuiIde(TIde& Ide);
@@ -104,7 +111,6 @@ private:
   QLabel* FMessagesTitle = nullptr;
   QCheckBox* FShowHidden = nullptr;
   TMessagesModel* FModel = nullptr;
-  QSortFilterProxyModel* FFiltered = nullptr;
   QListView* FMessages = nullptr;
   QLineEdit* FFilter = nullptr;
   TSourceView* FSource = nullptr;
@@ -113,12 +119,17 @@ private:
   QPushButton* FStop = nullptr;
   QSocketNotifier* FCompilerOutput = nullptr;
   QTimer* FCompileClock = nullptr;
+  QTimer* FReadRest = nullptr;
+  QTimer* FViewDue = nullptr;             // runs while the view lags behind a compile's lines
+  std::optional<std::string> FDueNotice;  // the last notice and progress not shown yet
+  std::optional<std::string> FDueProgress;
   unsigned FShownVersion = 0;  // the IDE's MessagesListVersion the list shows
   // The message last current (-1: the IDE's own line), kept across a new list of the same compile.
   std::optional<int> FCurrent;
   bool FReporting = false;
   QProgressDialog* FWaiting = nullptr;
-  QTimer* FWaitOver = nullptr;  // hides FWaiting once no wait has asked for a while
+  QTimer* FWaitOver = nullptr;      // hides FWaiting once no wait has asked for a while
+  TReadyMode FReady = ReadyMode();  // whether a compile's end is said on standard output
 };
 
 // Why the window cannot be shown here (no display, or one that does not answer), or nothing

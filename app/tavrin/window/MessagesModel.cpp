@@ -3,6 +3,7 @@
 #include <QBrush>
 #include <QFont>
 #include <QPalette>
+#include <algorithm>
 
 #include "host/Ide.h"
 
@@ -21,34 +22,101 @@ bool TMessagesModel::Sync(bool Peek) {
     FPeek = Peek;
     FCount = Kept + (Outcome ? 1 : 0);
     FOutcome = Outcome;
+    FMatches.clear();
+    if (Filtered()) FindMatches(0);
     endResetModel();
     return true;
   }
   const std::size_t Now = Kept + (Outcome ? 1 : 0);
-  // The last row may have changed its text: the count line does until the compile ends.
+  FOutcome = Outcome;
+  if (!Filtered()) {
+    // The last row may have changed its text: the count line does until the compile ends.
+    if (FCount > 0) {
+      const QModelIndex Last = index(static_cast<int>(FCount) - 1);
+      emit dataChanged(Last, Last);
+    }
+    if (Now > FCount) {
+      beginInsertRows({}, static_cast<int>(FCount), static_cast<int>(Now) - 1);
+      FCount = Now;
+      endInsertRows();
+    }
+    return false;
+  }
+  // The same with the filter: the last row may now hold the text or no longer hold it.
   if (FCount > 0) {
-    const QModelIndex Last = index(static_cast<int>(FCount) - 1);
-    FOutcome = Outcome;
-    emit dataChanged(Last, Last);
+    const int Last = static_cast<int>(FCount) - 1;
+    const bool Had = !FMatches.empty() && FMatches.back() == Last;
+    const bool Has = Matches(FCount - 1);
+    const int At = static_cast<int>(FMatches.size()) - (Had ? 1 : 0);
+    if (Had && Has) {
+      emit dataChanged(index(At), index(At));
+    } else if (Had) {
+      beginRemoveRows({}, At, At);
+      FMatches.pop_back();
+      endRemoveRows();
+    } else if (Has) {
+      beginInsertRows({}, At, At);
+      FMatches.push_back(Last);
+      endInsertRows();
+    }
   }
   if (Now > FCount) {
-    beginInsertRows({}, static_cast<int>(FCount), static_cast<int>(Now) - 1);
+    const std::size_t Before = FMatches.size();
+    const std::size_t From = FCount;
     FCount = Now;
-    FOutcome = Outcome;
-    endInsertRows();
+    std::vector<int> Found;
+    Found.swap(FMatches);
+    FindMatches(From);
+    Found.swap(FMatches);
+    if (!Found.empty()) {
+      beginInsertRows({}, static_cast<int>(Before), static_cast<int>(Before + Found.size()) - 1);
+      FMatches.insert(FMatches.end(), Found.begin(), Found.end());
+      endInsertRows();
+    }
   }
   return false;
 }
 
+void TMessagesModel::SetFilter(const QString& Text) {
+  if (Text == FFilter) return;
+  beginResetModel();
+  FFilter = Text;
+  FMatches.clear();
+  if (Filtered()) FindMatches(0);
+  endResetModel();
+}
+
+bool TMessagesModel::Matches(std::size_t Row) const {
+  return QString::fromStdString(AllRow(Row).Text).contains(FFilter, Qt::CaseInsensitive);
+}
+
+void TMessagesModel::FindMatches(std::size_t From) {
+  for (std::size_t Row = From; Row < FCount; ++Row)
+    if (Matches(Row)) FMatches.push_back(static_cast<int>(Row));
+}
+
 int TMessagesModel::rowCount(const QModelIndex& Parent) const {
-  return Parent.isValid() ? 0 : static_cast<int>(FCount);
+  if (Parent.isValid()) return 0;
+  return Filtered() ? static_cast<int>(FMatches.size()) : static_cast<int>(FCount);
+}
+
+TShownMessage TMessagesModel::AllRow(std::size_t Row) const {
+  if (Row >= FCount) return {};
+  const std::size_t Kept = FIde.ShownMessageCount(FPeek);
+  if (Row >= Kept) return TShownMessage{FIde.CompileOutcome(), false, -1};
+  return FIde.ShownMessageAt(Row, FPeek);
 }
 
 TShownMessage TMessagesModel::Row(int Row) const {
-  if (Row < 0 || static_cast<std::size_t>(Row) >= FCount) return {};
-  const std::size_t Kept = FIde.ShownMessageCount(FPeek);
-  if (static_cast<std::size_t>(Row) >= Kept) return TShownMessage{FIde.CompileOutcome(), false, -1};
-  return FIde.ShownMessageAt(static_cast<std::size_t>(Row), FPeek);
+  if (Row < 0 || Row >= rowCount()) return {};
+  return AllRow(static_cast<std::size_t>(Filtered() ? FMatches[static_cast<std::size_t>(Row)] : Row));
+}
+
+int TMessagesModel::FilteredRow(int AllRow) const {
+  if (AllRow < 0 || static_cast<std::size_t>(AllRow) >= FCount) return -1;
+  if (!Filtered()) return AllRow;
+  const auto At = std::lower_bound(FMatches.begin(), FMatches.end(), AllRow);
+  return At != FMatches.end() && *At == AllRow ? static_cast<int>(At - FMatches.begin()) : -1;
 }
 
 TMessageKind TMessagesModel::KindOf(const TShownMessage& Shown) const {

@@ -6,10 +6,10 @@
 #include <memory>
 
 #include "drivers/ScriptedDriver.h"
-#include "drivers/TerminalDriver.h"
 #include "drivers/qt/QtDialogFont.h"
 #include "drivers/qt/QtFormPainter.h"
 #include "drivers/qt/QtKeys.h"
+#include "drivers/terminal/TerminalDriver.h"
 #include "rtl/CheckLst.h"
 #include "rtl/Forms.h"
 #include "rtl/StdCtrls.h"

@@ -229,7 +229,9 @@ TEST_F(TGuiTest, ExitWithUnsavedChangesAsksAndCancelKeepsTheWindow) {
     EXPECT_EQ(!Window->isVisible(), C.Closed);
     // Exit leaves the project once it is saved; Cancel keeps it as it was.
     EXPECT_EQ(Ide->ActiveProject() == nullptr, C.Saved);
-    if (!C.Saved) EXPECT_TRUE(Ide->ActiveProject()->State().Modified);
+    if (!C.Saved) {
+      EXPECT_TRUE(Ide->ActiveProject()->State().Modified);
+    }
   }
 }
 

@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSocketNotifier>
 #include <QTest>
 #include <algorithm>
 #include <filesystem>
@@ -355,6 +356,56 @@ TEST_F(TGuiMessagesTest, RowsAreAddedAsTheCompilerPrintsThem) {
   EXPECT_EQ(Inserted, Rows());
   EXPECT_EQ(TextAt(Rows() - 1), "Compiled successfully");
   EXPECT_TRUE(InView(Rows() - 1));
+}
+
+// Many lines streamed in, with and without a text to find: the list catches up in batches of
+// many rows and repaints now and then, not once a line or a read of the compiler's output, and
+// each batch holds the rows it should in their places.
+TEST_F(TGuiMessagesTest, StreamedLinesReachTheListInBatchesOfManyRows) {
+  Main = WriteWarningProgram(Folder.Path(), 20000);
+  Window->OpenAtStart(Main);
+  auto* Filter = Window->findChild<QLineEdit*>("MessagesFilter");
+  for (const QString& Find : {QString(), QString("LIBRARY")}) {
+    SCOPED_TRACE(Find.toStdString());
+    Filter->setText(Find);
+    int Batches = 0, Misplaced = 0, Paints = 0;
+    const QMetaObject::Connection Inserted = QObject::connect(
+        List().model(), &QAbstractItemModel::rowsInserted, [&](const QModelIndex&, int First, int Last) {
+          ++Batches;
+          if (!Ide->Compiling()) return;
+          for (const int Row : {First, Last}) {
+            const std::string Text = TextAt(Row).toStdString();
+            if (Find.isEmpty() ? Text != Ide->ShownMessageAt(static_cast<std::size_t>(Row), false).Text
+                               : !TextAt(Row).contains(Find, Qt::CaseInsensitive))
+              ++Misplaced;
+          }
+        });
+    struct TPaintCount : QObject {
+      int* Count;
+      explicit TPaintCount(int* C) : Count(C) {}
+      bool eventFilter(QObject*, QEvent* Event) override {
+        if (Event->type() == QEvent::Paint) ++*Count;
+        return false;
+      }
+    } Painted(&Paints);
+    List().viewport()->installEventFilter(&Painted);
+    QTest::keyClick(Window.get(), Qt::Key_F9, Qt::ShiftModifier);  // Build
+    ASSERT_TRUE(Ide->Compiling());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Ide->Compiling(); }, 60000));
+    QObject::disconnect(Inserted);
+    std::vector<std::string> Expected;
+    for (const TShownMessage& M : Ide->ShownMessages())
+      if (QString::fromStdString(M.Text).contains(Find, Qt::CaseInsensitive)) Expected.push_back(M.Text);
+    if (Find.isEmpty()) Expected.push_back("Compiled successfully");
+    ASSERT_GE(Expected.size(), 10000u);
+    ASSERT_EQ(Rows(), static_cast<int>(Expected.size()));
+    for (const int Row : {0, Rows() / 2, Rows() - 1})
+      EXPECT_EQ(TextAt(Row).toStdString(), Expected[static_cast<std::size_t>(Row)]) << Row;
+    EXPECT_EQ(Misplaced, 0);
+    // Ten batches a second: a compile would have to take 10 s to come near.
+    EXPECT_LE(Batches * 100, Rows()) << Batches << " batches of rows";
+    EXPECT_LE(Paints * 100, Rows()) << Paints << " repaints of the list";
+  }
 }
 
 // The desktop's keys: F1 the About box with the version and the packages, Ctrl+O and Ctrl+N their

@@ -1,5 +1,5 @@
 // A text terminal (ncurses): the screen, its keys and mouse. The form driver that shows dialogs on
-// it is drivers/TerminalDriver.h.
+// it is drivers/terminal/TerminalDriver.h.
 //
 // TTerminal owns the terminal while it exists and gives it back as it found it on every way
 // out: its destructor, SIGINT and SIGQUIT (which then end the program as they would have),

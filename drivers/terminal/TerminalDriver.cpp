@@ -1,4 +1,4 @@
-#include "drivers/TerminalDriver.h"
+#include "drivers/terminal/TerminalDriver.h"
 
 #include "drivers/FormPainter.h"
 #include "rtl/Forms.h"

@@ -1,4 +1,4 @@
-// The form driver of a text terminal (drivers/Terminal.h): shows modal dialogs on the screen and
+// The form driver of a text terminal (drivers/terminal/Terminal.h): shows modal dialogs on the screen and
 // turns keys and mouse presses into the same inputs the scripted driver queues, so the form model
 // alone decides what they do.
 #pragma once
@@ -9,7 +9,7 @@
 
 #include "drivers/CellCanvas.h"
 #include "drivers/CellLayout.h"
-#include "drivers/Terminal.h"
+#include "drivers/terminal/Terminal.h"
 #include "rtl/FormDriver.h"
 
 class TTerminalDriver : public TFormDriver {

@@ -1,4 +1,4 @@
-#include "drivers/Terminal.h"
+#include "drivers/terminal/Terminal.h"
 
 #include <termios.h>
 #include <unistd.h>

@@ -7,7 +7,7 @@
 
 #include "drivers/FormPainter.h"
 #include "drivers/ScriptedDriver.h"
-#include "drivers/TerminalDriver.h"
+#include "drivers/terminal/TerminalDriver.h"
 #include "rtl/CheckLst.h"
 #include "rtl/Forms.h"
 #include "rtl/Layout.h"
