@@ -4,7 +4,7 @@
 # time and write calls), and the terminal IDE's own CPU for that build and for a key with the
 # 100,000 messages on record (read from /proc while tmux types).
 set -euo pipefail
-BIN=${1:?bin folder}
+BIN=$(realpath "${1:?bin folder}")  # absolute: some figures run from a folder of their own
 WORK=$(mktemp -d)
 trap 'tmux -L benchwp kill-server 2>/dev/null || true; rm -rf "$WORK"' EXIT
 
