@@ -68,12 +68,14 @@ void TSarifResults::Add(const TCompilerMessage& M) {
     File = K->File;
   } else {
     const std::size_t Close = M.Text.find(") ", M.Text.find(": ("));
-    Key = File + "\t" + std::to_string(M.Number) + "\t" + (Close == std::string::npos ? M.Text : M.Text.substr(Close + 2));
+    Key = File + "\t" + std::to_string(M.Number) + "\t" +
+          (Close == std::string::npos ? M.Text : M.Text.substr(Close + 2));
   }
   const int Occurrence = FSeen[Fnv(Key)]++;
   const std::size_t Close = M.Text.find(") ", M.Text.find(": ("));
   const std::string Text = Close == std::string::npos ? M.Text : M.Text.substr(Close + 2);
-  std::string R = "{\"ruleId\":" + JsonString(RuleId(M.Number)) + ",\"level\":" + JsonString(Kind == "hint" ? "note" : Kind) +
+  std::string R = "{\"ruleId\":" + JsonString(RuleId(M.Number)) +
+                  ",\"level\":" + JsonString(Kind == "hint" ? "note" : Kind) +
                   ",\"message\":{\"text\":" + JsonString(Text) + "}";
   if (Placed) {
     R += ",\"locations\":[{\"physicalLocation\":{\"artifactLocation\":{\"uri\":" + JsonString(UriPath(File)) +
