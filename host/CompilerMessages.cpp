@@ -321,10 +321,12 @@ TCompileRequest StartLoggedCompile(const TCompileRequest& Request, TCompilerMess
 }
 
 TCompileResult RunCompilerLogged(const TCompileRequest& Request, TCompilerMessageLog& Log, bool WithHidden,
-                                 const THiddenNote& Note, const std::function<void(const TShownMessage&)>& OnShown) {
+                                 const THiddenNote& Note, const std::function<void(const TShownMessage&)>& OnShown,
+                                 const std::function<void(const TMessageView&)>& OnAdded) {
   const TCompileRequest Asked = StartLoggedCompile(Request, Log, WithHidden, OnShown);
   TCompileResult Result = RunCompiler(Asked, [&](const std::string& Line) {
-    Log.Add(Line);
+    const TMessageView Added = Log.Add(Line);
+    if (OnAdded) OnAdded(Added);
     if (std::optional<TShownMessage> Shown = Log.Present(Log.Messages().size() - 1, WithHidden, Note))
       if (OnShown) OnShown(*Shown);
   });

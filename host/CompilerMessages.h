@@ -191,6 +191,8 @@ TCompileRequest StartLoggedCompile(const TCompileRequest& Request, TCompilerMess
 // Runs the compiler with Request, keeping its messages in Log (started with the request's
 // switches and finished at the end) and handing OnShown each line as it is to be shown. Where
 // AssessCompile finds that hiding them here might not give the compiler's own result, the
-// compiler hides the switched-off warnings and the log says why it counts none.
+// compiler hides the switched-off warnings and the log says why it counts none. OnAdded, when
+// given, is handed each compiler line as the log keeps it, hidden or not, its verdict made.
 TCompileResult RunCompilerLogged(const TCompileRequest& Request, TCompilerMessageLog& Log, bool WithHidden,
-                                 const THiddenNote& Note, const std::function<void(const TShownMessage&)>& OnShown);
+                                 const THiddenNote& Note, const std::function<void(const TShownMessage&)>& OnShown,
+                                 const std::function<void(const TMessageView&)>& OnAdded = {});

@@ -61,34 +61,58 @@ std::string JsonString(std::string_view S) {
   return Out + "\"";
 }
 
-std::string ProjectJson(const TProjectRun& Run) {
+namespace {
+
+// One message's object; empty for a line that is none (the compiler's banner and the like).
+std::string MessageJson(const TCompilerMessage& M) {
+  const std::string Kind = LineKind(M.Text);
+  if (Kind.empty() && M.Number == 0) return {};
+  std::string File;
+  int Line = 0, Column = 0;
+  const bool Placed = LinePlace(M.Text, File, Line, Column);
+  std::string J = "{\"file\":" + (Placed ? JsonString(File) : std::string("null"));
+  J += ",\"line\":" + (Placed ? std::to_string(Line) : std::string("null"));
+  J += ",\"column\":" + (Placed && Column > 0 ? std::to_string(Column) : std::string("null"));
+  J += ",\"number\":" + (M.Number > 0 ? std::to_string(M.Number) : std::string("null"));
+  J += ",\"kind\":" + JsonString(Kind.empty() ? "info" : Kind);
+  J += std::string(",\"hidden\":") + (M.Hidden ? "true" : "false");
+  J += std::string(",\"accepted\":") + (M.Accepted ? "true" : "false");
+  return J + ",\"text\":" + JsonString(M.Text) + "}";
+}
+
+}  // namespace
+
+void TJsonMessages::Add(const TCompilerMessage& M) {
+  const std::string J = MessageJson(M);
+  if (J.empty()) return;
+  if (!FFirst) FSpool.Write(",");
+  FFirst = false;
+  FSpool.Write(J);
+}
+
+void WriteProjectJson(const TProjectRun& Run, const std::function<void(std::string_view)>& Sink) {
   std::string J = "{\"format\":\"tavrin-cc-messages\",\"version\":" + std::to_string(MessagesJsonVersion);
   J += ",\"project\":" + JsonString(Run.MainFile.empty() ? Run.Given : Run.MainFile);
   J += ",\"status\":" + JsonString(Run.Status) + ",\"exitCode\":" + std::to_string(Run.ExitCode);
   J += ",\"messages\":[";
-  bool First = true;
-  for (const TMessageView View : Run.Log.Messages()) {
-    const TCompilerMessage M = View.Copy();
-    const std::string Kind = LineKind(M.Text);
-    if (Kind.empty() && M.Number == 0) continue;  // the compiler's banner and the like
-    if (!First) J += ",";
-    First = false;
-    std::string File;
-    int Line = 0, Column = 0;
-    const bool Placed = LinePlace(M.Text, File, Line, Column);
-    J += "{\"file\":" + (Placed ? JsonString(File) : std::string("null"));
-    J += ",\"line\":" + (Placed ? std::to_string(Line) : std::string("null"));
-    J += ",\"column\":" + (Placed && Column > 0 ? std::to_string(Column) : std::string("null"));
-    J += ",\"number\":" + (M.Number > 0 ? std::to_string(M.Number) : std::string("null"));
-    J += ",\"kind\":" + JsonString(Kind.empty() ? "info" : Kind);
-    J += std::string(",\"hidden\":") + (M.Hidden ? "true" : "false");
-    J += std::string(",\"accepted\":") + (M.Accepted ? "true" : "false");
-    J += ",\"text\":" + JsonString(M.Text) + "}";
+  if (Run.Json) {
+    Sink(J);
+    J.clear();
+    Run.Json->CopyTo(Sink);
+  } else if (Run.Log.KeepsLines()) {
+    bool First = true;
+    for (const TMessageView View : Run.Log.Messages()) {
+      const std::string M = MessageJson(View.Copy());
+      if (M.empty()) continue;
+      if (!First) J += ",";
+      First = false;
+      J += M;
+    }
   }
   J += "],\"counts\":{\"shown\":" + std::to_string(Run.Log.ShownWarnings()) +
        ",\"hidden\":" + std::to_string(Run.Log.HiddenCount()) +
        ",\"accepted\":" + std::to_string(Run.Log.AcceptedCount()) + ",\"errors\":" + std::to_string(Run.Errors) + "}";
   J += ",\"hiddenByCompiler\":" +
        (Run.Log.NotCounted().empty() ? std::string("null") : JsonString(Run.Log.NotCounted()));
-  return J + "}";
+  Sink(J + "}\n");
 }

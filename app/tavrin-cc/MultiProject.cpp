@@ -117,6 +117,7 @@ std::vector<std::unique_ptr<TProjectRun>> RunProjects(const TOptions& Options, c
   for (std::size_t I = 0; I < Projects.size(); ++I) {
     auto Run = std::make_unique<TProjectRun>();
     Run->Given = Projects[I];
+    Run->SarifBase = Projects.size() == 1 ? std::string("PROJECT") : "PROJECT" + std::to_string(I + 1);
     // A block's lines are kept whole, standard output and error in the order they came.
     std::string* Text = &Run->Kept;
     Run->Out = [Text](std::string_view S) { Text->append(S); };

@@ -29,6 +29,10 @@ struct TOptions {
   TOutputFormat Format = ofText;
   std::string Sarif;  // the file to write SARIF into; empty: none
   std::vector<std::string> Projects;
+  // Not an option: set by TAVRIN_CC_KEEP_LINES=1 in the environment, every line is kept and JSON,
+  // SARIF and a baseline are made from the kept lines at the end, the reference that what is made
+  // as the lines come is compared with.
+  bool KeepLines = false;
 };
 
 extern const char* const Usage;

@@ -10,6 +10,8 @@
 #include <string_view>
 
 #include "app/tavrin-cc/ConfigFile.h"
+#include "app/tavrin-cc/Json.h"
+#include "app/tavrin-cc/Sarif.h"
 #include "host/HostErrors.h"
 #include "host/MessageAgreement.h"
 #include "host/MessageSettings.h"
@@ -66,10 +68,15 @@ void Compile(const TOptions& Options, TProjectRun& Run) {
   if (Options.BaselinePrune && !Run.Baseline)
     throw EFOpenError("There is no baseline \"" + BaselineFileName(Run.MainFile) + "\" to prune", ENOENT);
   Run.Log.SetAcceptor(Run.Baseline);
-  // Only JSON, SARIF and a baseline written anew read the lines back; text output is printed as
-  // it comes and its count line needs only the counts (a baseline compared with holds its own
-  // entries), so that a compile's output of any length costs no memory a line.
-  Run.Log.SetKeepLines(Options.Format == ofJson || !Options.Sarif.empty() || Options.BaselineWrite);
+  // No line is kept: text is printed as it comes, JSON's messages and SARIF's results wait in a
+  // temporary file for the head that says how the compile ended, a baseline written anew keeps
+  // only its entries; so a compile's output of any length costs no memory a line.
+  Run.Log.SetKeepLines(Options.KeepLines);
+  if (!Options.KeepLines) {
+    if (Options.Format == ofJson) Run.Json = std::make_shared<TJsonMessages>();
+    if (!Options.Sarif.empty()) Run.Sarif = std::make_shared<TSarifResults>(Run, Options.ShowHidden);
+  }
+  const bool Keys = Options.BaselineWrite && !Options.KeepLines;
 
   TCompileRequest Request;
   Request.MainFile = Run.MainFile;
@@ -98,14 +105,22 @@ void Compile(const TOptions& Options, TProjectRun& Run) {
   }
   const bool Text = Options.Format == ofText;
   Run.Errors = 0;
-  const TCompileResult Result =
-      RunCompilerLogged(Request, Run.Log, Options.ShowHidden, ConfigFileNote(ExtractFileName(ConfigFile)),
-                        [&](const TShownMessage& Line) {
-                          // Counted as the lines come, beside the compiler, not after it.
-                          if (Line.Index >= 0 && !Line.Hidden && LineKind(Line.Text) == "error") ++Run.Errors;
-                          // Compared and counted as the compiler printed it; only the terminal sees it escaped.
-                          if (Text) Run.Out(PrintableText(Line.Text) + "\n");
-                        });
+  const TCompileResult Result = RunCompilerLogged(
+      Request, Run.Log, Options.ShowHidden, ConfigFileNote(ExtractFileName(ConfigFile)),
+      [&](const TShownMessage& Line) {
+        // Counted as the lines come, beside the compiler, not after it.
+        if (Line.Index >= 0 && !Line.Hidden && LineKind(Line.Text) == "error") ++Run.Errors;
+        // Compared and counted as the compiler printed it; only the terminal sees it escaped.
+        if (Text) Run.Out(PrintableText(Line.Text) + "\n");
+      },
+      [&](const TMessageView& View) {
+        if (!Run.Json && !Run.Sarif && !Keys) return;
+        const TCompilerMessage M = View.Copy();
+        if (Run.Json) Run.Json->Add(M);
+        if (Run.Sarif) Run.Sarif->Add(M);
+        if (Keys && !M.Hidden && !M.Accepted)
+          if (std::optional<TBaselineKey> Key = BaselineKeyOf(M.Text, Run.Folder, Run.Switches)) ++Run.Written[*Key];
+      });
   Run.Compiled = true;
   Run.ExitCode = Result.ExitCode;
   if (Result.Signal != 0) {
@@ -130,7 +145,7 @@ void Compile(const TOptions& Options, TProjectRun& Run) {
       return;
     }
     if (Options.BaselineWrite) {
-      const TBaselineEntries Entries = ShownWarnings(Run.Log, Run.Folder, Run.Switches);
+      const TBaselineEntries Entries = Keys ? Run.Written : ShownWarnings(Run.Log, Run.Folder, Run.Switches);
       WriteBaseline(Run.MainFile, Entries);
       int Warnings = 0;
       for (const auto& Entry : Entries) Warnings += Entry.second;

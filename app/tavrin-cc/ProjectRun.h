@@ -12,6 +12,9 @@
 #include "host/Baseline.h"
 #include "host/CompilerMessages.h"
 
+class TJsonMessages;
+class TSarifResults;
+
 struct TProjectRun {
   std::string Given;     // as named on the command line
   std::string MainFile;  // absolute; empty when it could not be made
@@ -30,6 +33,13 @@ struct TProjectRun {
   TCompilerOutput Output = coPipe;
   // What the sinks kept, for a run whose output waits its turn.
   std::string Kept;
+
+  // Without kept lines, what JSON, SARIF and a baseline written anew need, made as the lines come:
+  // the messages' objects, the results, the shown warnings' keys. Null or empty when not asked for.
+  std::shared_ptr<TJsonMessages> Json;
+  std::shared_ptr<TSarifResults> Sarif;
+  TBaselineEntries Written;
+  std::string SarifBase = "PROJECT";  // the base its SARIF results' files are relative to
 };
 
 // Compiles (or with --check compares) Run.Given as Options say, writing to Run's sinks. Every

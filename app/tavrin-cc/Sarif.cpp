@@ -3,11 +3,11 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
-#include <map>
-#include <set>
 
 #include "app/tavrin-cc/Json.h"
 #include "host/Compiler.h"
+#include "rtl/AtomicFile.h"
+#include "rtl/FileContext.h"
 
 namespace {
 
@@ -27,15 +27,19 @@ std::string UriPath(const std::string& Path) {
   return Out;
 }
 
-// FNV-1a, 64 bits, as hexadecimal: a stable digest, not a secret.
-std::string Digest(const std::string& S) {
+// FNV-1a, 64 bits: a stable digest, not a secret.
+std::uint64_t Fnv(const std::string& S) {
   std::uint64_t H = 14695981039346656037ull;
   for (const char C : S) {
     H ^= static_cast<unsigned char>(C);
     H *= 1099511628211ull;
   }
+  return H;
+}
+
+std::string Digest(const std::string& S) {
   char Buffer[17];
-  std::snprintf(Buffer, sizeof Buffer, "%016llx", static_cast<unsigned long long>(H));
+  std::snprintf(Buffer, sizeof Buffer, "%016llx", static_cast<unsigned long long>(Fnv(S)));
   return Buffer;
 }
 
@@ -43,62 +47,73 @@ std::string RuleId(int Number) { return "FPC" + std::to_string(Number); }
 
 }  // namespace
 
-std::string SarifLog(const std::vector<const TProjectRun*>& Runs, const TSarifTool& Tool, bool WithHidden) {
+TSarifResults::TSarifResults(const TProjectRun& Run, bool WithHidden)
+    : FBase(Run.SarifBase),
+      FFolder(Run.Folder),
+      FSwitches(Run.Switches),
+      FAcceptedBy("accepted by " + (Run.Baseline ? Run.Baseline->Name() : std::string("the baseline"))),
+      FWithHidden(WithHidden) {}
+
+void TSarifResults::Add(const TCompilerMessage& M) {
+  const std::string Kind = LineKind(M.Text);
+  if (Kind.empty() || M.Number == 0) return;
+  if ((M.Hidden || M.Accepted) && !FWithHidden) return;
+  FNumbers.insert(M.Number);
+  std::string File;
+  int Line = 0, Column = 0;
+  const bool Placed = LinePlace(M.Text, File, Line, Column);
+  std::string Key;
+  if (const std::optional<TBaselineKey> K = BaselineKeyOf(M.Text, FFolder, FSwitches)) {
+    Key = K->File + "\t" + std::to_string(K->Number) + "\t" + K->Text;
+    File = K->File;
+  } else {
+    const std::size_t Close = M.Text.find(") ", M.Text.find(": ("));
+    Key = File + "\t" + std::to_string(M.Number) + "\t" +
+          (Close == std::string::npos ? M.Text : M.Text.substr(Close + 2));
+  }
+  const int Occurrence = FSeen[Fnv(Key)]++;
+  const std::size_t Close = M.Text.find(") ", M.Text.find(": ("));
+  const std::string Text = Close == std::string::npos ? M.Text : M.Text.substr(Close + 2);
+  std::string R = "{\"ruleId\":" + JsonString(RuleId(M.Number)) +
+                  ",\"level\":" + JsonString(Kind == "hint" ? "note" : Kind) +
+                  ",\"message\":{\"text\":" + JsonString(Text) + "}";
+  if (Placed) {
+    R += ",\"locations\":[{\"physicalLocation\":{\"artifactLocation\":{\"uri\":" + JsonString(UriPath(File)) +
+         ",\"uriBaseId\":" + JsonString(FBase) + "},\"region\":{\"startLine\":" + std::to_string(Line);
+    if (Column > 0) R += ",\"startColumn\":" + std::to_string(Column);
+    R += "}}}]";
+  }
+  R += ",\"partialFingerprints\":{\"tavrinWarning/v1\":" + JsonString(Digest(Key + "\t" + std::to_string(Occurrence))) +
+       "}";
+  if (M.Hidden || M.Accepted)
+    R += ",\"suppressions\":[{\"kind\":\"external\",\"justification\":" +
+         JsonString(M.Accepted ? FAcceptedBy : std::string("hidden by the project's settings")) + "}]";
+  R += "}";
+  if (!FFirst) FSpool.Write(",");
+  FFirst = false;
+  FSpool.Write(R);
+}
+
+void WriteSarifLog(const std::string& FileName, const std::vector<const TProjectRun*>& Runs, const TSarifTool& Tool,
+                   bool WithHidden) {
+  // A run that kept its lines has its results made here; the others made theirs as they came.
+  std::vector<std::unique_ptr<TSarifResults>> Made;
+  std::vector<TSarifResults*> Results;
   std::set<int> Numbers;
-  std::string Results, Bases;
-  bool FirstResult = true;
-  for (std::size_t P = 0; P < Runs.size(); ++P) {
-    const TProjectRun& Run = *Runs[P];
-    if (Run.Folder.empty()) continue;
-    const std::string Base = Runs.size() == 1 ? std::string("PROJECT") : "PROJECT" + std::to_string(P + 1);
+  std::string Bases;
+  for (const TProjectRun* Run : Runs) {
+    if (Run->Folder.empty()) continue;
     if (!Bases.empty()) Bases += ",";
-    Bases += JsonString(Base) + ":{\"uri\":" + JsonString("file://" + UriPath(Run.Folder)) + "}";
-    // The same key met again counts up, so that two equal warnings in one file differ and each
-    // keeps its fingerprint when lines move.
-    std::map<std::string, int> Seen;
-    for (const TMessageView View : Run.Log.Messages()) {
-      const TCompilerMessage M = View.Copy();
-      const std::string Kind = LineKind(M.Text);
-      if (Kind.empty() || M.Number == 0) continue;
-      if ((M.Hidden || M.Accepted) && !WithHidden) continue;
-      Numbers.insert(M.Number);
-      std::string File;
-      int Line = 0, Column = 0;
-      const bool Placed = LinePlace(M.Text, File, Line, Column);
-      std::string Key;
-      if (const std::optional<TBaselineKey> K = BaselineKeyOf(M.Text, Run.Folder, Run.Switches)) {
-        Key = K->File + "\t" + std::to_string(K->Number) + "\t" + K->Text;
-        File = K->File;
-      } else {
-        const std::size_t Close = M.Text.find(") ", M.Text.find(": ("));
-        Key = File + "\t" + std::to_string(M.Number) + "\t" +
-              (Close == std::string::npos ? M.Text : M.Text.substr(Close + 2));
-      }
-      const int Occurrence = Seen[Key]++;
-      const std::size_t Close = M.Text.find(") ", M.Text.find(": ("));
-      const std::string Text = Close == std::string::npos ? M.Text : M.Text.substr(Close + 2);
-      std::string R = "{\"ruleId\":" + JsonString(RuleId(M.Number)) +
-                      ",\"level\":" + JsonString(Kind == "hint" ? "note" : Kind) +
-                      ",\"message\":{\"text\":" + JsonString(Text) + "}";
-      if (Placed) {
-        R += ",\"locations\":[{\"physicalLocation\":{\"artifactLocation\":{\"uri\":" + JsonString(UriPath(File)) +
-             ",\"uriBaseId\":" + JsonString(Base) + "},\"region\":{\"startLine\":" + std::to_string(Line);
-        if (Column > 0) R += ",\"startColumn\":" + std::to_string(Column);
-        R += "}}}]";
-      }
-      R += ",\"partialFingerprints\":{\"tavrinWarning/v1\":" +
-           JsonString(Digest(Key + "\t" + std::to_string(Occurrence))) + "}";
-      if (M.Hidden || M.Accepted)
-        R +=
-            ",\"suppressions\":[{\"kind\":\"external\",\"justification\":" +
-            JsonString(M.Accepted ? "accepted by " + (Run.Baseline ? Run.Baseline->Name() : std::string("the baseline"))
-                                  : std::string("hidden by the project's settings")) +
-            "}]";
-      R += "}";
-      if (!FirstResult) Results += ",";
-      FirstResult = false;
-      Results += R;
+    Bases += JsonString(Run->SarifBase) + ":{\"uri\":" + JsonString("file://" + UriPath(Run->Folder)) + "}";
+    TSarifResults* R = Run->Sarif.get();
+    if (R == nullptr && Run->Log.KeepsLines()) {
+      Made.push_back(std::make_unique<TSarifResults>(*Run, WithHidden));
+      R = Made.back().get();
+      for (const TMessageView View : Run->Log.Messages()) R->Add(View.Copy());
     }
+    if (R == nullptr || R->Empty()) continue;
+    Numbers.insert(R->Numbers().begin(), R->Numbers().end());
+    Results.push_back(R);
   }
   std::string Rules;
   for (const int N : Numbers) {
@@ -112,6 +127,18 @@ std::string SarifLog(const std::vector<const TProjectRun*>& Runs, const TSarifTo
        "]}";
   if (!Tool.CompilerVersion.empty())
     S += ",\"extensions\":[{\"name\":\"Free Pascal\",\"version\":" + JsonString(Tool.CompilerVersion) + "}]";
-  S += "},\"originalUriBaseIds\":{" + Bases + "},\"results\":[" + Results + "]}]}\n";
-  return S;
+  S += "},\"originalUriBaseIds\":{" + Bases + "},\"results\":[";
+  // Written to a temporary beside it and put in its place at the end, as every file is replaced.
+  WithFileNamed(FileName, faWrite, [&] {
+    TAtomicFile File(FileName);
+    File.Write(S);
+    for (std::size_t I = 0; I < Results.size(); ++I) {
+      if (I > 0) File.Write(",");
+      TSpool& Spool = Results[I]->Spool();
+      Spool.Flush();
+      File.CopyFrom(Spool.Handle(), "a temporary file in \"" + Spool.Folder() + "\"", 0, Spool.Size());
+    }
+    File.Write("]}]}\n");
+    File.Commit();
+  });
 }

@@ -2,11 +2,17 @@
 // per message number met, one result per shown message.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "app/tavrin-cc/ProjectRun.h"
+#include "app/tavrin-cc/Spool.h"
 #include "host/MessageFile.h"
 
 struct TSarifTool {
@@ -16,7 +22,33 @@ struct TSarifTool {
   std::shared_ptr<const TMessageFile> Messages;
 };
 
-// The log of Runs as SARIF. Results are the shown messages; hidden and accepted ones too only
-// when WithHidden, marked as suppressed. Each project's files are relative to its own base,
-// "PROJECT" (with several, "PROJECT1", "PROJECT2", ... in the order given).
-std::string SarifLog(const std::vector<const TProjectRun*>& Runs, const TSarifTool& Tool, bool WithHidden);
+// One project's results, made as its compiler prints the messages and kept until the log's head
+// (the rules met by every project) is known. Results are the shown messages; hidden and accepted
+// ones too only when WithHidden, marked as suppressed. Run's folder, switches and baseline are
+// those of its compile, set before the first message.
+class TSarifResults {
+public:
+  TSarifResults(const TProjectRun& Run, bool WithHidden);
+  void Add(const TCompilerMessage& M);
+  const std::set<int>& Numbers() const noexcept { return FNumbers; }
+  bool Empty() const noexcept { return FFirst; }
+  TSpool& Spool() noexcept { return FSpool; }
+
+private:
+  const std::string FBase, FFolder;
+  const std::vector<std::string> FSwitches;
+  const std::string FAcceptedBy;
+  const bool FWithHidden;
+  // Each key's occurrences so far, by its digest: two equal warnings in one file differ, and
+  // each keeps its fingerprint when lines move.
+  std::unordered_map<std::uint64_t, int> FSeen;
+  std::set<int> FNumbers;
+  TSpool FSpool;
+  bool FFirst = true;
+};
+
+// Replaces FileName, whole or not at all, with the log of Runs: each one's results are Run.Sarif's,
+// else made from the lines Run.Log kept. Each project's files are relative to its own base,
+// Run.SarifBase.
+void WriteSarifLog(const std::string& FileName, const std::vector<const TProjectRun*>& Runs, const TSarifTool& Tool,
+                   bool WithHidden);

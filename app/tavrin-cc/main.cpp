@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <exception>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -18,7 +19,6 @@
 #include "app/tavrin-cc/Sarif.h"
 #include "host/Compiler.h"
 #include "rtl/Application.h"
-#include "rtl/AtomicFile.h"
 #include "rtl/FileStreams.h"
 #include "rtl/PacedOutput.h"
 #include "rtl/PrintableText.h"
@@ -47,7 +47,7 @@ void WriteSarif(const TOptions& Options, const std::vector<const TProjectRun*>& 
     // Without a compiler every run has said so; the log names no version.
   }
   Tool.Messages = CompilerMessageFile();
-  AtomicWriteFile(Options.Sarif, SarifLog(Runs, Tool, Options.ShowHidden));
+  WriteSarifLog(Options.Sarif, Runs, Tool, Options.ShowHidden);
 }
 
 // One project: its lines as they come, as ever.
@@ -66,7 +66,7 @@ int RunOne(const TOptions& Options) {
   };
   if (Options.Format == ofText) Run.Output = CompilerOutputFor(STDOUT_FILENO);
   RunProject(Options, Run);
-  if (Options.Format == ofJson) Out.Write(ProjectJson(Run) + "\n");
+  if (Options.Format == ofJson) WriteProjectJson(Run, [&Out](std::string_view S) { Out.Write(S); });
   Out.Flush();
   if (!Options.Sarif.empty()) WriteSarif(Options, {&Run});
   return Run.ExitCode;
@@ -77,14 +77,13 @@ int RunMany(const TOptions& Options, const std::vector<std::string>& Projects) {
       Options.Jobs > 0 ? Options.Jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   const bool Json = Options.Format == ofJson;
   const auto Runs = RunProjects(Options, Projects, Jobs, [&](const TProjectRun& Run) {
-    std::string Block;
     if (Json) {
-      Block = ProjectJson(Run) + "\n";
       if (!Run.Kept.empty()) std::fwrite(Run.Kept.data(), 1, Run.Kept.size(), stderr);
+      WriteProjectJson(Run, [](std::string_view S) { std::fwrite(S.data(), 1, S.size(), stdout); });
     } else {
-      Block = "== " + Run.Given + "\n" + Run.Kept;
+      const std::string Block = "== " + Run.Given + "\n" + Run.Kept;
+      std::fwrite(Block.data(), 1, Block.size(), stdout);
     }
-    std::fwrite(Block.data(), 1, Block.size(), stdout);
     std::fflush(stdout);
   });
   int Worst = 0;
@@ -106,7 +105,9 @@ int RunMany(const TOptions& Options, const std::vector<std::string>& Projects) {
 
 int main(int Argc, char** Argv) {
   try {
-    const TOptions Options = ParseCommandLine(Argc, Argv);
+    TOptions Options = ParseCommandLine(Argc, Argv);
+    const char* Keep = std::getenv("TAVRIN_CC_KEEP_LINES");
+    Options.KeepLines = Keep != nullptr && std::string_view(Keep) == "1";
     if (Options.Help) {
       std::fputs(Usage, stdout);
       return 0;

@@ -1,11 +1,14 @@
-// tavrin-cc prints text output as it comes and keeps only the counts; JSON, SARIF and a baseline
-// written anew keep every line. Both ways must print the same bytes and end the same: each row
-// runs tavrin-cc once as given and once with "--sarif", which makes it keep the lines and changes
-// nothing it prints, on the same compiler output. A stand-in `fpc` on the PATH records the real
-// compiler's output for a project the first time and replays it after (or replays an output the
-// row gives), so that both runs read the same bytes; every other question goes to the real one.
+// tavrin-cc keeps no line of a compile's output: text is printed as it comes and counted, JSON's
+// messages and SARIF's results wait in a temporary file for their head, a baseline written anew
+// keeps only its entries. With TAVRIN_CC_KEEP_LINES=1 it keeps every line and makes each of them
+// from the kept lines at the end. Both ways must print the same bytes, write the same files and
+// end the same: each row runs tavrin-cc both ways on the same compiler output. A stand-in `fpc`
+// on the PATH records the real compiler's output for a project the first time and replays it
+// after (or replays an output the row gives), so that both runs read the same bytes; every other
+// question goes to the real one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -93,6 +96,42 @@ const TCountingCase CountingCases[] = {
     {"Json", {"-w-SYMBOL_DEPRECATED"}, {}, "", {"--format", "json", "plain"}, "", 0},
     {"SeveralProjects", {"-w-SYMBOL_DEPRECATED"}, {}, "", {"-j", "2", "plain", "notes", "broken"}, "", 0},
     {"SeveralProjectsJson", {}, {}, "", {"--format=json", "plain", "notes"}, "", 0},
+    {"JsonHiddenAndAccepted",
+     {"-w-SYMBOL_LIBRARY"},
+     {"--baseline-write", "plain"},
+     "",
+     {"--format", "json", "--show-hidden", "-B", "plain"},
+     "",
+     0},
+    {"JsonHintsRecounted", {"-vm5024"}, {}, "", {"--format", "json", "plain"}, WithHintsAndCounts, 0},
+    {"JsonFailed", {}, {}, "", {"--format", "json", "broken"}, "", 0},
+    {"SeveralProjectsJsonInParallel", {}, {}, "", {"--format=json", "-j", "3", "plain", "notes", "broken"}, "", 0},
+    {"Sarif", {"-w-SYMBOL_DEPRECATED"}, {}, "", {"--sarif", "out.sarif", "plain"}, "", 0},
+    {"SarifHiddenAndAcceptedSuppressed",
+     {"-w-SYMBOL_LIBRARY"},
+     {"--baseline-write", "plain"},
+     "",
+     {"--sarif", "out.sarif", "--show-hidden", "-B", "plain"},
+     "",
+     0},
+    {"SarifEqualWarningsCountedApart",
+     {},
+     {},
+     "",
+     {"--sarif", "out.sarif", "plain"},
+     "plain.tpr(16,3) Warning: (5043) Symbol \"OldProc\" is deprecated\n"
+     "plain.tpr(17,3) Warning: (5043) Symbol \"OldProc\" is deprecated\n"
+     "plain.tpr(18,11) Warning: (5065) Symbol \"LibFunc\" is only available in the library version\n",
+     0},
+    {"SarifSeveralProjects", {}, {}, "", {"--sarif", "out.sarif", "-j", "2", "plain", "notes", "broken"}, "", 0},
+    {"SarifWithJson", {}, {}, "", {"--sarif", "out.sarif", "--format", "json", "plain"}, "", 0},
+    {"BaselineWriteBesideAccepted",
+     {"-w-SYMBOL_LIBRARY"},
+     {"--baseline-write", "plain"},
+     "1\tplain.tpr\t5043\tSymbol \"Gone\" is deprecated",
+     {"--baseline-write", "--sarif", "out.sarif", "plain"},
+     "",
+     0},
 };
 
 class TavrinCcCountingTest : public ::testing::TestWithParam<TCountingCase> {
@@ -100,6 +139,7 @@ protected:
   struct TOutcome {
     TRun Run;
     std::string Baseline;  // plain.wbl afterwards; empty when there is none
+    std::string Sarif;     // out.sarif afterwards; empty when there is none
   };
 
   // A fresh copy of the fixtures, the row's setting and baseline, then the run.
@@ -124,11 +164,11 @@ protected:
     if (!Case.StaleEntry.empty())
       WriteFile(Project / "plain.wbl", ReadFile(Project / "plain.wbl") + Case.StaleEntry + "\n");
     if (!Case.Replay.empty()) WriteFile(Replays / "plain.tpr.status", std::to_string(Case.ReplayStatus) + "\n");
-    std::vector<std::string> Args = Case.Args;
-    if (Keeping) Args.insert(Args.begin(), {"--sarif", (Temp.Path() / "out.sarif").string()});
+    if (Keeping) Options.Env["TAVRIN_CC_KEEP_LINES"] = "1";
     TOutcome Outcome;
-    Outcome.Run = RunProgram(BuiltProgram("tavrin-cc"), Args, Options);
+    Outcome.Run = RunProgram(BuiltProgram("tavrin-cc"), Case.Args, Options);
     if (fs::exists(Project / "plain.wbl")) Outcome.Baseline = ReadFile(Project / "plain.wbl");
+    if (fs::exists(Project / "out.sarif")) Outcome.Sarif = ReadFile(Project / "out.sarif");
     return Outcome;
   }
 
@@ -165,9 +205,13 @@ TEST_P(TavrinCcCountingTest, PrintsAndEndsAsWhenItKeepsEveryLine) {
   EXPECT_EQ(Counting.Run.Err, Keeping.Run.Err);
   EXPECT_EQ(Counting.Run.ExitCode, Keeping.Run.ExitCode);
   EXPECT_EQ(Counting.Baseline, Keeping.Baseline);
-  // The row compares what it is for: the compiler's messages reached the output.
-  EXPECT_TRUE(std::regex_search(Counting.Run.Out, std::regex(R"((Warning|Error|Fatal): \(|\(3104\) Compiling)")))
+  EXPECT_EQ(Counting.Sarif, Keeping.Sarif);
+  // The row compares what it is for: the compiler's messages reached the output, or the file.
+  EXPECT_TRUE(std::regex_search(Counting.Run.Out + Counting.Sarif,
+                                std::regex(R"((Warning|Error|Fatal): \(|\(3104\) Compiling|"ruleId":"FPC)")))
       << Counting.Run.Out << Counting.Run.Err;
+  if (std::find(Case.Args.begin(), Case.Args.end(), "--sarif") != Case.Args.end())
+    EXPECT_NE(Counting.Sarif, "") << Counting.Run.Err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, TavrinCcCountingTest, ::testing::ValuesIn(CountingCases),

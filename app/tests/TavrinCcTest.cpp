@@ -203,6 +203,24 @@ TEST_F(TavrinCcTest, CfgThatCannotBeReadIsAnError) {
   EXPECT_FALSE(CompilerRan());
 }
 
+TEST_F(TavrinCcTest, AMissingTemporaryFolderForJsonOrSarifIsNamedBeforeTheCompile) {
+  WriteFile(Project / "hello.cfg", "");
+  for (const std::vector<std::string>& Args :
+       {std::vector<std::string>{"--format", "json", "hello"}, {"--sarif", "hello.sarif", "hello"}}) {
+    TRunOptions Options;
+    Options.Dir = Project;
+    Options.Env["PATH"] = FakePath;
+    Options.Env["TMPDIR"] = (Temp.Path() / "gone").string();
+    const TRun R = RunProgram(BuiltProgram("tavrin-cc"), Args, Options);
+    EXPECT_EQ(R.ExitCode, 1) << Args[0];
+    EXPECT_EQ(R.Err, "tavrin-cc: Cannot create a temporary file in \"" + (Temp.Path() / "gone").string() +
+                         "\" for the output. No such file or directory\n")
+        << Args[0];
+    // Only the version question for SARIF's head may have gone to the compiler.
+    EXPECT_EQ(R.Out.find("[" + (Project / "hello.tpr").string() + "]"), std::string::npos) << R.Out;
+  }
+}
+
 TEST_F(TavrinCcTest, CompilerExitStatusIsTheProgramsExitStatus) {
   WriteFile(Project / "hello.cfg", "");
   for (const int Status : {1, 3, 0}) {
