@@ -68,36 +68,60 @@ size_t BracketFrom(const char* Data, size_t I, size_t Size, const TBracketSet& S
 #if defined(TAVRIN_VECTORS)
 
 // Thirty-two positions at a time where the processor has the wide registers, sixteen otherwise.
-__attribute__((target("avx2"))) size_t LineStartWide(const char* Data, size_t Size,
-                                                     const TLineFilter& Filter) noexcept {
+// Whether a byte is in the set is looked up without a branch, sixty-four bytes a step; only a step
+// holding one of its bytes looks for line starts. High: whether the set has bytes from 0x80 up.
+template <bool High>
+__attribute__((target("avx2"))) size_t LineStartWideFor(const char* Data, size_t Size,
+                                                        const TLineFilter& Filter) noexcept {
   const __m256i LF = _mm256_set1_epi8('\n'), CR = _mm256_set1_epi8('\r'), Nibble = _mm256_set1_epi8(0x0F);
+  const __m256i Flip = _mm256_set1_epi8(static_cast<char>(0x80));
   // The set looked up by the low four bits (one table for the bytes below 0x80, one for those
-  // above), each entry a bit per value of the next three.
+  // above), each entry a bit per value of the next three. A shuffle gives 0 for an index from 0x80
+  // up, so each table sees only its own half: the upper one through the byte with its top bit flipped.
   const __m256i Below = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(Filter.Table(0))));
   const __m256i Above = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(Filter.Table(1))));
   const __m256i Bits = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32,
                                         64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
-  const bool Any = Filter.Any();
-  size_t I = 1;
-  for (; I + 32 <= Size; I += 32) {
-    const __m256i C = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Data + I));
-    __m256i Wanted = _mm256_set1_epi8(-1);
-    if (!Any) {
-      // A line that passes starts with one of a few bytes; most blocks hold none of them.
-      const __m256i Low = _mm256_and_si256(C, Nibble);
-      const __m256i Row = _mm256_blendv_epi8(_mm256_shuffle_epi8(Below, Low), _mm256_shuffle_epi8(Above, Low), C);
-      const __m256i Bit = _mm256_shuffle_epi8(Bits, _mm256_and_si256(_mm256_srli_epi16(C, 4), Nibble));
-      if (_mm256_testz_si256(Row, Bit)) continue;
-      Wanted =
-          _mm256_xor_si256(_mm256_cmpeq_epi8(_mm256_and_si256(Row, Bit), _mm256_setzero_si256()), _mm256_set1_epi8(-1));
-    }
-    const __m256i P = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Data + I - 1));
+  // Non-zero bytes where a byte of the 32 from At is in the set.
+  auto Members = [&](size_t At) __attribute__((target("avx2"))) {
+    const __m256i C = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Data + At));
+    __m256i Row = _mm256_shuffle_epi8(Below, C);
+    if constexpr (High) Row = _mm256_or_si256(Row, _mm256_shuffle_epi8(Above, _mm256_xor_si256(C, Flip)));
+    return _mm256_and_si256(Row, _mm256_shuffle_epi8(Bits, _mm256_and_si256(_mm256_srli_epi16(C, 4), Nibble)));
+  };
+  // The line starts of the 32 from At among Wanted (a bit each).
+  auto Starts = [&](size_t At, uint32_t Wanted) __attribute__((target("avx2"))) {
+    const __m256i C = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Data + At));
+    const __m256i P = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Data + At - 1));
     const __m256i PrevLF = _mm256_cmpeq_epi8(P, LF), PrevCR = _mm256_cmpeq_epi8(P, CR);
     const __m256i Start = _mm256_or_si256(PrevLF, _mm256_andnot_si256(_mm256_cmpeq_epi8(C, LF), PrevCR));
-    if (const unsigned Mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(Start, Wanted))))
-      return I + static_cast<size_t>(std::countr_zero(Mask));
+    return Wanted & static_cast<uint32_t>(_mm256_movemask_epi8(Start));
+  };
+  const __m256i Zero = _mm256_setzero_si256();
+  auto Mask = [&](__m256i M) __attribute__((target("avx2"))) {
+    return ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(M, Zero)));
+  };
+  const bool Any = Filter.Any();
+  size_t I = 1;
+  for (; I + 64 <= Size; I += 64) {
+    uint32_t W0 = ~0u, W1 = ~0u;
+    if (!Any) {
+      const __m256i M0 = Members(I), M1 = Members(I + 32);
+      const __m256i Either = _mm256_or_si256(M0, M1);
+      if (_mm256_testz_si256(Either, Either)) continue;
+      W0 = Mask(M0);
+      W1 = Mask(M1);
+    }
+    if (const uint32_t S0 = Starts(I, W0)) return I + static_cast<size_t>(std::countr_zero(S0));
+    if (const uint32_t S1 = Starts(I + 32, W1)) return I + 32 + static_cast<size_t>(std::countr_zero(S1));
   }
   return LineStartFrom(Data, I, Size, Filter);
+}
+
+size_t LineStartWide(const char* Data, size_t Size, const TLineFilter& Filter) noexcept {
+  const unsigned char* Above = Filter.Table(1);
+  const bool High = std::any_of(Above, Above + 16, [](unsigned char B) { return B != 0; });
+  return High ? LineStartWideFor<true>(Data, Size, Filter) : LineStartWideFor<false>(Data, Size, Filter);
 }
 
 size_t LineStartNarrow(const char* Data, size_t Size, const TLineFilter& Filter) noexcept {
