@@ -4,7 +4,8 @@
 # time and write calls), and the terminal IDE's own CPU for that build and for a key with the
 # 100,000 messages on record (read from /proc while tmux types).
 set -euo pipefail
-BIN=${1:?bin folder}
+BIN=$(realpath "${1:?bin folder}")  # absolute: some figures run from a folder of their own
+PAIRS=${TAVRIN_BENCH_PAIRS:-11}  # pairs for the 100,000-warning rows: a run of fpc spreads 0.7-1.5x on a busy machine
 WORK=$(mktemp -d)
 trap 'tmux -L benchwp kill-server 2>/dev/null || true; rm -rf "$WORK"' EXIT
 
@@ -91,12 +92,12 @@ paired() {
   echo "$(awk -v v="$(med "${as[@]}")" 'BEGIN {printf "%.2f", v / 1000}')" \
     "$(awk -v v="$(med "${bs[@]}")" 'BEGIN {printf "%.2f", v / 1000}')" "$(med "${rs[@]}")"
 }
-read -r cc_ms cc_fpc_ms cc_ratio < <(paired 5 run_cc run_cc_fpc)
-read -r sc_ms sc_fpc_ms sc_ratio < <(paired 5 run_sc run_sc_fpc)
+read -r cc_ms cc_fpc_ms cc_ratio < <(paired "$PAIRS" run_cc run_cc_fpc)
+read -r sc_ms sc_fpc_ms sc_ratio < <(paired "$PAIRS" run_sc run_sc_fpc)
 mark() { awk -v r="$1" -v t="$2" 'BEGIN {printf "%.2f%s", r, (r > t ? "*" : "")}'; }
 printf '%-44s %8s %8s %7s %6s\n' "tavrin-cc -B, 100,000 warnings / its fpc" "$cc_ms" "$cc_fpc_ms" "$(mark "$cc_ratio" 1.02)" "1.02"
 printf '%-44s %8s %8s %7s %6s\n' "script build, 100,000 warnings / its fpc" "$sc_ms" "$sc_fpc_ms" "$(mark "$sc_ratio" 1.02)" "1.02"
-echo "  (5 pairs run in turn, the median of their ratios; its fpc: the command line each runs,"
+echo "  ($PAIRS pairs run in turn, the median of their ratios; its fpc: the command line each runs,"
 echo "   fpc ${cc_fpc[*]} and fpc ${sc_fpc[*]})"
 if command -v strace >/dev/null; then
   strace -o "$WORK/cc.trace" -e trace=write "$BIN/tavrin-cc" -B "$WORK/many.tpr" >"$WORK/cc.out" 2>/dev/null || true

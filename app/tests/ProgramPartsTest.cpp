@@ -87,21 +87,27 @@ TEST(ProgramParts, OnlyTheWindowLoadsQtAndNoneOfTheseCurses) {
   }
 }
 
-// What each file asks the dynamic linker for: curses only by the terminal part, so that no
-// start but the terminal IDE's binds it.
-TEST(ProgramParts, OnlyTheTerminalPartLinksCurses) {
-  const auto Links = [](const std::string& File) {
-    const TRun Ldd = RunProgram("/usr/bin/ldd", {File});
-    EXPECT_EQ(Ldd.ExitCode, 0) << File << ": " << Ldd.Err;
-    return Ldd.Out;
+// What each file asks the dynamic linker for: curses only by the terminal part and Qt only by
+// the window part, so that no other start binds either; both parts share the drivers.
+TEST(ProgramParts, EachLibraryLinksOnlyWhatItsPartNeeds) {
+  struct TCase {
+    std::string File;
+    bool Curses, Qt;
   };
   const std::string Lib = TAVRIN_LIB_DIR;
-  for (const std::string& File : {Lib + "/librtl.so", Lib + "/libhost.so", Lib + "/libdrivers.so",
-                                  Lib + "/tavrinwarnexpert.so", Lib + "/libtavringui.so", BuiltProgram("tavrin")})
-    EXPECT_EQ(Links(File).find("curses"), std::string::npos) << File;
-  const std::string Part = Links(Lib + "/libtavrinterminal.so");
-  EXPECT_NE(Part.find("libncursesw"), std::string::npos) << Part;
-  EXPECT_NE(Part.find("libdrivers.so"), std::string::npos) << "the part shares the drivers, not a copy: " << Part;
+  const std::vector<TCase> Cases{{Lib + "/librtl.so", false, false},     {Lib + "/libhost.so", false, false},
+                                 {Lib + "/libdrivers.so", false, false}, {Lib + "/tavrinwarnexpert.so", false, false},
+                                 {BuiltProgram("tavrin"), false, false}, {Lib + "/libtavrinterminal.so", true, false},
+                                 {Lib + "/libtavringui.so", false, true}};
+  for (const TCase& C : Cases) {
+    const TRun Ldd = RunProgram("/usr/bin/ldd", {C.File});
+    ASSERT_EQ(Ldd.ExitCode, 0) << C.File << ": " << Ldd.Err;
+    EXPECT_EQ(Ldd.Out.find("curses") != std::string::npos, C.Curses) << C.File << ":\n" << Ldd.Out;
+    EXPECT_EQ(Ldd.Out.find("libQt6") != std::string::npos, C.Qt) << C.File << ":\n" << Ldd.Out;
+    if (C.Curses || C.Qt)
+      EXPECT_NE(Ldd.Out.find("libdrivers.so"), std::string::npos)
+          << "a part shares the drivers, not a copy: " << C.File;
+  }
 }
 
 // The program in a tree of its own: bin/tavrin, and in lib/ the libraries it links and the

@@ -299,19 +299,6 @@ TEST_F(TGuiTest, EveryTextOfThePackagesDialogsFitsItsBoxInTheDialogFont) {
   }
 }
 
-TEST(GuiLayers, OnlyTheWindowPartLinksQt) {
-  const auto Links = [](const std::string& File) {
-    const TRun Ldd = RunProgram("/usr/bin/ldd", {File});
-    EXPECT_EQ(Ldd.ExitCode, 0) << File << ": " << Ldd.Err;
-    return Ldd.Out;
-  };
-  const std::string Lib = TAVRIN_LIB_DIR;
-  for (const std::string& File : {Lib + "/librtl.so", Lib + "/libhost.so", Lib + "/libdrivers.so",
-                                  Lib + "/tavrinwarnexpert.so", BuiltProgram("tavrin")})
-    EXPECT_EQ(Links(File).find("libQt6"), std::string::npos) << File;
-  EXPECT_NE(Links(Lib + "/libtavringui.so").find("libQt6Widgets"), std::string::npos);
-}
-
 TEST(GuiWithoutDisplay, SaysSoAndNamesTheOtherWays) {
   struct TCase {
     std::optional<std::string> Display;
