@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 
 #include "rtl/FileFault.h"
 #include "rtl/FileStreams.h"
@@ -19,6 +20,7 @@ namespace {
 // in the processor's cache between the copy and the search.
 constexpr size_t WholeFileLimit = 64 * 1024;
 constexpr size_t LargestWindow = 256 * 1024;
+constexpr uintptr_t CacheLine = 64;
 
 [[noreturn]] void RaiseRead(const std::string& FileName, int ErrorCode) {
   throw EReadError(Format("Cannot read file \"%s\". %s", {FileName, SysErrorMessage(ErrorCode)}), ErrorCode);
@@ -68,7 +70,12 @@ void TFileWindow::CheckUnchanged() {
 void TFileWindow::Fill(uint64_t Start) {
   // The byte before the kept ones, the kept bytes, the one after them, and room for the LF that
   // stands for the end.
-  if (!FBuffer) FBuffer = std::make_unique_for_overwrite<char[]>(FCapacity + 3);
+  // The kept bytes start on a cache line: the searches then read whole lines, and so does the copy.
+  if (!FBuffer) {
+    FBuffer = std::make_unique_for_overwrite<char[]>(FCapacity + 3 + CacheLine);
+    const auto Base = reinterpret_cast<uintptr_t>(FBuffer.get()) + 1;
+    FKept = FBuffer.get() + 1 + ((CacheLine - Base % CacheLine) % CacheLine);
+  }
   // Every read after the first checks the file first: the pieces must come from one content.
   if (FFilled) CheckUnchanged();
   FAvail = 0;
@@ -80,8 +87,8 @@ void TFileWindow::Fill(uint64_t Start) {
   const size_t Want = static_cast<size_t>(std::min<uint64_t>(Left, FCapacity + 1));
   const bool ToTheEnd = Want == Left;
   const size_t Lead = Start > 0 ? 1 : 0;
-  FBuffer[0] = '\n';
-  char* const Into = FBuffer.get() + 1 - Lead;
+  FKept[-1] = '\n';
+  char* const Into = FKept - Lead;
   const uint64_t ReadFrom = Start - Lead;
   const size_t Need = Lead + Want;
   const size_t Ask = Need + (ToTheEnd ? 1 : 0);

@@ -61,7 +61,7 @@ private:
   char Reload(uint64_t Pos);
   void Fill(uint64_t Start);
   [[noreturn]] void RaiseChanged() const;
-  char* Kept() const noexcept { return FBuffer.get() + 1; }
+  char* Kept() const noexcept { return FKept; }
 
   std::string FFileName;
   int FHandle = -1;
@@ -69,6 +69,7 @@ private:
   uint64_t FSize = 0;
   TMappedFile FMapped;
   std::unique_ptr<char[]> FBuffer;  // the byte before FStart, then the bytes kept
+  char* FKept = nullptr;            // in FBuffer, the bytes kept
   size_t FCapacity = 0;
   uint64_t FStart = 0;  // the file position of Kept()[0]
   size_t FAvail = 0;    // bytes of it that stand for the file

@@ -48,10 +48,10 @@ TScanWidth WidestScan() noexcept;
 size_t FindLineStart(const char* Data, size_t Size, char Prev, const TLineFilter& Filter,
                      TScanWidth Width = WidestScan()) noexcept;
 
-// The first position I in [0, Size) of Data holding "[" followed by a blank or by a byte that reads
+// The first position I in [0, Size) of Data holding "[" followed by a byte that reads as a blank or
 // as one of Next (up to three) when both have 0x20 or'ed in: ASCII letters in either case, and a few
-// other bytes that a closer look rejects. Size when there is none. Data[Size] must be readable. A
-// header of a given name has such a place, so only those places need a closer look; they are rare
-// in most files.
+// other bytes that a closer look rejects (NUL and ")" read as the blanks do). Size when there is none. Data[Size] must
+// be readable. A header of a given name has such a place, so only those places need a closer look; they are rare in
+// most files.
 size_t FindBracketBefore(const char* Data, size_t Size, std::string_view Next,
                          TScanWidth Width = WidestScan()) noexcept;

@@ -18,10 +18,11 @@ size_t ExpectedLineStart(const std::string& Text, char Prev, const TLineFilter& 
 size_t ExpectedBracket(const std::string& Text, std::string_view Next) {
   for (size_t I = 0; I + 1 < Text.size(); ++I) {
     if (Text[I] != '[') continue;
-    const char C = Text[I + 1];
-    if (C == ' ' || C == '\t') return I;
+    // Folded, TAB reads as ")" and a space as NUL does.
+    const char C = static_cast<char>(Text[I + 1] | 0x20);
+    if (C == ' ' || C == ')') return I;
     for (char N : Next)
-      if ((C | 0x20) == (N | 0x20)) return I;
+      if (C == (N | 0x20)) return I;
   }
   return Text.size() - 1;  // the last byte stands for the one after the searched ones
 }
@@ -29,11 +30,12 @@ size_t ExpectedBracket(const std::string& Text, std::string_view Next) {
 // Texts that put line ends, blanks and brackets at every place of the blocks the searches step by.
 std::vector<std::string> Texts() {
   std::vector<std::string> All;
-  for (const char* Piece :
-       {"\n[W", "\r\n W", "\rw", "\r\n\r\n[ ", "\n\t[", "[]\r\n", "\n;w", "\n\n", "\nU", "\n\xc3", "\n\xd3"})
-    for (size_t At = 0; At < 70; ++At) All.push_back(std::string(At, 'x') + Piece + std::string(70, 'x'));
+  for (const std::string_view Piece : std::initializer_list<std::string_view>{
+           "\n[W", "[)", std::string_view("[\0", 2), "[\x97", "[i", "\r\n W", "\rw", "\r\n\r\n[ ", "\n\t[", "[]\r\n",
+           "\n;w", "\n\n", "\nU", "\n\xc3", "\n\xd3"})
+    for (size_t At = 0; At < 70; ++At) All.push_back(std::string(At, 'x') + std::string(Piece) + std::string(70, 'x'));
   std::mt19937 Random(11);
-  const char Alphabet[] = "\n\r \t[]awAWuUx=;\xc3\xe3";
+  const char Alphabet[] = "\n\r \t[]awAWuUx=;\xc3\xe3)i\0";
   for (int N = 0; N < 400; ++N) {
     std::string Text(Random() % 300, 'x');
     for (char& C : Text) C = Alphabet[Random() % (sizeof Alphabet - 1)];
@@ -70,7 +72,9 @@ TEST(LineScan, EveryWidthFindsWhatTheDefinitionSays) {
                                  TLineFilter::KeyLines("w"),    TLineFilter::KeyLines("A"),
                                  TLineFilter::KeyLines("="),    TLineFilter::KeyLines("wU"),
                                  TLineFilter::KeyLines("\xc3"), TLineFilter::KeyLines("sSuxa=")};
-  const std::string_view Nexts[] = {"w", "]\r\n", "", "A"};
+  // Table lookups and plain compares: "i" and "y" share their low four bits with the blanks, "\xd7"
+  // is above 127 (with the low bits of "W").
+  const std::string_view Nexts[] = {"w", "]\r\n", "", "A", "i", "y", "\xd7", ")", "["};
   for (const std::string& Text : Texts())
     for (const TScanWidth Width : {TScanWidth::Plain, TScanWidth::Narrow, TScanWidth::Wide}) {
       SCOPED_TRACE("width " + std::to_string(static_cast<int>(Width)) + ", text of " + std::to_string(Text.size()));
