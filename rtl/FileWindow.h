@@ -37,6 +37,11 @@ public:
   int Handle() const noexcept { return FHandle; }
   const std::string& FileName() const noexcept { return FFileName; }
 
+  // Count bytes from Pos when they are at hand, else null: a look that costs no call.
+  const char* Peek(uint64_t Pos, size_t Count) const noexcept {
+    const uint64_t Off = Pos - FStart;
+    return Off < FAvail && Count <= FAvail - Off ? Kept() + Off : nullptr;
+  }
   // The bytes from Pos (below Size) on, Avail of them (at least one); the bytes before the first
   // and after the last are readable too: the file's, or LF past either end. Valid until the next call.
   const char* Map(uint64_t Pos, size_t& Avail);

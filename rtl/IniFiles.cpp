@@ -101,7 +101,7 @@ constexpr uint64_t SmallCopy = 4096;
 
 }  // namespace
 
-TIniFile::TIniFile(std::string FileName) : FFileName(FileName), FFile(std::move(FileName)) {}
+TIniFile::TIniFile(std::string FileName) : FFile(std::move(FileName)) {}
 
 TIniFile::~TIniFile() = default;
 
@@ -169,11 +169,17 @@ uint64_t TIniFile::SkipBlanks(uint64_t From) {
 
 bool TIniFile::MatchesAt(uint64_t& Pos, std::string_view Name) {
   if (Pos >= FFile.Size() || FFile.Size() - Pos < Name.size()) return Name.empty() && Pos <= FFile.Size();
-  size_t Avail = 0;
-  const char* Bytes = FFile.Map(Pos, Avail);
-  if (Avail >= Name.size()) {
-    for (size_t K = 0; K < Name.size(); ++K)
-      if (Folded(Bytes[K]) != Folded(Name[K])) return false;
+  // The bytes at hand are compared where they lie, spelled as asked first, folded only then.
+  const char* Bytes = FFile.Peek(Pos, Name.size());
+  if (!Bytes) {
+    size_t Avail = 0;
+    Bytes = FFile.Map(Pos, Avail);
+    if (Avail < Name.size()) Bytes = nullptr;
+  }
+  if (Bytes) {
+    if (!Name.empty() && std::memcmp(Bytes, Name.data(), Name.size()) != 0)
+      for (size_t K = 0; K < Name.size(); ++K)
+        if (Folded(Bytes[K]) != Folded(Name[K])) return false;
   } else {
     for (size_t K = 0; K < Name.size(); ++K)
       if (Folded(FFile.At(Pos + K)) != Folded(Name[K])) return false;
@@ -300,6 +306,9 @@ void TIniFile::FindSomeKeyLines(TSection& S, std::span<const std::string_view> I
     for (uint64_t Left = Open; Left != 0; Left &= Left - 1) {
       const auto I = static_cast<size_t>(std::countr_zero(Left));
       if (FirstOf(Idents[I]) != F) continue;
+      // A key of the name's length is followed by a blank or "=": one byte rules most others out.
+      const char Following = FFile.At(Name + Idents[I].size());
+      if (Following != '=' && !IsBlank(Following)) continue;
       uint64_t Pos = Name;
       if (!MatchesAt(Pos, Idents[I])) continue;
       Pos = SkipBlanks(Pos);
@@ -382,8 +391,16 @@ bool TIniFile::ReadBool(std::string_view Section, std::string_view Ident, bool D
 template <typename TFound>
 void TIniFile::EachValue(std::string_view Section, std::span<const std::string_view> Idents, TFound Found) {
   TSection& S = FindSection(Section);
-  // Sixty-four keys a pass, on the stack: the keys with a pending value are not looked for.
-  constexpr size_t Batch = 64;
+  // Sixty-four keys a pass, on the stack: the keys with a pending value are not looked for. A few
+  // keys get arrays of their size: setting up sixty-four entries cost a tenth of a small open.
+  if (Idents.size() <= 8)
+    EachValueIn<8>(S, Idents, Found);
+  else
+    EachValueIn<64>(S, Idents, Found);
+}
+
+template <size_t Batch, typename TFound>
+void TIniFile::EachValueIn(TSection& S, std::span<const std::string_view> Idents, TFound& Found) {
   std::array<std::string_view, Batch> Names;
   std::array<TKeyLine, Batch> Keys;
   for (size_t At = 0; At < Idents.size(); At += Batch) {
@@ -399,8 +416,14 @@ void TIniFile::EachValue(std::string_view Section, std::span<const std::string_v
     FindSomeKeyLines(S, std::span(Names.data(), Count), std::span(Keys.data(), Count), Skip);
     for (size_t I = 0; I < Count; ++I)
       if (Keys[I].Found()) {
-        const std::string Stored = FFile.Bytes(Keys[I].ValueStart, Keys[I].ValueEnd - Keys[I].ValueStart);
-        Found(At + I, std::string_view(Stored));
+        // A value at hand is read where it lies, without a copy.
+        const size_t Length = static_cast<size_t>(Keys[I].ValueEnd - Keys[I].ValueStart);
+        if (const char* Bytes = FFile.Peek(Keys[I].ValueStart, Length)) {
+          Found(At + I, std::string_view(Bytes, Length));
+        } else {
+          const std::string Stored = FFile.Bytes(Keys[I].ValueStart, Length);
+          Found(At + I, std::string_view(Stored));
+        }
       }
   }
 }
@@ -446,7 +469,7 @@ void TIniFile::Validate(std::string_view Section, std::string_view Ident, std::s
     Reason = "The value holds a line break or a NUL byte";
   if (Reason)
     throw EIniFileException(Format("Cannot write key \"%s\" of section \"%s\" to file \"%s\". %s",
-                                   {Shown(Ident), Shown(Section), FFileName, Reason}));
+                                   {Shown(Ident), Shown(Section), FFile.FileName(), Reason}));
 }
 
 void TIniFile::WriteString(std::string_view Section, std::string_view Ident, std::string_view Value) {
@@ -668,7 +691,7 @@ std::unique_ptr<TAtomicFile> TIniFile::WriteFile() {
   const std::string Break(LineBreak());
   if (FExists) FFile.CheckUnchanged();
 
-  auto Replacement = std::make_unique<TAtomicFile>(FFileName);
+  auto Replacement = std::make_unique<TAtomicFile>(FFile.FileName());
   TAtomicFile& Out = *Replacement;
   uint64_t Cursor = 0;
   // Whether the output is at a line start: nothing written yet, or the last byte put ended a line;
@@ -700,7 +723,7 @@ std::unique_ptr<TAtomicFile> TIniFile::WriteFile() {
         At += Count;
       }
     } else {
-      Out.CopyFrom(FFile.Handle(), FFileName, Cursor, To - Cursor);
+      Out.CopyFrom(FFile.Handle(), FFile.FileName(), Cursor, To - Cursor);
     }
     CopiedTo = Cursor = To;
   };

@@ -2,7 +2,7 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
+#include <list>
 #include <memory>
 #include <new>
 #include <optional>
@@ -51,7 +51,7 @@ public:
   TIniFile(const TIniFile&) = delete;
   TIniFile& operator=(const TIniFile&) = delete;
 
-  const std::string& FileName() const noexcept { return FFileName; }
+  const std::string& FileName() const noexcept { return FFile.FileName(); }
 
   // The value, or Default when the section or the key is missing. A value reads the same from the
   // file and while still pending: without blanks around it, and without one outer pair of identical
@@ -138,7 +138,7 @@ private:
   // Runs a call; out of memory, or any failure not the runtime's own, is an error naming the file.
   template <typename TCall>
   auto Guarded(bool Writing, TCall Call) {
-    return WithFileNamed(FFileName, Writing ? faWrite : faRead, Call);
+    return WithFileNamed(FFile.FileName(), Writing ? faWrite : faRead, Call);
   }
   void AddChange(std::string_view Section, std::string_view Ident, std::string_view Value);
   void ListKeys(std::string_view Section, std::vector<std::string>& Idents);
@@ -155,6 +155,8 @@ private:
   // Found(Index, the value as stored) for each of Idents that has one, pending or in the file.
   template <typename TFound>
   void EachValue(std::string_view Section, std::span<const std::string_view> Idents, TFound Found);
+  template <size_t Batch, typename TFound>
+  void EachValueIn(TSection& S, std::span<const std::string_view> Idents, TFound& Found);
   void PlaceChanges();
   const TChange* FindChange(const TSection& S, std::string_view Ident) const;
   bool FindValue(std::string_view Section, std::string_view Ident, std::string& Value);
@@ -168,12 +170,11 @@ private:
   std::string_view LineBreak();
   void Validate(std::string_view Section, std::string_view Ident, std::string_view Value) const;
 
-  std::string FFileName;
-  TFileWindow FFile;
+  TFileWindow FFile;  // holds the file's name too
   bool FLoaded = false;
   bool FExists = false;
-  uint64_t FTextStart = 0;  // past a byte-order mark
-  std::deque<TSection> FSections;
+  uint64_t FTextStart = 0;        // past a byte-order mark
+  std::list<TSection> FSections;  // a node each: an empty deque allocates twice
   size_t FNewSections = 0;
   std::string_view FLineBreak;  // one of the literals "\r\n", "\n", "\r"
   bool FModified = false;       // a placed change is not yet in the file

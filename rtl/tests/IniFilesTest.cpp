@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -800,6 +801,15 @@ TEST(IniFile, KeysReadTogetherReadAsOneAtATime) {
           EXPECT_EQ(Values[I].value_or("<missing>"), Expected[I]) << "key \"" << Keys[I] << "\"";
         // And once more from what the object recorded.
         for (size_t I = 0; I < Keys.size(); ++I) EXPECT_EQ(Ini.ReadString("W", Keys[I], "<missing>"), Expected[I]);
+      }
+      // A few keys a call, as the package asks them, in a fresh object.
+      TIniFile Few(File);
+      for (size_t At = 0; At < Keys.size(); At += 6) {
+        const std::span<const std::string_view> Some(Keys.data() + At, std::min<size_t>(6, Keys.size() - At));
+        std::vector<std::optional<std::string>> Values;
+        Few.ReadValues("W", Some, Values);
+        for (size_t I = 0; I < Some.size(); ++I)
+          EXPECT_EQ(Values[I].value_or("<missing>"), Expected[At + I]) << "key \"" << Some[I] << "\"";
       }
     }
   }
