@@ -1,5 +1,7 @@
 #include "rtl/LineScan.h"
 
+#include "rtl/LineScanFull.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -254,7 +256,8 @@ const bool GWide = [] {
 
 TScanWidth WidestScan() noexcept {
 #if defined(TAVRIN_VECTORS)
-  return GWide ? TScanWidth::Wide : TScanWidth::Narrow;
+  if (!GWide) return TScanWidth::Narrow;
+  return HasFullScan() ? TScanWidth::Full : TScanWidth::Wide;
 #else
   return TScanWidth::Plain;
 #endif
@@ -264,7 +267,8 @@ size_t FindLineStart(const char* Data, size_t Size, char Prev, const TLineFilter
   if (Size == 0) return 0;
   if (Filter.Passes(Prev, Data[0])) return 0;
 #if defined(TAVRIN_VECTORS)
-  if (Width == TScanWidth::Wide && GWide) return LineStartWide(Data, Size, Filter);
+  if (Width == TScanWidth::Full && HasFullScan()) return LineStartFull(Data, Size, Filter);
+  if (Width >= TScanWidth::Wide && GWide) return LineStartWide(Data, Size, Filter);
   if (Width != TScanWidth::Plain) return LineStartNarrow(Data, Size, Filter);
 #endif
   return LineStartFrom(Data, 1, Size, Filter);
@@ -273,7 +277,12 @@ size_t FindLineStart(const char* Data, size_t Size, char Prev, const TLineFilter
 size_t FindBracketBefore(const char* Data, size_t Size, std::string_view Next, TScanWidth Width) noexcept {
   const TBracketSet Set(Next);
 #if defined(TAVRIN_VECTORS)
-  if (Width == TScanWidth::Wide && GWide) return BracketWide(Data, Size, Set);
+  if (Width == TScanWidth::Full && HasFullScan()) {
+    const char Wanted[] = {TBracketSet::BlankSpace, TBracketSet::BlankTab, Set.Folded[0], Set.Folded[1], Set.Folded[2]};
+    if (BracketsApart(std::string_view(Wanted, sizeof Wanted)))
+      return BracketFull(Data, Size, std::string_view(Wanted, sizeof Wanted));
+  }
+  if (Width >= TScanWidth::Wide && GWide) return BracketWide(Data, Size, Set);
   if (Width != TScanWidth::Plain) return BracketNarrow(Data, Size, Set);
 #endif
   return BracketFrom(Data, 0, Size, Set);

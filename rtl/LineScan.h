@@ -37,9 +37,11 @@ private:
   alignas(16) unsigned char FByLow[2][16];
 };
 
-// How a search runs: 32 bytes a step where the processor has the wide registers, 16 where it has
-// the narrow ones, a byte a step otherwise. All find the same; tests hold them against each other.
-enum class TScanWidth { Plain, Narrow, Wide };
+// How a search runs: 64 bytes a step where the processor has the full 512-bit registers and their
+// byte permutes, 32 where it has the wide ones, 16 where it has the narrow ones, a byte a step
+// otherwise. All find the same; tests hold them against each other. A width the processor lacks
+// runs as the widest below it that it has.
+enum class TScanWidth { Plain, Narrow, Wide, Full };
 // The widest this processor runs.
 TScanWidth WidestScan() noexcept;
 
