@@ -103,14 +103,14 @@ TAVRIN_FULL size_t LineStartFor(const char* Data, size_t Size, const TFullSet& S
   return Size;
 }
 
-// The bytes wanted after "[", each at its low seven bits in a table of 128 and 0 elsewhere: a
-// folded byte (0x20 set) is wanted exactly when it equals its entry.
+// The bytes wanted after "[" as a table of 128 looked up by a byte's low seven bits in one permute.
+// Exact, when all wanted bytes are below 0x80: a byte is wanted exactly when it equals its entry,
+// which holds its index where the index with 0x20 or'ed in is wanted, and another value elsewhere;
+// no fold is needed. Otherwise the folded byte (0x20 set) is looked up, each wanted byte at its low
+// seven bits and 0 elsewhere (BracketsApart).
 struct TFullBrackets {
   __m512i Table0, Table1;
-  // When the wanted bytes are below 0x80 and their low four bits differ: each at its low four bits
-  // in every sixteen bytes, looked up in one shuffle, cheaper than the permute.
-  __m512i ByLow;
-  bool UseLow;
+  bool Exact;
 };
 
 TAVRIN_FULL TFullBrackets FullBrackets(std::string_view Wanted) noexcept {
@@ -122,26 +122,42 @@ TAVRIN_FULL TFullBrackets FullBrackets(std::string_view Wanted) noexcept {
       88,  89,  90,  91,  92,  93,  94,  95,  96,  97,  98,  99,  100, 101, 102, 103, 104, 105, 106, 107, 108, 109,
       110, 111, 112, 113, 114, 115, 116, 117, 118, 119, 120, 121, 122, 123, 124, 125, 126, 127};
   const __m512i Index0 = _mm512_load_si512(Index), Index1 = _mm512_load_si512(Index + 64);
-  TFullBrackets Set{_mm512_setzero_si512(), _mm512_setzero_si512(), _mm512_setzero_si512(), true};
-  alignas(16) char ByLow[16] = {};
+  TFullBrackets Set{_mm512_setzero_si512(), _mm512_setzero_si512(), true};
+  for (const char W : Wanted) Set.Exact = Set.Exact && (W & 0x80) == 0;
+  if (Set.Exact) {
+    // An index differing in the lowest bit is never the byte looked up, nor that byte with 0x80 set.
+    const __m512i One = _mm512_set1_epi8(1);
+    Set.Table0 = _mm512_xor_si512(Index0, One);
+    Set.Table1 = _mm512_xor_si512(Index1, One);
+    for (const char W : Wanted) {
+      const __m512i Folded = _mm512_set1_epi8(W), Unfolded = _mm512_set1_epi8(static_cast<char>(W & ~0x20));
+      const auto Where = [&](__m512i I) TAVRIN_FULL {
+        return _mm512_cmpeq_epi8_mask(I, Folded) | _mm512_cmpeq_epi8_mask(I, Unfolded);
+      };
+      Set.Table0 = _mm512_mask_mov_epi8(Set.Table0, Where(Index0), Index0);
+      Set.Table1 = _mm512_mask_mov_epi8(Set.Table1, Where(Index1), Index1);
+    }
+    return Set;
+  }
   for (const char W : Wanted) {
-    char& Entry = ByLow[W & 15];
-    if ((W & 0x80) != 0 || (Entry != 0 && Entry != W)) Set.UseLow = false;
-    Entry = W;
     const __m512i Value = _mm512_set1_epi8(W), At = _mm512_set1_epi8(static_cast<char>(W & 0x7F));
     Set.Table0 = _mm512_mask_mov_epi8(Set.Table0, _mm512_cmpeq_epi8_mask(Index0, At), Value);
     Set.Table1 = _mm512_mask_mov_epi8(Set.Table1, _mm512_cmpeq_epi8_mask(Index1, At), Value);
   }
-  Set.ByLow = _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_load_si128(reinterpret_cast<const __m128i*>(ByLow)));
   return Set;
 }
 
-// Where "[" stands among the 64 bytes C and the byte after it, N folded, is wanted.
-template <bool UseLow>
+// Where "[" stands among the 64 bytes C and the byte after it, N, is wanted.
+template <bool Exact>
 TAVRIN_FULL inline __mmask64 BracketHits(__m512i C, __m512i N, const TFullBrackets& Set) noexcept {
-  const __m512i F = _mm512_or_si512(N, _mm512_set1_epi8(0x20));
   const __mmask64 Open = _mm512_cmpeq_epi8_mask(C, _mm512_set1_epi8('['));
-  if constexpr (UseLow) return _mm512_mask_cmpeq_epi8_mask(Open, _mm512_shuffle_epi8(Set.ByLow, F), F);
+  if constexpr (Exact) {
+    // N held in a register: the permute overwrites its index, and the compiler would rather read N
+    // again, a second load across two cache lines.
+    asm("" : "+v"(N));
+    return _mm512_mask_cmpeq_epi8_mask(Open, _mm512_permutex2var_epi8(Set.Table0, N, Set.Table1), N);
+  }
+  const __m512i F = _mm512_or_si512(N, _mm512_set1_epi8(0x20));
   return _mm512_mask_cmpeq_epi8_mask(Open, _mm512_permutex2var_epi8(Set.Table0, F, Set.Table1), F);
 }
 
@@ -164,12 +180,12 @@ bool BracketsApart(std::string_view Wanted) noexcept {
 
 // A hundred and twenty-eight bytes a step, with no branch on what they hold but one: section-dense
 // files put a "[" into nearly every block, so a first look for "[" alone would save nothing there.
-template <bool UseLow>
+template <bool Exact>
 TAVRIN_FULL size_t BracketFor(const char* Data, size_t Size, const TFullBrackets& Set) noexcept {
   size_t I = 0;
   for (; I + 128 <= Size; I += 128) {
-    const __mmask64 H0 = BracketHits<UseLow>(_mm512_loadu_si512(Data + I), _mm512_loadu_si512(Data + I + 1), Set);
-    const __mmask64 H1 = BracketHits<UseLow>(_mm512_loadu_si512(Data + I + 64), _mm512_loadu_si512(Data + I + 65), Set);
+    const __mmask64 H0 = BracketHits<Exact>(_mm512_loadu_si512(Data + I), _mm512_loadu_si512(Data + I + 1), Set);
+    const __mmask64 H1 = BracketHits<Exact>(_mm512_loadu_si512(Data + I + 64), _mm512_loadu_si512(Data + I + 65), Set);
     if ((H0 | H1) == 0) continue;
     if (H0 != 0) return I + static_cast<size_t>(std::countr_zero(H0));
     return I + 64 + static_cast<size_t>(std::countr_zero(H1));
@@ -178,7 +194,7 @@ TAVRIN_FULL size_t BracketFor(const char* Data, size_t Size, const TFullBrackets
   for (; I < Size; I += 64) {
     const __mmask64 K = Below(I, Size);
     const __mmask64 H =
-        K & BracketHits<UseLow>(_mm512_maskz_loadu_epi8(K, Data + I), _mm512_maskz_loadu_epi8(K, Data + I + 1), Set);
+        K & BracketHits<Exact>(_mm512_maskz_loadu_epi8(K, Data + I), _mm512_maskz_loadu_epi8(K, Data + I + 1), Set);
     if (H != 0) return I + static_cast<size_t>(std::countr_zero(H));
   }
   return Size;
@@ -186,7 +202,7 @@ TAVRIN_FULL size_t BracketFor(const char* Data, size_t Size, const TFullBrackets
 
 TAVRIN_FULL size_t BracketFull(const char* Data, size_t Size, std::string_view Wanted) noexcept {
   const TFullBrackets Set = FullBrackets(Wanted);
-  return Set.UseLow ? BracketFor<true>(Data, Size, Set) : BracketFor<false>(Data, Size, Set);
+  return Set.Exact ? BracketFor<true>(Data, Size, Set) : BracketFor<false>(Data, Size, Set);
 }
 
 #else
