@@ -24,10 +24,10 @@ TAVRIN_FULL inline __mmask64 Below(size_t From, size_t Size) noexcept {
   return Size - From >= 64 ? ~__mmask64{0} : _bzhi_u64(~uint64_t{0}, static_cast<unsigned>(Size - From));
 }
 
-// A filter's set as two tables of 128 bytes, each looked up by a byte's low seven bits in one
-// permute: for the bytes below 0x80, 0xFF where a byte is in the set and 0x7F where not, so that a
-// byte is in the set exactly when it is greater (as a signed byte) than its entry; for those from
-// 0x80 up, 0x00 and 0x80, a byte in the set exactly when it is less than its entry.
+// A filter's set as two tables of 128 bytes, one for the bytes below 0x80 and one for those above,
+// each looked up by a byte's low seven bits in one permute: 0x80 where the byte is in the set, 0
+// where not. The top bit of the byte then picks the table, with no compare (the processor makes
+// about one mask from a compare a cycle, but more of the other operations).
 struct TFullSet {
   __m512i Low0, Low1, High0, High1;
   bool High;
@@ -46,24 +46,29 @@ TAVRIN_FULL inline __mmask64 InSet(const unsigned char* ByLow, int Quarter) noex
 }
 
 TAVRIN_FULL TFullSet FullSet(const TLineFilter& Filter) noexcept {
-  const __m512i In = _mm512_set1_epi8(-1), Out = _mm512_set1_epi8(0x7F);
-  const __m512i HighIn = _mm512_setzero_si512(), HighOut = _mm512_set1_epi8(static_cast<char>(0x80));
+  const __m512i In = _mm512_set1_epi8(static_cast<char>(0x80));
   TFullSet Set{};
-  Set.Low0 = _mm512_mask_blend_epi8(InSet(Filter.Table(0), 0), Out, In);
-  Set.Low1 = _mm512_mask_blend_epi8(InSet(Filter.Table(0), 1), Out, In);
+  Set.Low0 = _mm512_maskz_mov_epi8(InSet(Filter.Table(0), 0), In);
+  Set.Low1 = _mm512_maskz_mov_epi8(InSet(Filter.Table(0), 1), In);
   const __mmask64 Upper0 = InSet(Filter.Table(1), 2), Upper1 = InSet(Filter.Table(1), 3);
-  Set.High0 = _mm512_mask_blend_epi8(Upper0, HighOut, HighIn);
-  Set.High1 = _mm512_mask_blend_epi8(Upper1, HighOut, HighIn);
+  Set.High0 = _mm512_maskz_mov_epi8(Upper0, In);
+  Set.High1 = _mm512_maskz_mov_epi8(Upper1, In);
   Set.High = (Upper0 | Upper1) != 0;
   return Set;
 }
 
-// Where a byte of C is in the set.
+// The top bit set where a byte of C is in the set, the other bits clear.
 template <bool High>
-TAVRIN_FULL inline __mmask64 Members(__m512i C, const TFullSet& Set) noexcept {
-  __mmask64 M = _mm512_cmpgt_epi8_mask(C, _mm512_permutex2var_epi8(Set.Low0, C, Set.Low1));
-  if constexpr (High) M |= _mm512_cmplt_epi8_mask(C, _mm512_permutex2var_epi8(Set.High0, C, Set.High1));
-  return M;
+TAVRIN_FULL inline __m512i Members(__m512i C, const TFullSet& Set) noexcept {
+  // The three operands of a ternary-logic operation as bit patterns (also for the and-not: GCC 12
+  // warns of the undefined source of its own).
+  constexpr int First = 0xF0, Second = 0xCC, Third = 0xAA;
+  const __m512i Low = _mm512_permutex2var_epi8(Set.Low0, C, Set.Low1);
+  if constexpr (!High) return _mm512_ternarylogic_epi32(C, Low, Low, ~First & Second & 0xFF);
+  // C's top bit picks the table.
+  const __m512i Upper = _mm512_permutex2var_epi8(Set.High0, C, Set.High1);
+  return _mm512_and_si512(_mm512_ternarylogic_epi32(C, Upper, Low, (First & Second) | (~First & Third)),
+                          _mm512_set1_epi8(static_cast<char>(0x80)));
 }
 
 // Where a line starts among the 64 bytes C, P being the 64 before each.
@@ -81,9 +86,10 @@ TAVRIN_FULL size_t LineStartFor(const char* Data, size_t Size, const TFullSet& S
     const __m512i C0 = _mm512_loadu_si512(Data + I), C1 = _mm512_loadu_si512(Data + I + 64);
     __mmask64 W0 = ~__mmask64{0}, W1 = ~__mmask64{0};
     if constexpr (!Any) {
-      W0 = Members<High>(C0, Set);
-      W1 = Members<High>(C1, Set);
-      if ((W0 | W1) == 0) continue;
+      const __m512i M0 = Members<High>(C0, Set), M1 = Members<High>(C1, Set);
+      if (_mm512_movepi8_mask(_mm512_or_si512(M0, M1)) == 0) continue;
+      W0 = _mm512_movepi8_mask(M0);
+      W1 = _mm512_movepi8_mask(M1);
     }
     if (const __mmask64 S = W0 & Starts(C0, _mm512_loadu_si512(Data + I - 1)))
       return I + static_cast<size_t>(std::countr_zero(S));
@@ -95,7 +101,7 @@ TAVRIN_FULL size_t LineStartFor(const char* Data, size_t Size, const TFullSet& S
     const __mmask64 K = Below(I, Size);
     const __m512i C = _mm512_maskz_loadu_epi8(K, Data + I);
     __mmask64 W = K;
-    if constexpr (!Any) W &= Members<High>(C, Set);
+    if constexpr (!Any) W &= _mm512_movepi8_mask(Members<High>(C, Set));
     if (W == 0) continue;
     if (const __mmask64 S = W & Starts(C, _mm512_maskz_loadu_epi8(K, Data + I - 1)))
       return I + static_cast<size_t>(std::countr_zero(S));
@@ -147,19 +153,23 @@ TAVRIN_FULL TFullBrackets FullBrackets(std::string_view Wanted) noexcept {
   return Set;
 }
 
-// Where "[" stands among the 64 bytes C and the byte after it, N, is wanted.
+// Zero where "[" stands among the 64 bytes C and the byte after it, N, is wanted; other bytes elsewhere.
+// The processor makes about one mask from a compare a cycle but more of the other operations: so
+// no compare but one for 128 bytes, on the smaller of two such results.
 template <bool Exact>
-TAVRIN_FULL inline __mmask64 BracketHits(__m512i C, __m512i N, const TFullBrackets& Set) noexcept {
-  const __mmask64 Open = _mm512_cmpeq_epi8_mask(C, _mm512_set1_epi8('['));
-  if constexpr (Exact) {
-    // N held in a register: the permute overwrites its index, and the compiler would rather read N
-    // again, a second load across two cache lines.
-    asm("" : "+v"(N));
-    return _mm512_mask_cmpeq_epi8_mask(Open, _mm512_permutex2var_epi8(Set.Table0, N, Set.Table1), N);
-  }
-  const __m512i F = _mm512_or_si512(N, _mm512_set1_epi8(0x20));
-  return _mm512_mask_cmpeq_epi8_mask(Open, _mm512_permutex2var_epi8(Set.Table0, F, Set.Table1), F);
+TAVRIN_FULL inline __m512i BracketMisses(__m512i C, __m512i N, const TFullBrackets& Set) noexcept {
+  __m512i Look = N;
+  if constexpr (!Exact) Look = _mm512_or_si512(N, _mm512_set1_epi8(0x20));
+  // Held in a register: the permute overwrites its index, and the compiler would rather read N
+  // again, a second load across two cache lines.
+  asm("" : "+v"(Look));
+  const __m512i Named = _mm512_xor_si512(Look, _mm512_permutex2var_epi8(Set.Table0, Look, Set.Table1));
+  // The three operands of a ternary-logic operation as bit patterns: (C ^ "[") | Named.
+  constexpr int First = 0xF0, Second = 0xCC, Third = 0xAA;
+  return _mm512_ternarylogic_epi32(C, _mm512_set1_epi8('['), Named, (First ^ Second) | Third);
 }
+
+TAVRIN_FULL inline __mmask64 Zeros(__m512i M) noexcept { return _mm512_testn_epi8_mask(M, M); }
 
 }  // namespace
 
@@ -184,17 +194,18 @@ template <bool Exact>
 TAVRIN_FULL size_t BracketFor(const char* Data, size_t Size, const TFullBrackets& Set) noexcept {
   size_t I = 0;
   for (; I + 128 <= Size; I += 128) {
-    const __mmask64 H0 = BracketHits<Exact>(_mm512_loadu_si512(Data + I), _mm512_loadu_si512(Data + I + 1), Set);
-    const __mmask64 H1 = BracketHits<Exact>(_mm512_loadu_si512(Data + I + 64), _mm512_loadu_si512(Data + I + 65), Set);
-    if ((H0 | H1) == 0) continue;
-    if (H0 != 0) return I + static_cast<size_t>(std::countr_zero(H0));
-    return I + 64 + static_cast<size_t>(std::countr_zero(H1));
+    const __m512i M0 = BracketMisses<Exact>(_mm512_loadu_si512(Data + I), _mm512_loadu_si512(Data + I + 1), Set);
+    const __m512i M1 = BracketMisses<Exact>(_mm512_loadu_si512(Data + I + 64), _mm512_loadu_si512(Data + I + 65), Set);
+    if (Zeros(_mm512_min_epu8(M0, M1)) == 0) continue;
+    if (const __mmask64 H0 = Zeros(M0)) return I + static_cast<size_t>(std::countr_zero(H0));
+    return I + 64 + static_cast<size_t>(std::countr_zero(Zeros(M1)));
   }
-  // The last bytes through masked loads; the one after them is readable.
+  // The last bytes through masked loads; the one after them is readable. A byte not read is 0,
+  // which is no "[".
   for (; I < Size; I += 64) {
     const __mmask64 K = Below(I, Size);
-    const __mmask64 H =
-        K & BracketHits<Exact>(_mm512_maskz_loadu_epi8(K, Data + I), _mm512_maskz_loadu_epi8(K, Data + I + 1), Set);
+    const __mmask64 H = K & Zeros(BracketMisses<Exact>(_mm512_maskz_loadu_epi8(K, Data + I),
+                                                       _mm512_maskz_loadu_epi8(K, Data + I + 1), Set));
     if (H != 0) return I + static_cast<size_t>(std::countr_zero(H));
   }
   return Size;
