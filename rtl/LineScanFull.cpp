@@ -60,12 +60,11 @@ TAVRIN_FULL TFullSet FullSet(const TLineFilter& Filter) noexcept {
 // The top bit set where a byte of C is in the set, the other bits clear.
 template <bool High>
 TAVRIN_FULL inline __m512i Members(__m512i C, const TFullSet& Set) noexcept {
-  // The three operands of a ternary-logic operation as bit patterns (also for the and-not: GCC 12
-  // warns of the undefined source of its own).
-  constexpr int First = 0xF0, Second = 0xCC, Third = 0xAA;
   const __m512i Low = _mm512_permutex2var_epi8(Set.Low0, C, Set.Low1);
-  if constexpr (!High) return _mm512_ternarylogic_epi32(C, Low, Low, ~First & Second & 0xFF);
-  // C's top bit picks the table.
+  // The vector operators: GCC 12 warns of the undefined source of its and-not intrinsic.
+  if constexpr (!High) return Low & ~C;
+  // The three operands of a ternary-logic operation as bit patterns: C's top bit picks the table.
+  constexpr int First = 0xF0, Second = 0xCC, Third = 0xAA;
   const __m512i Upper = _mm512_permutex2var_epi8(Set.High0, C, Set.High1);
   return _mm512_and_si512(_mm512_ternarylogic_epi32(C, Upper, Low, (First & Second) | (~First & Third)),
                           _mm512_set1_epi8(static_cast<char>(0x80)));
