@@ -12,10 +12,11 @@
 
 namespace {
 
-// Files up to this size are read whole; larger ones through a buffer of an eighth of their size
+// Files up to this size are read whole; larger ones through a buffer of a quarter of their size
 // within these bounds, so that memory stays small beside the file and reads stay few (those above
 // TFileWindow::MapAbove only for the few places a search found). Every read but the first asks
-// the system whether the file changed: at a sixteenth, those questions were a tenth of a 1 MB open.
+// the system whether the file changed: at a sixteenth, those questions were a tenth of a 1 MB open;
+// at an eighth, a 1 MB open that searched the whole file took about a tenth longer than at a quarter.
 // A buffer of 1 MB made the search of a 16 MB file a fifth slower than one of 256 KB, which stays
 // in the processor's cache between the copy and the search.
 constexpr size_t WholeFileLimit = 64 * 1024;
@@ -49,7 +50,7 @@ bool TFileWindow::Open() {
   else
     FCapacity = FSize <= WholeFileLimit
                     ? static_cast<size_t>(FSize)
-                    : std::clamp<size_t>(static_cast<size_t>(FSize / 8), WholeFileLimit, LargestWindow);
+                    : std::clamp<size_t>(static_cast<size_t>(FSize / 4), WholeFileLimit, LargestWindow);
   return true;
 }
 
