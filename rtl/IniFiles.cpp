@@ -1,5 +1,6 @@
 #include "rtl/IniFiles.h"
 
+#include <emmintrin.h>
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -71,8 +72,17 @@ uint64_t Word(const char* Bytes) noexcept {
 
 // Where the first of A, B and C is in the Size bytes at Bytes, or Size. Not find_first_of, which
 // calls memchr once for each byte looked for: that cost more than the rest of a small file's search.
-size_t FirstOf(const char* Bytes, size_t Size, char A, char B, char C) noexcept {
+template <char A, char B, char C>
+size_t FirstOf(const char* Bytes, size_t Size) noexcept {
   size_t K = 0;
+  // Sixteen bytes a step while they lie within Size, eight, then one.
+  const __m128i VA = _mm_set1_epi8(A), VB = _mm_set1_epi8(B), VC = _mm_set1_epi8(C);
+  for (; K + 16 <= Size; K += 16) {
+    const __m128i V = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Bytes + K));
+    const __m128i Hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(V, VA), _mm_cmpeq_epi8(V, VB)), _mm_cmpeq_epi8(V, VC));
+    if (const auto Mask = static_cast<unsigned>(_mm_movemask_epi8(Hit)))
+      return K + static_cast<size_t>(std::countr_zero(Mask));
+  }
   for (; K + 8 <= Size; K += 8) {
     const uint64_t W = Word(Bytes + K);
     if (const uint64_t Hit = BytesOf(W, A) | BytesOf(W, B) | BytesOf(W, C))
@@ -86,7 +96,7 @@ size_t FirstOf(const char* Bytes, size_t Size, char A, char B, char C) noexcept 
 // Names that no line can carry are not looked for: the search compares in place and would read them
 // across the end of a name or a line.
 bool CanBeSectionName(std::string_view Name) noexcept {
-  return FirstOf(Name.data(), Name.size(), ']', '\r', '\n') == Name.size();
+  return FirstOf<']', '\r', '\n'>(Name.data(), Name.size()) == Name.size();
 }
 
 // Where a key falls in TKeyStarts (of Slots, a power of two): a hash of its name (ASCII case ignored) up to "=", the
@@ -106,17 +116,9 @@ size_t KeySlot(TByteAt ByteAt, size_t Slots) {
 
 // Where the first CR or LF of Window's Avail bytes is, or Avail.
 size_t BreakIn(const char* Window, size_t Avail) noexcept {
-  // Most lines looked at are short: their end is found eight bytes a step before a call.
+  // Most lines looked at are short: their end is found without a call.
   const size_t Near = std::min<size_t>(Avail, 64);
-  size_t K = 0;
-  for (; K + 8 <= Near; K += 8) {
-    const uint64_t W = Word(Window + K);
-    if (const uint64_t Hit = BytesOf(W, '\n') | BytesOf(W, '\r'))
-      return K + static_cast<size_t>(std::countr_zero(Hit)) / 8;
-  }
-  for (; K < Near; ++K)
-    if (IsBreak(Window[K])) return K;
-  if (Near == Avail) return Avail;
+  if (const size_t K = FirstOf<'\n', '\r', '\r'>(Window, Near); K < Near || Near == Avail) return K;
   // The CR is looked for only before the LF, so that a file of one kind of line end costs one pass.
   const void* LF = std::memchr(Window, '\n', Avail);
   const size_t Before = LF ? static_cast<size_t>(static_cast<const char*>(LF) - Window) : Avail;
@@ -141,7 +143,7 @@ const TLineFilter AnyLine = TLineFilter::AnyLine();
 
 // A small file's section is walked a byte at a time for this many bytes, its lines looked at in
 // turn; past them the search that skips the lines no key can stand on pays for its set-up.
-constexpr uint64_t ShortWalk = 256;
+constexpr uint64_t ShortWalk = 128;
 
 // The searches through the file, as TFileWindow::Find runs them.
 size_t ScanLineStarts(const char* Data, size_t Size, const void* Filter) noexcept {
@@ -180,13 +182,12 @@ bool TIniFile::Load() {
     if (FExists && FFile.Size() > 0) {
       size_t Avail = 0;
       const char* Bytes = FFile.Map(0, Avail);
-      for (size_t K = 0; K < std::min<size_t>(Avail, 4096); ++K) {
-        if (!IsBreak(Bytes[K])) continue;
+      const size_t Near = std::min<size_t>(Avail, 4096);
+      if (const size_t K = BreakIn(Bytes, Near); K < Near) {
         if (Bytes[K] == '\n')
           FLineBreak = "\n";
         else if (K + 1 < Avail)
           FLineBreak = Bytes[K + 1] == '\n' ? "\r\n" : "\r";
-        break;
       }
     }
   }
@@ -330,7 +331,7 @@ struct TIniFile::TWindowText {
     while (From < Size) {
       size_t Avail = 0;
       const char* Window = Ini.FFile.Map(From, Avail);
-      const size_t At = FirstOf(Window, Avail, '=', '\r', '\n');
+      const size_t At = FirstOf<'=', '\r', '\n'>(Window, Avail);
       if (At < Avail) return From + At;
       From += Avail;
     }
@@ -364,7 +365,7 @@ struct TIniFile::TWholeText {
   }
   uint64_t LineEnd(uint64_t From) const { return From >= Size ? Size : From + BreakIn(Data + From, Size - From); }
   uint64_t NameEnd(uint64_t From) const {
-    return From >= Size ? Size : From + FirstOf(Data + From, static_cast<size_t>(Size - From), '=', '\r', '\n');
+    return From >= Size ? Size : From + FirstOf<'=', '\r', '\n'>(Data + From, static_cast<size_t>(Size - From));
   }
   uint64_t NextLine(uint64_t From, TKeySearch& Search) {
     // A line starts only after a CR or LF: the walk goes from one to the next.
@@ -374,7 +375,7 @@ struct TIniFile::TWholeText {
         Walked += Pos + 1 - From;
         return Pos;
       }
-      Pos += 1 + BreakIn(Data + Pos, static_cast<size_t>(Size - Pos));
+      Pos += 1 + (IsBreak(Data[Pos]) ? 0 : BreakIn(Data + Pos, static_cast<size_t>(Size - Pos)));
     }
     if (Pos >= Size) return Size;
     Walked = ShortWalk;
@@ -442,7 +443,9 @@ uint64_t TIniFile::ScanKeyLines(TText& Text, TSection& S, TKeySearch& Search) {
   // are told apart here, and a single key's table records them as well, which only lets a later
   // search start earlier than it must.
   const uint64_t End = Search.End;
-  for (uint64_t Line = Text.NextLine(Search.From, Search); Line < End; Line = Text.NextLine(Line + 1, Search)) {
+  uint64_t Next = 0;  // where the next line starts at the earliest: after the line's end, when known
+  for (uint64_t Line = Text.NextLine(Search.From, Search); Line < End; Line = Text.NextLine(Next, Search)) {
+    Next = Line + 1;
     const uint64_t Name = Text.SkipBlanks(Line);
     const char C = Text.At(Name);
     if (C == '[') {
@@ -463,7 +466,10 @@ uint64_t TIniFile::ScanKeyLines(TText& Text, TSection& S, TKeySearch& Search) {
     // compared only when it is as long. A name holding "=" or a line break can then match no line,
     // nor can one starting with ";" or "[" (those lines are comments and headers).
     const uint64_t Eq = Text.NameEnd(Name);
-    if (Text.At(Eq) != '=') continue;
+    if (Text.At(Eq) != '=') {
+      Next = std::max(Next, Eq + 1);
+      continue;
+    }
     uint64_t Named = Eq;
     while (Named > Name && IsBlank(Text.At(Named - 1))) --Named;
     for (uint64_t Left = Candidates; Left != 0; Left &= Left - 1) {
@@ -475,6 +481,7 @@ uint64_t TIniFile::ScanKeyLines(TText& Text, TSection& S, TKeySearch& Search) {
       TKeyLine& Key = Search.Keys[I];
       Key.ValueStart = Text.SkipBlanks(Eq + 1);
       Key.ValueEnd = Text.LineEnd(Key.ValueStart);
+      Next = Key.ValueEnd + 1;
       while (Key.ValueEnd > Key.ValueStart && IsBlank(Text.At(Key.ValueEnd - 1))) --Key.ValueEnd;
       Search.Open &= ~(uint64_t{1} << I);
     }
