@@ -400,7 +400,9 @@ void TIniFile::FindSomeKeyLines(TSection& S, std::span<const std::string_view> I
     Search.Open |= uint64_t{1} << I;
     const char First = Idents[I].empty() ? '=' : Folded(Idents[I][0]);
     Search.First[I] = First;
-    if (std::memchr(Search.Firsts, First, Search.Distinct) == nullptr) Search.Firsts[Search.Distinct++] = First;
+    size_t D = 0;
+    while (D < Search.Distinct && Search.Firsts[D] != First) ++D;
+    if (D == Search.Distinct) Search.Firsts[Search.Distinct++] = First;
   }
   if (Search.Open == 0) return;
   // A single key starts where it may first stand by what earlier searches recorded, and records
