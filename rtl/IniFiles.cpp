@@ -133,6 +133,9 @@ bool SameName(const char* Bytes, std::string_view Name) noexcept {
   // call cost more than a short name's bytes.
   size_t K = 0;
   while (K + 8 <= Name.size() && Word(Bytes + K) == Word(Name.data() + K)) K += 8;
+  // The last eight bytes, overlapping the words compared: most names found are spelled as asked.
+  if (K < Name.size() && Name.size() >= 8 && Word(Bytes + Name.size() - 8) == Word(Name.data() + Name.size() - 8))
+    return true;
   for (; K < Name.size(); ++K)
     if (Bytes[K] != Name[K] && Folded(Bytes[K]) != Folded(Name[K])) return false;
   return true;
@@ -141,9 +144,10 @@ bool SameName(const char* Bytes, std::string_view Name) noexcept {
 // Every line start, for a short walk that looks at each line.
 const TLineFilter AnyLine = TLineFilter::AnyLine();
 
-// A small file's section is walked a byte at a time for this many bytes, its lines looked at in
-// turn; past them the search that skips the lines no key can stand on pays for its set-up.
-constexpr uint64_t ShortWalk = 128;
+// A small file's search looks at this many lines in turn before the search that skips the lines
+// no key can stand on, whose set-up costs more than a few short lines: the next key line mostly
+// follows the last one.
+constexpr int ShortWalk = 2;
 
 // The searches through the file, as TFileWindow::Find runs them.
 size_t ScanLineStarts(const char* Data, size_t Size, const void* Filter) noexcept {
@@ -245,8 +249,11 @@ uint64_t TIniFile::FindHeader(std::string_view Name, uint64_t& BodyStart) {
   const char First[] = {Name.empty() ? ']' : Name[0], '\r', '\n'};
   const std::string_view Next(First, Name.empty() ? 3 : 1);
   const uint64_t Size = FFile.Size();
+  // A small file is searched where it lies, without the window's calls.
+  const char* Whole = Size > 0 ? FFile.Whole() : nullptr;
   for (uint64_t From = FTextStart; From < Size;) {
-    const uint64_t Open = FFile.Find(From, ScanBrackets, &Next);
+    const uint64_t Open = Whole ? From + FindBracketBefore(Whole + From, static_cast<size_t>(Size - From), Next)
+                                : FFile.Find(From, ScanBrackets, &Next);
     if (Open >= Size) break;
     From = Open + 1;
     // A header's "[" has only blanks before it on its line.
@@ -302,9 +309,9 @@ void TIniFile::FindKeyLines(TSection& S, std::span<const std::string_view> Ident
 struct TIniFile::TKeySearch {
   std::span<const std::string_view> Idents;
   std::span<TKeyLine> Keys;
-  uint64_t Open = 0;  // a bit each for the keys still looked for
-  char First[64];     // each key's first byte, folded ("=" for an empty one)
-  char Firsts[64];    // the distinct ones, Distinct of them
+  uint64_t Open = 0;       // a bit each for the keys still looked for
+  char Firsts[64];         // the keys' first bytes, folded ("=" for an empty key), Distinct of them
+  uint64_t WithFirst[64];  // for each of those, a bit each for the keys that start with it
   size_t Distinct = 0;
   uint64_t From = 0, End = 0, Size = 0;
   TKeyStarts* Starts = nullptr;  // for a single key: where lines were recorded, from Recorded on
@@ -351,7 +358,6 @@ struct TIniFile::TWindowText {
 struct TIniFile::TWholeText {
   const char* Data;
   uint64_t Size;
-  uint64_t Walked = 0;  // bytes of the short walk so far
   char At(uint64_t Pos) const { return Pos < Size ? Data[Pos] : '\n'; }
   uint64_t SkipBlanks(uint64_t Pos) const {
     while (Pos < Size && IsBlank(Data[Pos])) ++Pos;
@@ -368,18 +374,18 @@ struct TIniFile::TWholeText {
     return From >= Size ? Size : From + FirstOf<'=', '\r', '\n'>(Data + From, static_cast<size_t>(Size - From));
   }
   uint64_t NextLine(uint64_t From, TKeySearch& Search) {
-    // A line starts only after a CR or LF: the walk goes from one to the next.
+    const TLineFilter& Filter = Search.LineFilter();
+    // A line starts only after a CR or LF: the walk goes from one to the next (a CR LF takes two
+    // steps), passing the lines the filter does not.
     uint64_t Pos = From;
-    while (Walked < ShortWalk && Pos < Size) {
-      if (AnyLine.Passes(Data[Pos - 1], Data[Pos])) {
-        Walked += Pos + 1 - From;
-        return Pos;
-      }
-      Pos += 1 + (IsBreak(Data[Pos]) ? 0 : BreakIn(Data + Pos, static_cast<size_t>(Size - Pos)));
+    for (int Lines = 0; Pos < Size;
+         Pos += 1 + (IsBreak(Data[Pos]) ? 0 : BreakIn(Data + Pos, static_cast<size_t>(Size - Pos)))) {
+      if (!AnyLine.Passes(Data[Pos - 1], Data[Pos])) continue;
+      if (Filter.Starts(Data[Pos])) return Pos;
+      if (++Lines == ShortWalk) break;
     }
     if (Pos >= Size) return Size;
-    Walked = ShortWalk;
-    return Pos + FindLineStart(Data + Pos, static_cast<size_t>(Size - Pos), Data[Pos - 1], Search.LineFilter());
+    return Pos + FindLineStart(Data + Pos, static_cast<size_t>(Size - Pos), Data[Pos - 1], Filter);
   }
   // The hash stops at the line's end, at Size at the latest.
   size_t Slot(uint64_t Name, size_t Slots) const {
@@ -399,10 +405,13 @@ void TIniFile::FindSomeKeyLines(TSection& S, std::span<const std::string_view> I
     if ((Skip >> I & 1) != 0) continue;
     Search.Open |= uint64_t{1} << I;
     const char First = Idents[I].empty() ? '=' : Folded(Idents[I][0]);
-    Search.First[I] = First;
     size_t D = 0;
     while (D < Search.Distinct && Search.Firsts[D] != First) ++D;
-    if (D == Search.Distinct) Search.Firsts[Search.Distinct++] = First;
+    if (D == Search.Distinct) {
+      Search.Firsts[Search.Distinct++] = First;
+      Search.WithFirst[D] = 0;
+    }
+    Search.WithFirst[D] |= uint64_t{1} << I;
   }
   if (Search.Open == 0) return;
   // A single key starts where it may first stand by what earlier searches recorded, and records
@@ -461,8 +470,11 @@ uint64_t TIniFile::ScanKeyLines(TText& Text, TSection& S, TKeySearch& Search) {
     if (C == ';') continue;
     const char F = Folded(C);
     uint64_t Candidates = 0;
-    for (uint64_t Left = Search.Open; Left != 0; Left &= Left - 1)
-      if (Search.First[static_cast<size_t>(std::countr_zero(Left))] == F) Candidates |= Left & -Left;
+    for (size_t D = 0; D < Search.Distinct; ++D)
+      if (Search.Firsts[D] == F) {
+        Candidates = Search.WithFirst[D] & Search.Open;
+        break;
+      }
     if (Candidates == 0) continue;
     // The line's key runs up to its first "=", blanks before it not counted; a name asked for is
     // compared only when it is as long. A name holding "=" or a line break can then match no line,
