@@ -129,6 +129,39 @@ private:
     std::vector<TChange> Changes;
     std::unique_ptr<TKeyStarts> Starts;
   };
+  // The sections looked up, in the order first asked for, each where it stays while the object
+  // lives: the first in the object itself, since most objects ask for one section and a list node
+  // cost a twentieth of a small open; the others a node each (an empty deque allocates twice).
+  class TSectionList {
+  public:
+    template <typename TSec, typename TRest>
+    struct TIterator {
+      TSec* First;  // the first section, until the iterator moves past it
+      TRest Rest;
+      TSec& operator*() const { return First ? *First : *Rest; }
+      TIterator& operator++() {
+        if (First)
+          First = nullptr;
+        else
+          ++Rest;
+        return *this;
+      }
+      bool operator==(const TIterator&) const = default;
+    };
+    TSection& emplace_back() { return FFirst ? FRest.emplace_back() : FFirst.emplace(); }
+    auto begin() { return TIterator<TSection, std::list<TSection>::iterator>{First(), FRest.begin()}; }
+    auto end() { return TIterator<TSection, std::list<TSection>::iterator>{nullptr, FRest.end()}; }
+    auto begin() const {
+      return TIterator<const TSection, std::list<TSection>::const_iterator>{First(), FRest.begin()};
+    }
+    auto end() const { return TIterator<const TSection, std::list<TSection>::const_iterator>{nullptr, FRest.end()}; }
+
+  private:
+    TSection* First() { return FFirst ? &*FFirst : nullptr; }
+    const TSection* First() const { return FFirst ? &*FFirst : nullptr; }
+    std::optional<TSection> FFirst;
+    std::list<TSection> FRest;
+  };
   // A key line found in the file, or not (Unset).
   struct TKeyLine {
     uint64_t ValueStart = Unset, ValueEnd = Unset;  // blanks around the value excluded
@@ -181,8 +214,8 @@ private:
   TFileWindow FFile;  // holds the file's name too
   bool FLoaded = false;
   bool FExists = false;
-  uint64_t FTextStart = 0;        // past a byte-order mark
-  std::list<TSection> FSections;  // a node each: an empty deque allocates twice
+  uint64_t FTextStart = 0;  // past a byte-order mark
+  TSectionList FSections;
   size_t FNewSections = 0;
   std::string_view FLineBreak;  // one of the literals "\r\n", "\n", "\r"
   bool FModified = false;       // a placed change is not yet in the file
