@@ -167,6 +167,12 @@ constexpr uint64_t SmallCopy = 4096;
 
 }  // namespace
 
+TIniFile::TSection& TIniFile::TSectionList::emplace_back() {
+  if (FHasFirst) return FRest.emplace_back();
+  FHasFirst = true;
+  return FFirst;
+}
+
 TIniFile::TIniFile(std::string FileName) : FFile(std::move(FileName)) {}
 
 TIniFile::~TIniFile() = default;

@@ -148,7 +148,7 @@ private:
       }
       bool operator==(const TIterator&) const = default;
     };
-    TSection& emplace_back() { return FFirst ? FRest.emplace_back() : FFirst.emplace(); }
+    TSection& emplace_back();
     auto begin() { return TIterator<TSection, std::list<TSection>::iterator>{First(), FRest.begin()}; }
     auto end() { return TIterator<TSection, std::list<TSection>::iterator>{nullptr, FRest.end()}; }
     auto begin() const {
@@ -157,9 +157,10 @@ private:
     auto end() const { return TIterator<const TSection, std::list<TSection>::const_iterator>{nullptr, FRest.end()}; }
 
   private:
-    TSection* First() { return FFirst ? &*FFirst : nullptr; }
-    const TSection* First() const { return FFirst ? &*FFirst : nullptr; }
-    std::optional<TSection> FFirst;
+    TSection* First() { return FHasFirst ? &FFirst : nullptr; }
+    const TSection* First() const { return FHasFirst ? &FFirst : nullptr; }
+    TSection FFirst;  // made with the object: an empty section allocates nothing
+    bool FHasFirst = false;
     std::list<TSection> FRest;
   };
   // A key line found in the file, or not (Unset).
