@@ -414,6 +414,55 @@ TEST(IniFile, FileCutShortUnderASearchIsAnError) {
   }
 }
 
+// A file read through the buffer in several pieces by one call, rewritten in place between two of
+// its reads (same size, another time of the last write): the call is an error, never an answer
+// taken from two contents.
+TEST(IniFile, FileRewrittenBetweenTheReadsOfOneCallIsAnError) {
+  TTempFolder Temp;
+  const std::string File = Temp / "p.tof";
+  const std::string Before = "[W]\nA=0\n;" + std::string(300000, 'x') + "\n[Last]\nB=1\n";
+  std::string After = Before;
+  After.replace(After.rfind("B=1"), 3, "B=2");
+  const struct {
+    const char* Name;
+    std::function<void(TIniFile&)> Call;
+  } Calls[] = {
+      {"ReadString", [](TIniFile& Ini) { Ini.ReadString("Last", "B", ""); }},
+      {"ReadValues",
+       [](TIniFile& Ini) {
+         std::vector<std::optional<std::string>> Values;
+         const std::string_view Keys[] = {"A", "B"};
+         Ini.ReadValues("Last", Keys, Values);
+       }},
+      {"ReadSection",
+       [](TIniFile& Ini) {
+         std::vector<std::string> Keys;
+         Ini.ReadSection("Last", Keys);
+       }},
+  };
+  for (const auto& C : Calls) {
+    SCOPED_TRACE(C.Name);
+    WriteFile(File, Before);
+    TIniFile Ini(File);
+    int Reads = 0;
+    TFileFaultScope Scope([&](TFileStep Step, const std::string&, int64_t&) {
+      if (Step == fsRead && ++Reads == 2) {
+        WriteFile(File, After);
+        const struct timespec Times[2] = {{1, 0}, {1, 0}};
+        utimensat(AT_FDCWD, File.c_str(), Times, 0);
+      }
+      return 0;
+    });
+    try {
+      C.Call(Ini);
+      ADD_FAILURE() << "the change went unseen";
+    } catch (const EReadError& E) {
+      EXPECT_EQ(E.Message(), "Cannot read file \"" + File + "\". It changed while it was open");
+    }
+    EXPECT_GE(Reads, 2);
+  }
+}
+
 // A value larger than the memory left: the error names the file, in a child with little address space.
 TEST(IniFile, OutOfMemoryIsAnErrorNamingTheFile) {
 #if defined(__SANITIZE_ADDRESS__)
