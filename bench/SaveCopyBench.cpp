@@ -52,8 +52,13 @@ void ReadAllAt(int Handle, char* Into, size_t Count, off_t At) {
   }
 }
 
-// Opens the source and the temporary, lets Move fill the temporary, and puts it in place.
-void Replace(const std::string& File, const std::function<void(int, int, size_t)>& Move) {
+using TClock = std::chrono::steady_clock;
+
+// Opens the source and the temporary, lets Move fill the temporary, and puts it in place. Returns
+// the time Move took: the syncs that follow are the same for every way and most of the noise.
+// With LateClose the source stays open until the new file is in place, as a reader that still
+// serves the old content after a save keeps it.
+double Replace(const std::string& File, const std::function<void(int, int, size_t)>& Move, bool LateClose) {
   const int Source = open(File.c_str(), O_RDONLY | O_CLOEXEC);
   if (Source < 0) Die("open");
   struct stat Info {};
@@ -61,16 +66,20 @@ void Replace(const std::string& File, const std::function<void(int, int, size_t)
   const std::string Temp = File + ".tmp";
   const int Out = open(Temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (Out < 0) Die("open temporary");
+  const auto Start = TClock::now();
   Move(Source, Out, static_cast<size_t>(Info.st_size));
+  const double Moved = std::chrono::duration<double>(TClock::now() - Start).count();
   if (GSync && fsync(Out) != 0) Die("fsync");
   close(Out);
-  close(Source);
+  if (!LateClose) close(Source);
   if (rename(Temp.c_str(), File.c_str()) != 0) Die("rename");
   if (GSync) {
     const int Dir = open(std::filesystem::path(File).parent_path().c_str(), O_RDONLY | O_DIRECTORY);
     fsync(Dir);
     close(Dir);
   }
+  if (LateClose) close(Source);
+  return Moved;
 }
 
 // The buffer the floor keeps across calls.
@@ -146,6 +155,7 @@ std::function<void(int, int, size_t)> FromMapping(size_t Piece, bool Populate) {
 struct TWay {
   std::string Name;
   std::function<void(int, int, size_t)> Move;
+  bool LateClose = false;
 };
 
 double Median(std::vector<double> V) {
@@ -166,6 +176,8 @@ void Measure(size_t Size, int Rounds) {
   }
   const std::vector<TWay> Ways = {
       {"floor (read whole, write)", Floor},
+      {"floor, source closed late", Floor, true},
+      {"copy_file_range, closed late", CopyFileRange, true},
       {"copy_file_range", CopyFileRange},
       {"sendfile", SendFile},
       {"pread+write 64 KB", ThroughBuffer(64 << 10)},
@@ -179,25 +191,32 @@ void Measure(size_t Size, int Rounds) {
   };
   // About 5 ms of work a batch.
   const int Calls = Size >= (16 << 20) ? 1 : Size >= (1 << 20) ? 3 : 20;
-  for (const TWay& W : Ways) Replace(File, W.Move);  // warm every way once
-  std::vector<std::vector<double>> Times(Ways.size());
+  for (const TWay& W : Ways) Replace(File, W.Move, W.LateClose);  // warm every way once
+  std::vector<std::vector<double>> Times(Ways.size()), Moves(Ways.size());
   for (int R = 0; R < Rounds; ++R)
     for (size_t K = 0; K < Ways.size(); ++K) {
       const size_t I = (K + static_cast<size_t>(R)) % Ways.size();
-      const auto Start = std::chrono::steady_clock::now();
-      for (int C = 0; C < Calls; ++C) Replace(File, Ways[I].Move);
-      Times[I].push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count() / Calls);
+      const auto Start = TClock::now();
+      double Moved = 0;
+      for (int C = 0; C < Calls; ++C) Moved += Replace(File, Ways[I].Move, Ways[I].LateClose);
+      Times[I].push_back(std::chrono::duration<double>(TClock::now() - Start).count() / Calls);
+      Moves[I].push_back(Moved / Calls);
     }
   std::printf("%zu bytes, %d rounds of %d call(s) a way%s\n", Size, Rounds, Calls, GSync ? "" : ", no fsync");
-  std::printf("  %-28s %10s %8s %8s %8s\n", "way", "us/call", "ratio", "low", "high");
+  std::printf("  %-28s %10s %8s %8s %8s %10s %8s %8s %8s\n", "way", "us/call", "ratio", "low", "high", "copy us",
+              "ratio", "low", "high");
   for (size_t I = 0; I < Ways.size(); ++I) {
-    std::vector<double> Ratios;
-    for (int R = 0; R < Rounds; ++R) Ratios.push_back(Times[I][static_cast<size_t>(R)] / Times[0][static_cast<size_t>(R)]);
-    std::sort(Ratios.begin(), Ratios.end());
-    // The spread without the outer tenth on either side.
-    const size_t Cut = Ratios.size() / 10;
-    std::printf("  %-28s %10.1f %8.3f %8.3f %8.3f\n", Ways[I].Name.c_str(), Median(Times[I]) * 1e6, Median(Ratios),
-                Ratios[Cut], Ratios[Ratios.size() - 1 - Cut]);
+    std::printf("  %-28s", Ways[I].Name.c_str());
+    for (const auto* Of : {&Times, &Moves}) {
+      std::vector<double> Ratios;
+      for (size_t R = 0; R < static_cast<size_t>(Rounds); ++R) Ratios.push_back((*Of)[I][R] / (*Of)[0][R]);
+      std::sort(Ratios.begin(), Ratios.end());
+      // The spread without the outer tenth on either side.
+      const size_t Cut = Ratios.size() / 10;
+      std::printf(" %10.1f %8.3f %8.3f %8.3f", Median((*Of)[I]) * 1e6, Median(Ratios), Ratios[Cut],
+                  Ratios[Ratios.size() - 1 - Cut]);
+    }
+    std::printf("\n");
   }
   std::filesystem::remove(File);
 }
