@@ -9,28 +9,38 @@ PAIRS=${TAVRIN_BENCH_PAIRS:-11}  # pairs for the 100,000-warning rows: a run of 
 WORK=$(mktemp -d)
 trap 'tmux -L benchwp kill-server 2>/dev/null || true; rm -rf "$WORK"' EXIT
 
-ms() { date +%s%N; }
-# Median wall time in ms of N runs of a command.
-median() {
-  local n=$1; shift
-  local times=()
+med() { printf '%s\n' "$@" | sort -g | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
+# N pairs of A and B in turn, wall time: A's median (ms), B's, and the median of the pairs' A/B.
+# The clock is read by the shell itself (microseconds): a `date` run for each reading would add
+# its own start and end to both sides of a pair, about a millisecond, and pull ratios towards 1.
+paired() {
+  local n=$1 a=$2 b=$3 as=() bs=() rs=()
   for _ in $(seq "$n"); do
-    local a; a=$(ms); "$@" >/dev/null 2>&1 || true; local b; b=$(ms)
-    times+=($(((b - a) / 1000)))
+    local t0 t1 t2
+    t0=${EPOCHREALTIME/[.,]/}; $a >/dev/null 2>&1 || true; t1=${EPOCHREALTIME/[.,]/}
+    $b >/dev/null 2>&1 || true; t2=${EPOCHREALTIME/[.,]/}
+    as+=($((t1 - t0))); bs+=($((t2 - t1)))
+    rs+=("$(awk -v x="$((t1 - t0))" -v y="$((t2 - t1))" 'BEGIN {printf "%.4f", x / y}')")
   done
-  printf '%s\n' "${times[@]}" | sort -n | awk '{v[NR]=$1} END {printf "%.2f", v[int((NR+1)/2)]/1000}'
+  echo "$(awk -v v="$(med "${as[@]}")" 'BEGIN {printf "%.2f", v / 1000}')" \
+    "$(awk -v v="$(med "${bs[@]}")" 'BEGIN {printf "%.2f", v / 1000}')" "$(med "${rs[@]}")"
 }
-ratio() { awk -v a="$1" -v b="$2" -v t="$3" 'BEGIN {r=a/b; printf "%.2f%s", r, (r>t?"*":"")}'; }
 
+# Start-up: each against tavrin-cc --version in pairs run in turn, so that a busy moment of the
+# machine falls on both sides of a pair.
 echo "quit" >"$WORK/quit.tvs"
-cc=$(median 30 "$BIN/tavrin-cc" --version)
-tv=$(median 30 "$BIN/tavrin" --version)
-ts=$(median 30 "$BIN/tavrin" --no-package --script "$WORK/quit.tvs")
+run_cc_version() { "$BIN/tavrin-cc" --version; }
+run_tv() { "$BIN/tavrin" --version; }
+run_ts() { "$BIN/tavrin" --no-package --script "$WORK/quit.tvs"; }
+read -r tv cc tv_ratio < <(paired 31 run_tv run_cc_version)
+read -r ts cc_ts ts_ratio < <(paired 31 run_ts run_cc_version)
+mark() { awk -v r="$1" -v t="$2" 'BEGIN {printf "%.2f%s", r, (r > t ? "*" : "")}'; }
 echo
 echo "Whole process (medians, ms; * misses its target)"
 printf '%-44s %8s %8s %7s %6s\n' "case" "ms" "against" "ratio" "target"
-printf '%-44s %8s %8s %7s %6s\n' "tavrin --version / tavrin-cc --version" "$tv" "$cc" "$(ratio "$tv" "$cc" 1.3)" "1.3"
-printf '%-44s %8s %8s %7s %6s\n' "tavrin --script (quit) / tavrin-cc --version" "$ts" "$cc" "$(ratio "$ts" "$cc" 1.3)" "1.3"
+printf '%-44s %8s %8s %7s %6s\n' "tavrin --version / tavrin-cc --version" "$tv" "$cc" "$(mark "$tv_ratio" 1.3)" "1.3"
+printf '%-44s %8s %8s %7s %6s\n' "tavrin --script (quit) / tavrin-cc --version" "$ts" "$cc_ts" "$(mark "$ts_ratio" 1.3)" "1.3"
+echo "  (31 pairs each, run in turn; the ratio is the median of the pairs' ratios)"
 
 # How often the compiler runs: never for a start, and once a compile plus one question for
 # several compiles of a project with a kind switched off (its answer is kept).
@@ -79,22 +89,8 @@ run_cc() { "$BIN/tavrin-cc" -B "$WORK/many.tpr"; }
 run_cc_fpc() { (cd "$WORK" && fpc "${cc_fpc[@]}"); }
 run_sc() { "$BIN/tavrin" --script "$WORK/build.tvs"; }
 run_sc_fpc() { (cd "$WORK" && fpc "${sc_fpc[@]}"); }
-med() { printf '%s\n' "$@" | sort -g | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
-# N pairs of A and B in turn, wall time: A's median (ms), B's, and the median of the pairs' A/B.
-paired() {
-  local n=$1 a=$2 b=$3 as=() bs=() rs=()
-  for _ in $(seq "$n"); do
-    local t0 t1 t2
-    t0=$(ms); $a >/dev/null 2>&1 || true; t1=$(ms); $b >/dev/null 2>&1 || true; t2=$(ms)
-    as+=($(((t1 - t0) / 1000))); bs+=($(((t2 - t1) / 1000)))
-    rs+=("$(awk -v x="$((t1 - t0))" -v y="$((t2 - t1))" 'BEGIN {printf "%.4f", x / y}')")
-  done
-  echo "$(awk -v v="$(med "${as[@]}")" 'BEGIN {printf "%.2f", v / 1000}')" \
-    "$(awk -v v="$(med "${bs[@]}")" 'BEGIN {printf "%.2f", v / 1000}')" "$(med "${rs[@]}")"
-}
 read -r cc_ms cc_fpc_ms cc_ratio < <(paired "$PAIRS" run_cc run_cc_fpc)
 read -r sc_ms sc_fpc_ms sc_ratio < <(paired "$PAIRS" run_sc run_sc_fpc)
-mark() { awk -v r="$1" -v t="$2" 'BEGIN {printf "%.2f%s", r, (r > t ? "*" : "")}'; }
 printf '%-44s %8s %8s %7s %6s\n' "tavrin-cc -B, 100,000 warnings / its fpc" "$cc_ms" "$cc_fpc_ms" "$(mark "$cc_ratio" 1.02)" "1.02"
 printf '%-44s %8s %8s %7s %6s\n' "script build, 100,000 warnings / its fpc" "$sc_ms" "$sc_fpc_ms" "$(mark "$sc_ratio" 1.02)" "1.02"
 echo "  ($PAIRS pairs run in turn, the median of their ratios; its fpc: the command line each runs,"

@@ -64,8 +64,9 @@ echo "  (spread: window $(spread "$WORK/window"), plain $(spread "$WORK/plain"))
 
 # The build: the project opened at start, Project > Build by its keys, then the list clicked
 # (focus and a current row), H for the peek, and K on the current warning, each a few times; a
-# fresh window for each of BUILDS runs, the medians shown.
-BUILDS=${BUILDS:-3}
+# fresh window for each of BUILDS runs, the medians shown. Single windows' CPU for the build
+# spread over a third of the target (410-550 ms in one run): five make the median steadier.
+BUILDS=${BUILDS:-5}
 "$HERE/many-warnings.py" "$WORK/many.tpr"
 printf '[Warnings]\r\nSymbolLibrary=0\r\n' >"$WORK/many.tof"
 printf -- '-w-SYMBOL_LIBRARY\r\n' >"$WORK/many.cfg"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -22,21 +23,27 @@ int LineAt(std::string_view Text, std::size_t Pos) {
   return 1 + static_cast<int>(std::count(Text.begin(), Text.begin() + static_cast<std::ptrdiff_t>(Pos), '\n'));
 }
 
+// The first "{$" or "(*$" at or after From, or Text.size(). Every directive has a "$", which is rare
+// in a source, so the search goes from one "$" to the next: looking at each byte for "{" or "(*$"
+// cost about 20 ms for a source of 700 KB, longer than the compiler's question before a compile.
+std::size_t NextDirective(std::string_view Text, std::size_t From) {
+  for (std::size_t Dollar = From + 1; Dollar < Text.size(); ++Dollar) {
+    const void* Found = std::memchr(Text.data() + Dollar, '$', Text.size() - Dollar);
+    if (!Found) break;
+    Dollar = static_cast<std::size_t>(static_cast<const char*>(Found) - Text.data());
+    if (Text[Dollar - 1] == '{') return Dollar - 1;
+    if (Dollar >= From + 2 && Text[Dollar - 1] == '*' && Text[Dollar - 2] == '(') return Dollar - 2;
+  }
+  return Text.size();
+}
+
 // Calls Visit(name, argument, whole directive, position) for each {$NAME ...} and (*$NAME ...*).
 template <class TVisit>
 void ForEachDirective(std::string_view Text, TVisit Visit) {
-  for (std::size_t At = 0; At < Text.size(); ++At) {
-    std::size_t Start;
-    std::string_view Close;
-    if (Text[At] == '{' && At + 1 < Text.size() && Text[At + 1] == '$') {
-      Start = At + 2;
-      Close = "}";
-    } else if (Text.compare(At, 3, "(*$") == 0) {
-      Start = At + 3;
-      Close = "*)";
-    } else {
-      continue;
-    }
+  for (std::size_t At = NextDirective(Text, 0); At < Text.size(); At = NextDirective(Text, At + 1)) {
+    const bool Braced = Text[At] == '{';
+    const std::size_t Start = At + (Braced ? 2 : 3);
+    const std::string_view Close = Braced ? "}" : "*)";
     std::size_t End = Text.find(Close, Start);
     if (End == std::string_view::npos) End = Text.size();
     std::size_t NameEnd = Start;
@@ -45,7 +52,8 @@ void ForEachDirective(std::string_view Text, TVisit Visit) {
     const std::string_view Argument = Trim(Text.substr(NameEnd, End - NameEnd));
     const std::size_t WholeEnd = std::min(Text.size(), End + Close.size());
     if (!Visit(Name, Argument, Text.substr(At, WholeEnd - At), At)) return;
-    At = End == Text.size() ? End : End + Close.size() - 1;
+    if (End == Text.size()) return;
+    At = End + Close.size() - 1;
   }
 }
 
@@ -62,9 +70,20 @@ bool NamesSwitchedOff(std::string_view Token, const std::array<bool, CompilerWar
 std::string ReadText(const fs::path& File) {
   std::ifstream In(File, std::ios::binary);
   if (!In) throw EFOpenError(Format("Cannot open file \"%s\".", {File.string()}), 0);
-  std::ostringstream S;
-  S << In.rdbuf();
-  return S.str();
+  // In one piece of the size the file has now, then whatever a file that grew (or one that cannot
+  // tell its size) has beyond it.
+  std::string Text;
+  if (In.seekg(0, std::ios::end)) {
+    if (const std::streamoff Size = In.tellg(); Size > 0) Text.resize(static_cast<std::size_t>(Size));
+    In.seekg(0, std::ios::beg);
+  }
+  In.clear();
+  In.read(Text.data(), static_cast<std::streamsize>(Text.size()));
+  Text.resize(static_cast<std::size_t>(In.gcount()));
+  In.clear();
+  std::ostringstream Rest;
+  if (Rest << In.rdbuf()) Text += Rest.str();
+  return Text;
 }
 
 bool IsSourceName(const fs::path& File) {

@@ -20,7 +20,6 @@ namespace {
 // in the processor's cache between the copy and the search.
 constexpr size_t WholeFileLimit = 64 * 1024;
 constexpr size_t LargestWindow = 256 * 1024;
-constexpr uintptr_t CacheLine = 64;
 
 [[noreturn]] void RaiseRead(const std::string& FileName, int ErrorCode) {
   throw EReadError(Format("Cannot read file \"%s\". %s", {FileName, SysErrorMessage(ErrorCode)}), ErrorCode);
@@ -71,10 +70,14 @@ void TFileWindow::Fill(uint64_t Start) {
   // The byte before the kept ones, the kept bytes, the one after them, and room for the LF that
   // stands for the end.
   // The kept bytes start on a cache line: the searches then read whole lines, and so does the copy.
-  if (!FBuffer) {
-    FBuffer = std::make_unique_for_overwrite<char[]>(FCapacity + 3 + CacheLine);
-    const auto Base = reinterpret_cast<uintptr_t>(FBuffer.get()) + 1;
-    FKept = FBuffer.get() + 1 + ((CacheLine - Base % CacheLine) % CacheLine);
+  if (!FKept) {
+    char* Room = FInline;
+    if (FCapacity > InlineFile) {
+      FBuffer = std::make_unique_for_overwrite<char[]>(FCapacity + 3 + CacheLine);
+      Room = FBuffer.get();
+    }
+    const auto Base = reinterpret_cast<uintptr_t>(Room) + 1;
+    FKept = Room + 1 + ((CacheLine - Base % CacheLine) % CacheLine);
   }
   // Every read after the first checks the file first: the pieces must come from one content.
   if (FFilled) CheckUnchanged();

@@ -73,8 +73,12 @@ private:
   struct stat FOpened {};
   uint64_t FSize = 0;
   TMappedFile FMapped;
-  std::unique_ptr<char[]> FBuffer;  // the byte before FStart, then the bytes kept
-  char* FKept = nullptr;            // in FBuffer, the bytes kept
+  // Room for a small file in the object itself: the buffer of one on the heap cost as much as its search.
+  static constexpr size_t InlineFile = 4096;
+  static constexpr size_t CacheLine = 64;
+  std::unique_ptr<char[]> FBuffer;  // the byte before FStart, then the bytes kept; or FInline
+  char FInline[InlineFile + 3 + CacheLine];
+  char* FKept = nullptr;  // in FBuffer, the bytes kept
   size_t FCapacity = 0;
   uint64_t FStart = 0;  // the file position of Kept()[0]
   size_t FAvail = 0;    // bytes of it that stand for the file

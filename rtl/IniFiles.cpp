@@ -1,5 +1,6 @@
 #include "rtl/IniFiles.h"
 
+#include <emmintrin.h>
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -16,6 +17,8 @@ bool IsBlank(char C) noexcept { return C == ' ' || C == '\t'; }
 bool IsBreak(char C) noexcept { return C == '\r' || C == '\n'; }
 
 std::string_view TrimBlanks(std::string_view S) noexcept {
+  // Most names and values have no blanks around them.
+  if (S.empty() || (!IsBlank(S.front()) && !IsBlank(S.back()))) return S;
   size_t B = 0, E = S.size();
   while (B < E && IsBlank(S[B])) ++B;
   while (E > B && IsBlank(S[E - 1])) --E;
@@ -54,18 +57,46 @@ bool HasBreakOrNul(std::string_view S) noexcept {
 
 char Folded(char C) noexcept { return C >= 'A' && C <= 'Z' ? static_cast<char>(C + ('a' - 'A')) : C; }
 
+// Eight bytes at a time: the lowest bit set of the result marks the first byte of W that is Byte
+// (bits above it may be set by the borrow without such a byte).
+constexpr uint64_t EachByte = 0x0101010101010101u;
+uint64_t BytesOf(uint64_t W, char Byte) noexcept {
+  const uint64_t V = W ^ (EachByte * static_cast<unsigned char>(Byte));
+  return (V - EachByte) & ~V & (EachByte << 7);
+}
+uint64_t Word(const char* Bytes) noexcept {
+  uint64_t W;
+  std::memcpy(&W, Bytes, sizeof W);
+  return W;
+}
+
+// Where the first of A, B and C is in the Size bytes at Bytes, or Size. Not find_first_of, which
+// calls memchr once for each byte looked for: that cost more than the rest of a small file's search.
+template <char A, char B, char C>
+size_t FirstOf(const char* Bytes, size_t Size) noexcept {
+  size_t K = 0;
+  // Sixteen bytes a step while they lie within Size, eight, then one.
+  const __m128i VA = _mm_set1_epi8(A), VB = _mm_set1_epi8(B), VC = _mm_set1_epi8(C);
+  for (; K + 16 <= Size; K += 16) {
+    const __m128i V = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Bytes + K));
+    const __m128i Hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(V, VA), _mm_cmpeq_epi8(V, VB)), _mm_cmpeq_epi8(V, VC));
+    if (const auto Mask = static_cast<unsigned>(_mm_movemask_epi8(Hit)))
+      return K + static_cast<size_t>(std::countr_zero(Mask));
+  }
+  for (; K + 8 <= Size; K += 8) {
+    const uint64_t W = Word(Bytes + K);
+    if (const uint64_t Hit = BytesOf(W, A) | BytesOf(W, B) | BytesOf(W, C))
+      return K + static_cast<size_t>(std::countr_zero(Hit)) / 8;
+  }
+  for (; K < Size; ++K)
+    if (Bytes[K] == A || Bytes[K] == B || Bytes[K] == C) return K;
+  return Size;
+}
+
 // Names that no line can carry are not looked for: the search compares in place and would read them
 // across the end of a name or a line.
-// A byte at a time: find_first_of calls memchr once for each byte of the name, which cost more than
-// the rest of the search in a small file.
-bool Holds(std::string_view S, char A, char B, char C) noexcept {
-  for (const char X : S)
-    if (X == A || X == B || X == C) return true;
-  return false;
-}
-bool CanBeSectionName(std::string_view Name) noexcept { return !Holds(Name, ']', '\r', '\n'); }
-bool CanBeKey(std::string_view Ident) noexcept {
-  return !Holds(Ident, '=', '\r', '\n') && (Ident.empty() || (Ident[0] != ';' && Ident[0] != '['));
+bool CanBeSectionName(std::string_view Name) noexcept {
+  return FirstOf<']', '\r', '\n'>(Name.data(), Name.size()) == Name.size();
 }
 
 // Where a key falls in TKeyStarts (of Slots, a power of two): a hash of its name (ASCII case ignored) up to "=", the
@@ -82,6 +113,37 @@ size_t KeySlot(TByteAt ByteAt, size_t Slots) {
   // Slots is a power of two: the product's high bits, which every byte of the name moves, pick one.
   return static_cast<size_t>((uint64_t{Named} * 0x9E3779B97F4A7C15u) >> 40) & (Slots - 1);
 }
+
+// Where the first CR or LF of Window's Avail bytes is, or Avail.
+size_t BreakIn(const char* Window, size_t Avail) noexcept {
+  // Most lines looked at are short: their end is found without a call.
+  const size_t Near = std::min<size_t>(Avail, 64);
+  if (const size_t K = FirstOf<'\n', '\r', '\r'>(Window, Near); K < Near || Near == Avail) return K;
+  // The CR is looked for only before the LF, so that a file of one kind of line end costs one pass.
+  const void* LF = std::memchr(Window, '\n', Avail);
+  const size_t Before = LF ? static_cast<size_t>(static_cast<const char*>(LF) - Window) : Avail;
+  if (const void* CR = std::memchr(Window, '\r', Before))
+    return static_cast<size_t>(static_cast<const char*>(CR) - Window);
+  return Before;
+}
+
+// Whether Name.size() bytes at Bytes spell Name, ASCII case ignored: compared as asked first, folded only then.
+bool SameName(const char* Bytes, std::string_view Name) noexcept {
+  // Eight bytes a step while they are spelled alike; the rest compared folded. Not memcmp, whose
+  // call cost more than a short name's bytes.
+  size_t K = 0;
+  while (K + 8 <= Name.size() && Word(Bytes + K) == Word(Name.data() + K)) K += 8;
+  for (; K < Name.size(); ++K)
+    if (Bytes[K] != Name[K] && Folded(Bytes[K]) != Folded(Name[K])) return false;
+  return true;
+}
+
+// Every line start, for a short walk that looks at each line.
+const TLineFilter AnyLine = TLineFilter::AnyLine();
+
+// A small file's section is walked a byte at a time for this many bytes, its lines looked at in
+// turn; past them the search that skips the lines no key can stand on pays for its set-up.
+constexpr uint64_t ShortWalk = 128;
 
 // The searches through the file, as TFileWindow::Find runs them.
 size_t ScanLineStarts(const char* Data, size_t Size, const void* Filter) noexcept {
@@ -121,13 +183,12 @@ bool TIniFile::Load() {
     if (FExists && FFile.Size() > 0) {
       size_t Avail = 0;
       const char* Bytes = FFile.Map(0, Avail);
-      for (size_t K = 0; K < std::min<size_t>(Avail, 4096); ++K) {
-        if (!IsBreak(Bytes[K])) continue;
+      const size_t Near = std::min<size_t>(Avail, 4096);
+      if (const size_t K = BreakIn(Bytes, Near); K < Near) {
         if (Bytes[K] == '\n')
           FLineBreak = "\n";
         else if (K + 1 < Avail)
           FLineBreak = Bytes[K + 1] == '\n' ? "\r\n" : "\r";
-        break;
       }
     }
   }
@@ -143,15 +204,8 @@ uint64_t TIniFile::LineEnd(uint64_t From) {
   while (From < Size) {
     size_t Avail = 0;
     const char* Window = FFile.Map(From, Avail);
-    // Most lines looked at are short values: their end is found byte by byte before a call.
-    for (size_t K = 0; K < std::min<size_t>(Avail, 32); ++K)
-      if (IsBreak(Window[K])) return From + K;
-    // The CR is looked for only before the LF, so that a file of one kind of line end costs one pass.
-    const void* LF = std::memchr(Window, '\n', Avail);
-    const size_t Before = LF ? static_cast<size_t>(static_cast<const char*>(LF) - Window) : Avail;
-    if (const void* CR = std::memchr(Window, '\r', Before))
-      return From + static_cast<size_t>(static_cast<const char*>(CR) - Window);
-    if (LF) return From + Before;
+    const size_t At = BreakIn(Window, Avail);
+    if (At < Avail) return From + At;
     From += Avail;
   }
   return Size;
@@ -178,9 +232,7 @@ bool TIniFile::MatchesAt(uint64_t& Pos, std::string_view Name) {
     if (Avail < Name.size()) Bytes = nullptr;
   }
   if (Bytes) {
-    if (!Name.empty() && std::memcmp(Bytes, Name.data(), Name.size()) != 0)
-      for (size_t K = 0; K < Name.size(); ++K)
-        if (Folded(Bytes[K]) != Folded(Name[K])) return false;
+    if (!SameName(Bytes, Name)) return false;
   } else {
     for (size_t K = 0; K < Name.size(); ++K)
       if (Folded(FFile.At(Pos + K)) != Folded(Name[K])) return false;
@@ -247,89 +299,198 @@ void TIniFile::FindKeyLines(TSection& S, std::span<const std::string_view> Ident
   }
 }
 
+// A search for up to sixty-four keys of a section.
+struct TIniFile::TKeySearch {
+  std::span<const std::string_view> Idents;
+  std::span<TKeyLine> Keys;
+  uint64_t Open = 0;  // a bit each for the keys still looked for
+  char First[64];     // each key's first byte, folded ("=" for an empty one)
+  char Firsts[64];    // the distinct ones, Distinct of them
+  size_t Distinct = 0;
+  uint64_t From = 0, End = 0, Size = 0;
+  TKeyStarts* Starts = nullptr;  // for a single key: where lines were recorded, from Recorded on
+  uint64_t Recorded = Unset;
+  size_t Slots = 0;
+  std::optional<TLineFilter> Filter;
+  // The lines that start as a key looked for does, or with a blank, or with "[" (the section's end);
+  // made only when a search needs it, since a small section is walked line by line without it.
+  const TLineFilter& LineFilter() {
+    if (!Filter) Filter = TLineFilter::KeyLines(std::string_view(Firsts, Distinct));
+    return *Filter;
+  }
+};
+
+// Any file, through the window.
+struct TIniFile::TWindowText {
+  TIniFile& Ini;
+  char At(uint64_t Pos) { return Ini.FFile.At(Pos); }
+  uint64_t SkipBlanks(uint64_t Pos) { return Ini.SkipBlanks(Pos); }
+  bool MatchesAt(uint64_t& Pos, std::string_view Name) { return Ini.MatchesAt(Pos, Name); }
+  uint64_t LineEnd(uint64_t From) { return Ini.LineEnd(From); }
+  uint64_t NameEnd(uint64_t From) {
+    const uint64_t Size = Ini.FFile.Size();
+    while (From < Size) {
+      size_t Avail = 0;
+      const char* Window = Ini.FFile.Map(From, Avail);
+      const size_t At = FirstOf<'=', '\r', '\n'>(Window, Avail);
+      if (At < Avail) return From + At;
+      From += Avail;
+    }
+    return Size;
+  }
+  uint64_t NextLine(uint64_t From, TKeySearch& Search) { return Ini.NextLine(From, Search.LineFilter()); }
+  size_t Slot(uint64_t Name, size_t Slots) {
+    // The name's bytes where they lie when the window holds all it may hash.
+    size_t Avail = 0;
+    const char* Bytes = Ini.FFile.Map(Name, Avail);
+    return Avail > 64 ? KeySlot([&](size_t K) { return Bytes[K]; }, Slots)
+                      : KeySlot([&](size_t K) { return Ini.FFile.At(Name + K); }, Slots);
+  }
+};
+
+// A small file in the window's buffer, read where it lies: Data[-1] and Data[Size] are LF.
+struct TIniFile::TWholeText {
+  const char* Data;
+  uint64_t Size;
+  uint64_t Walked = 0;  // bytes of the short walk so far
+  char At(uint64_t Pos) const { return Pos < Size ? Data[Pos] : '\n'; }
+  uint64_t SkipBlanks(uint64_t Pos) const {
+    while (Pos < Size && IsBlank(Data[Pos])) ++Pos;
+    return Pos;
+  }
+  bool MatchesAt(uint64_t& Pos, std::string_view Name) const {
+    if (Pos >= Size || Size - Pos < Name.size()) return Name.empty() && Pos <= Size;
+    if (!SameName(Data + Pos, Name)) return false;
+    Pos += Name.size();
+    return true;
+  }
+  uint64_t LineEnd(uint64_t From) const { return From >= Size ? Size : From + BreakIn(Data + From, Size - From); }
+  uint64_t NameEnd(uint64_t From) const {
+    return From >= Size ? Size : From + FirstOf<'=', '\r', '\n'>(Data + From, static_cast<size_t>(Size - From));
+  }
+  uint64_t NextLine(uint64_t From, TKeySearch& Search) {
+    // A line starts only after a CR or LF: the walk goes from one to the next.
+    uint64_t Pos = From;
+    while (Walked < ShortWalk && Pos < Size) {
+      if (AnyLine.Passes(Data[Pos - 1], Data[Pos])) {
+        Walked += Pos + 1 - From;
+        return Pos;
+      }
+      Pos += 1 + (IsBreak(Data[Pos]) ? 0 : BreakIn(Data + Pos, static_cast<size_t>(Size - Pos)));
+    }
+    if (Pos >= Size) return Size;
+    Walked = ShortWalk;
+    return Pos + FindLineStart(Data + Pos, static_cast<size_t>(Size - Pos), Data[Pos - 1], Search.LineFilter());
+  }
+  // The hash stops at the line's end, at Size at the latest.
+  size_t Slot(uint64_t Name, size_t Slots) const {
+    return KeySlot([&](size_t K) { return Data[Name + K]; }, Slots);
+  }
+};
+
 void TIniFile::FindSomeKeyLines(TSection& S, std::span<const std::string_view> Idents, std::span<TKeyLine> Keys,
                                 uint64_t Skip) {
   for (TKeyLine& K : Keys) K = TKeyLine{};
   if (!S.InFile) return;
-  const uint64_t Size = FFile.Size();
-  auto FirstOf = [](std::string_view Ident) { return Ident.empty() ? '=' : Folded(Ident[0]); };
-  // One pass for all the keys, looking only at the lines that start as one of them does, or with a
-  // blank, or with "[" (the section's end).
-  std::string Firsts;
-  uint64_t Open = 0;
+  TKeySearch Search;
+  Search.Idents = Idents;
+  Search.Keys = Keys;
+  Search.Size = FFile.Size();
   for (size_t I = 0; I < Idents.size(); ++I) {
-    if ((Skip >> I & 1) != 0 || !CanBeKey(Idents[I])) continue;
-    Open |= uint64_t{1} << I;
-    const char First = FirstOf(Idents[I]);
-    if (!Holds(Firsts, First, First, First)) Firsts += First;
+    if ((Skip >> I & 1) != 0) continue;
+    Search.Open |= uint64_t{1} << I;
+    const char First = Idents[I].empty() ? '=' : Folded(Idents[I][0]);
+    Search.First[I] = First;
+    size_t D = 0;
+    while (D < Search.Distinct && Search.Firsts[D] != First) ++D;
+    if (D == Search.Distinct) Search.Firsts[Search.Distinct++] = First;
   }
-  if (Open == 0) return;
+  if (Search.Open == 0) return;
   // A single key starts where it may first stand by what earlier searches recorded, and records
   // the lines it passes, for callers that ask key after key. Several keys at once pass the section
   // from its start and record nothing: hashing every line cost more than the rest of a small open.
-  const bool Single = std::has_single_bit(Open);
-  uint64_t From = S.BodyStart, Recorded = Unset;
-  TKeyStarts* Starts = nullptr;
-  size_t Slots = 0;
-  if (Single) {
+  Search.From = S.BodyStart;
+  if ((Search.Open & (Search.Open - 1)) == 0) {  // not std::has_single_bit: a call without POPCNT
     if (!S.Starts) {
       S.Starts = std::make_unique<TKeyStarts>();
-      S.Starts->First.assign(Size > LargeFile ? LargeTable : SmallTable, Unset);
+      S.Starts->First.assign(Search.Size > LargeFile ? LargeTable : SmallTable, Unset);
     }
-    Starts = S.Starts.get();
-    Slots = Starts->First.size();
-    const std::string_view Ident = Idents[static_cast<size_t>(std::countr_zero(Open))];
-    const uint64_t Seen = Starts->First[KeySlot([&](size_t K) { return K < Ident.size() ? Ident[K] : '='; }, Slots)];
+    Search.Starts = S.Starts.get();
+    Search.Slots = Search.Starts->First.size();
+    const std::string_view Ident = Idents[static_cast<size_t>(std::countr_zero(Search.Open))];
+    const uint64_t Seen =
+        Search.Starts->First[KeySlot([&](size_t K) { return K < Ident.size() ? Ident[K] : '='; }, Search.Slots)];
     // Lines before the frontier are in the table already.
-    Recorded = Starts->FrontierOf(Firsts[0], S.BodyStart);
-    From = std::min(Seen, Recorded);
+    Search.Recorded = Search.Starts->FrontierOf(Search.Firsts[0], S.BodyStart);
+    Search.From = std::min(Seen, Search.Recorded);
   }
-  const TLineFilter Filter = TLineFilter::KeyLines(Firsts);
-  const uint64_t End = S.BodyEnd != Unset ? S.BodyEnd : Size;
-  uint64_t Stop = End;  // the lines before it that the filter passes have been looked at
-  for (uint64_t Line = NextLine(From, Filter); Line < End; Line = NextLine(Line + 1, Filter)) {
-    const uint64_t Name = SkipBlanks(Line);
-    const char C = FFile.At(Name);
+  Search.End = S.BodyEnd != Unset ? S.BodyEnd : Search.Size;
+  uint64_t Stop = 0;
+  if (const char* Whole = Search.Size > 0 ? FFile.Whole() : nullptr) {
+    TWholeText Text{Whole, Search.Size};
+    Stop = ScanKeyLines(Text, S, Search);
+  } else {
+    TWindowText Text{*this};
+    Stop = ScanKeyLines(Text, S, Search);
+  }
+  if (Stop == Search.End && S.BodyEnd == Unset && Search.End == Search.Size) S.BodyEnd = Search.Size;
+  if (Search.Starts) {
+    uint64_t& Frontier = Search.Starts->FrontierOf(Search.Firsts[0], S.BodyStart);
+    Frontier = std::max(Frontier, Stop);
+  }
+}
+
+template <typename TText>
+uint64_t TIniFile::ScanKeyLines(TText& Text, TSection& S, TKeySearch& Search) {
+  // Lines that no key looked for starts as may come up too (a short walk passes every line); they
+  // are told apart here, and a single key's table records them as well, which only lets a later
+  // search start earlier than it must.
+  const uint64_t End = Search.End;
+  uint64_t Next = 0;  // where the next line starts at the earliest: after the line's end, when known
+  for (uint64_t Line = Text.NextLine(Search.From, Search); Line < End; Line = Text.NextLine(Next, Search)) {
+    Next = Line + 1;
+    const uint64_t Name = Text.SkipBlanks(Line);
+    const char C = Text.At(Name);
     if (C == '[') {
-      S.BodyEnd = Stop = Line;
-      break;
+      S.BodyEnd = Line;
+      return Line;
     }
-    if (Starts && Line >= Recorded) {
-      // The name's bytes where they lie when the window holds all it may hash.
-      size_t Avail = 0;
-      const char* Bytes = FFile.Map(Name, Avail);
-      uint64_t& Slot = Starts->First[Avail > 64 ? KeySlot([&](size_t K) { return Bytes[K]; }, Slots)
-                                                : KeySlot([&](size_t K) { return FFile.At(Name + K); }, Slots)];
+    if (Search.Starts && Line >= Search.Recorded) {
+      uint64_t& Slot = Search.Starts->First[Text.Slot(Name, Search.Slots)];
       Slot = std::min(Slot, Line);
     }
     if (C == ';') continue;
     const char F = Folded(C);
-    for (uint64_t Left = Open; Left != 0; Left &= Left - 1) {
+    uint64_t Candidates = 0;
+    for (uint64_t Left = Search.Open; Left != 0; Left &= Left - 1)
+      if (Search.First[static_cast<size_t>(std::countr_zero(Left))] == F) Candidates |= Left & -Left;
+    if (Candidates == 0) continue;
+    // The line's key runs up to its first "=", blanks before it not counted; a name asked for is
+    // compared only when it is as long. A name holding "=" or a line break can then match no line,
+    // nor can one starting with ";" or "[" (those lines are comments and headers).
+    const uint64_t Eq = Text.NameEnd(Name);
+    if (Text.At(Eq) != '=') {
+      Next = std::max(Next, Eq + 1);
+      continue;
+    }
+    uint64_t Named = Eq;
+    while (Named > Name && IsBlank(Text.At(Named - 1))) --Named;
+    for (uint64_t Left = Candidates; Left != 0; Left &= Left - 1) {
       const auto I = static_cast<size_t>(std::countr_zero(Left));
-      if (FirstOf(Idents[I]) != F) continue;
-      // A key of the name's length is followed by a blank or "=": one byte rules most others out.
-      const char Following = FFile.At(Name + Idents[I].size());
-      if (Following != '=' && !IsBlank(Following)) continue;
+      const std::string_view Ident = Search.Idents[I];
+      if (Ident.size() != Named - Name) continue;
       uint64_t Pos = Name;
-      if (!MatchesAt(Pos, Idents[I])) continue;
-      Pos = SkipBlanks(Pos);
-      if (Pos >= Size || FFile.At(Pos) != '=') continue;
-      TKeyLine& Key = Keys[I];
-      Key.ValueStart = SkipBlanks(Pos + 1);
-      Key.ValueEnd = LineEnd(Key.ValueStart);
-      while (Key.ValueEnd > Key.ValueStart && IsBlank(FFile.At(Key.ValueEnd - 1))) --Key.ValueEnd;
-      Open &= ~(uint64_t{1} << I);
+      if (!Text.MatchesAt(Pos, Ident)) continue;
+      TKeyLine& Key = Search.Keys[I];
+      Key.ValueStart = Text.SkipBlanks(Eq + 1);
+      Key.ValueEnd = Text.LineEnd(Key.ValueStart);
+      Next = Key.ValueEnd + 1;
+      while (Key.ValueEnd > Key.ValueStart && IsBlank(Text.At(Key.ValueEnd - 1))) --Key.ValueEnd;
+      Search.Open &= ~(uint64_t{1} << I);
     }
-    if (Open == 0) {
-      Stop = Line + 1;
-      break;
-    }
+    if (Search.Open == 0) return Line + 1;
   }
-  if (Stop == End && S.BodyEnd == Unset && End == Size) S.BodyEnd = Size;
-  if (Starts) {
-    uint64_t& Frontier = Starts->FrontierOf(Firsts[0], S.BodyStart);
-    Frontier = std::max(Frontier, Stop);
-  }
+  return End;
 }
 
 const TIniFile::TChange* TIniFile::FindChange(const TSection& S, std::string_view Ident) const {

@@ -152,6 +152,14 @@ private:
   void FindKeyLines(TSection& S, std::span<const std::string_view> Idents, std::span<TKeyLine> Keys);
   // Up to sixty-four keys, those in Skip (a bit each) not looked for.
   void FindSomeKeyLines(TSection& S, std::span<const std::string_view> Idents, std::span<TKeyLine> Keys, uint64_t Skip);
+  // The file's text as the key search reads it: through the window, or a small file where it lies.
+  struct TWindowText;
+  struct TWholeText;
+  struct TKeySearch;
+  // The key search's pass over the lines from Search's start; the line before which every line has
+  // been looked at.
+  template <typename TText>
+  uint64_t ScanKeyLines(TText& Text, TSection& S, TKeySearch& Search);
   // Found(Index, the value as stored) for each of Idents that has one, pending or in the file.
   template <typename TFound>
   void EachValue(std::string_view Section, std::span<const std::string_view> Idents, TFound Found);

@@ -159,6 +159,11 @@ std::string IntToHex(std::uint64_t Value, int Digits) {
 }
 
 bool TryStrToInt(std::string_view S, int& Value) noexcept {
+  // Most values read are a single digit (the options files' switches).
+  if (S.size() == 1 && S[0] >= '0' && S[0] <= '9') {
+    Value = S[0] - '0';
+    return true;
+  }
   size_t I = 0;
   while (I < S.size() && (S[I] == ' ' || S[I] == '\t')) ++I;
   bool Negative = false;

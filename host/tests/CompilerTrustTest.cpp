@@ -35,6 +35,15 @@ TEST(CompilerTrust, DirectivesThatNameASwitchedOffWarningOrAllWarnings) {
       {"{$WARN SYMBOL_PLATFORM ON}", AllOn, ""},
       {"{$WARN", PlatformSymbolOff, ""},
       {"", PlatformSymbolOff, ""},
+      // Where a directive may start: right after another, after a lone "{", "(" or "$", inside a
+      // directive (which hides it), at the very start or end.
+      {"{$I a.inc}{$WARNINGS OFF}", PlatformSymbolOff, "{$WARNINGS OFF}, line 1"},
+      {"$${{$WARNINGS OFF}", PlatformSymbolOff, "{$WARNINGS OFF}, line 1"},
+      {"((*(*$WARNINGS OFF*)", PlatformSymbolOff, "(*$WARNINGS OFF*), line 1"},
+      {"{(*$WARNINGS OFF*)", PlatformSymbolOff, "(*$WARNINGS OFF*), line 1"},
+      {"$WARNINGS OFF *$WARNINGS OFF ( *$WARNINGS OFF {$", PlatformSymbolOff, ""},
+      {"{$WARN X {$WARNINGS OFF}", PlatformSymbolOff, ""},
+      {"(*$WARN X {$WARNINGS OFF}*){$WARNINGS ON}", PlatformSymbolOff, "{$WARNINGS ON}, line 1"},
   };
   for (const auto& Case : Cases) EXPECT_EQ(WarnDirectiveIn(Case.Source, Case.Switches), Case.Found) << Case.Source;
 }

@@ -231,6 +231,61 @@ TEST(IniFile, LargeFileReadsAndSavesAsTheSmallOne) {
   }
 }
 
+// A key line's name runs up to its first "=", blanks before it not counted; a name asked for that
+// holds "=", a line break, or starts as a comment or a header does matches no line. Each case reads
+// the same from a file kept in the object, one on the heap, and one read piece by piece, with the
+// section's keys both near its header and past a long run of other lines (the search then skips
+// lines instead of walking them).
+TEST(IniFile, KeyLinesMatchByTheNameUpToTheEqualsSign) {
+  struct TCase {
+    const char* Name;
+    std::string Lines;  // the lines of [S], LF ends
+    std::vector<std::string_view> Idents;
+    std::vector<std::optional<std::string>> Values;
+  };
+  const std::vector<TCase> Cases = {
+      {"BlanksBeforeTheEqualsSign", "A \t=1\nBb\t = 2\n", {"A", "Bb"}, {"1"s, "2"s}},
+      {"BlankInsideTheName", "Sym Lib=1\nSym=2\n", {"Sym Lib", "Sym", "Sym  Lib"}, {"1"s, "2"s, std::nullopt}},
+      {"NameHoldingAnEqualsSign", "A=B=1\n", {"A=B", "A"}, {std::nullopt, "B=1"s}},
+      {"NameHoldingALineBreak", "A\nB=1\n", {"A\nB", "B"}, {std::nullopt, "1"s}},
+      {"NameOfACommentOrAHeader", ";A=1\n[B=2\n", {";A", "[B"}, {std::nullopt, std::nullopt}},
+      {"LongerAndShorterNames", "SymbolX=1\nSymbo=2\nSymbol=3\n", {"Symbol"}, {"3"s}},
+      {"CaseIgnoredFirstCounts", "unitlibrary=1\nUNITLIBRARY=2\n", {"UnitLibrary", "unitLibrary"}, {"1"s, "1"s}},
+      {"EmptyName", "x=0\n =5\n", {""}, {"5"s}},
+      {"NoEqualsSign", "Symbol\nSymbol 1\n", {"Symbol"}, {std::nullopt}},
+      {"LastLineWithoutBreak", "A=1\nZ = 9 ", {"Z"}, {"9"s}},
+  };
+  TTempFolder Temp;
+  const std::string File = Temp / "keys.tof";
+  const std::string Other = std::string(40, 'q') + "=1\n";  // lines starting as no key asked for does
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    for (const size_t Padding : {size_t{0}, size_t{4}}) {  // lines before the case's, in its section
+      std::string Section;
+      for (size_t K = 0; K < Padding; ++K) Section += Other;
+      Section += C.Lines;
+      // The whole section after [S], then [T] behind it; a long comment before makes the file
+      // about 1 KB, 8 KB (past what the object holds) or 128 KB (read piece by piece).
+      for (const size_t Size : {size_t{1024}, size_t{8 * 1024}, size_t{128 * 1024}}) {
+        const std::string Tail = "[S]\n" + Section + (Section.back() == '\n' ? "" : "\n") + "[T]\nA=t\n";
+        const std::string Lead = ";" + std::string(Size > Tail.size() + 2 ? Size - Tail.size() - 2 : 0, 'c') + "\n";
+        // The case without a last line break keeps it last in the file.
+        WriteFile(File, C.Lines.back() == '\n' ? Lead + Tail : Lead + "[T]\nA=t\n[S]\n" + Section);
+        SCOPED_TRACE("padding " + std::to_string(Padding) + ", size " + std::to_string(Size));
+        TIniFile Ini(File);
+        std::vector<std::optional<std::string>> Values;
+        Ini.ReadValues("S", C.Idents, Values);
+        EXPECT_EQ(Values, C.Values);
+        // Key by key, as ReadString asks them, in a new object and in the same one again.
+        TIniFile Single(File);
+        for (size_t I = 0; I < C.Idents.size(); ++I)
+          EXPECT_EQ(Single.ReadString("S", C.Idents[I], "?"), C.Values[I].value_or("?")) << "key " << I;
+        EXPECT_EQ(Single.ReadString("T", "A", "?"), "t");
+      }
+    }
+  }
+}
+
 // A UTF-8 byte-order mark, as editors on other systems write it, stands before the first line: the
 // first section is found behind it, and a write keeps it where it is and adds no second section.
 TEST(IniFile, AByteOrderMarkBelongsToNoSection) {
