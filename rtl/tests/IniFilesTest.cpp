@@ -378,6 +378,58 @@ TEST(IniFile, FileChangedWhileOpenIsAnError) {
   }
 }
 
+// The unchanged bytes of a large file are copied into the replacement after the checks before it:
+// a change or a failing read during the copy itself is an error too, and the file is left as the
+// change made it, without a temporary beside it.
+TEST(IniFile, FileChangedOrUnreadableWhileASaveCopiesIsAnError) {
+  struct {
+    const char* Name;
+    std::function<int(const std::string&)> During;  // an error for the read, or 0
+    std::string Message;
+  } Cases[] = {
+      {"Shrunk", [](const std::string& F) { return truncate(F.c_str(), 100) == 0 ? 0 : EPERM; },
+       "It changed while it was open"},
+      {"RewrittenInPlace",
+       [](const std::string& F) {
+         const int Handle = open(F.c_str(), O_WRONLY | O_CLOEXEC);
+         const bool Written = Handle >= 0 && pwrite(Handle, "y", 1, 200000) == 1;
+         if (Handle >= 0) close(Handle);
+         const struct timespec Times[2] = {{1, 0}, {1, 0}};
+         return Written && utimensat(AT_FDCWD, F.c_str(), Times, 0) == 0 ? 0 : EPERM;
+       },
+       "It changed while it was open"},
+      {"ReadFails", [](const std::string&) { return EIO; }, SysErrorMessage(EIO)},
+  };
+  TTempFolder Temp;
+  const std::string File = Temp / "p.tof";
+  // Through the buffer, mapped.
+  for (const size_t Pad : {size_t(300000), size_t(TFileWindow::MapAbove + 100000)}) {
+    const std::string Before = "[W]\nA=0\n; " + std::string(Pad, 'x') + "\n[Last]\nB=1\n";
+    for (const auto& C : Cases) {
+      SCOPED_TRACE(std::string(C.Name) + ", " + std::to_string(Pad) + " bytes of comment");
+      WriteFile(File, Before);
+      TIniFile Ini(File);
+      Ini.WriteString("W", "A", "1");
+      bool Replacing = false, Done = false;
+      TFileFaultScope Scope([&](TFileStep Step, const std::string&, int64_t&) {
+        Replacing = Replacing || Step == fsCreateTemp;
+        if (Step != fsRead || !Replacing || Done) return 0;
+        Done = true;
+        return C.During(File);
+      });
+      try {
+        Ini.UpdateFile();
+        ADD_FAILURE() << "the save went on";
+      } catch (const EReadError& E) {
+        EXPECT_EQ(E.Message(), "Cannot read file \"" + File + "\". " + C.Message);
+      }
+      EXPECT_TRUE(Done) << "the copy read nothing";
+      EXPECT_NE(ReadFile(File).substr(0, 8), "[W]\nA=1\n");
+      EXPECT_EQ(Temp.Names(), std::vector<std::string>{"p.tof"});
+    }
+  }
+}
+
 // A large file is searched where it lies in memory. Someone cutting it short right under a search
 // (here: as the search starts, after the file was last checked) makes the search an error like any
 // other change, never the end of the program; the save then writes nothing.
