@@ -151,7 +151,10 @@ double InterleavedRatio(const std::string& Kind, const std::string& Floor, const
   auto Bottom = [&] { Call(Floor, File, Value); };
   const double One = std::max(1e-7, BatchSeconds(1, Top));
   const int Calls = static_cast<int>(std::clamp(2e-3 / One, 1.0, 1000.0));
-  const int Rounds = One > 0.05 ? 5 : 9;
+  // A batch of one call (a save, which waits on the disk's syncs) swings by a third from call to
+  // call: the median of nine such ratios moved by 0.1 between runs, of forty-one by a few hundredths
+  // (fifteen for the largest files, whose calls take a tenth of a second).
+  const int Rounds = Calls > 1 ? 9 : One > 0.05 ? 15 : 41;
   std::vector<double> Ratios;
   for (int R = 0; R < Rounds; ++R) {
     double A = 0, B = 0;

@@ -33,9 +33,9 @@ public:
   // Appends bytes to the new content; small pieces are gathered before they go out. EWriteError.
   void Write(const void* Buffer, size_t Count);
   void Write(std::string_view Bytes) { Write(Bytes.data(), Bytes.size()); }
-  // Appends Count bytes of another open file (Source, named SourceName) from Offset, copied by the
-  // file system where it can (copy_file_range), else through memory. EWriteError; EReadError naming
-  // the source when it cannot be read or ends before the bytes asked for.
+  // Appends Count bytes of another open file (Source, named SourceName) from Offset, read and written
+  // a piece at a time through a buffer of at most 256 KB. EWriteError; EReadError naming the source
+  // when it cannot be read or ends before the bytes asked for.
   void CopyFrom(int Source, const std::string& SourceName, uint64_t Offset, uint64_t Count);
   // Writes what is gathered and flushes the temporary to disk, so that Commit has only to rename it:
   // a caller that replaces several files readies each first. EWriteError.
@@ -58,8 +58,8 @@ private:
   std::string FTempName;
   int FHandle = -1;
   std::unique_ptr<char[]> FBuffer;
+  size_t FCapacity = 0;  // of FBuffer: BufferSize for gathering, more once a copy needed it
   size_t FBuffered = 0;
-  bool FCopyByKernel = true;
   bool FPrepared = false;
 };
 

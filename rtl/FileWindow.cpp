@@ -80,8 +80,8 @@ void TFileWindow::Fill(uint64_t Start) {
     const auto Base = reinterpret_cast<uintptr_t>(Room) + 1;
     FKept = Room + 1 + ((CacheLine - Base % CacheLine) % CacheLine);
   }
-  // Every read after the first checks the file first: the pieces must come from one content.
-  if (FFilled) CheckUnchanged();
+  // The pieces must come from one content: a read after the first is checked for by the caller.
+  if (FFilled) ++FRefills;
   FAvail = 0;
   FStart = Start;
   // One byte more than is kept, so that the byte after the last kept one is at hand. At the end of

@@ -13,8 +13,11 @@
 // A file read piece by piece through one buffer that is reused, for code that looks at a few places
 // of a file that may be large; a small file is read whole at the first look, a large one is mapped
 // and searched in place (Find) without being copied. The file is opened once and read as it was then:
-// when it shrinks, grows or is rewritten while it is open, the next read (and CheckUnchanged) raises
-// EReadError saying so, rather than mix two contents; so does a file cut short under a search.
+// when it shrinks or grows while it is open, the next read raises EReadError saying so, rather than
+// mix two contents; so does a file cut short under a search. Whether it was rewritten in place
+// between two reads through the buffer is asked once the caller is done with what it read
+// (Refills, CheckUnchanged), not before each read: at 1 MB, asking before each read cost about
+// a twentieth of an open, and what a caller does with the bytes before it asks is only to look.
 class TFileWindow {
 public:
   // Files larger than this are mapped. The system maps the whole piece of its cache that a touched
@@ -61,6 +64,9 @@ public:
 
   // EReadError when the file is no longer the one that was opened, as it was.
   void CheckUnchanged();
+  // How often the buffer was filled again after the first read. A caller that saw it move while it
+  // read asks CheckUnchanged before it gives out what it read, which may mix two contents.
+  uint64_t Refills() const noexcept { return FRefills; }
 
 private:
   char Reload(uint64_t Pos);
@@ -83,4 +89,5 @@ private:
   uint64_t FStart = 0;  // the file position of Kept()[0]
   size_t FAvail = 0;    // bytes of it that stand for the file
   bool FFilled = false;
+  uint64_t FRefills = 0;
 };

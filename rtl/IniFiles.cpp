@@ -161,8 +161,9 @@ size_t ScanBrackets(const char* Data, size_t Size, const void* Next) noexcept {
 constexpr uint64_t LargeFile = 64 * 1024;
 constexpr size_t LargeTable = 1024, SmallTable = 64;
 
-// Unchanged bytes up to this many between two edits are written from memory: a copy by the system
-// costs a call each, which for the few bytes between the values of a section cost more than them.
+// Unchanged bytes up to this many between two edits are written from the bytes at hand: a copy
+// from the file costs a read and a write, which for the few bytes between the values of a section
+// cost more than them.
 constexpr uint64_t SmallCopy = 4096;
 
 }  // namespace
@@ -892,8 +893,8 @@ std::unique_ptr<TAtomicFile> TIniFile::WriteFile() {
     LineStart = IsBreak(Bytes.back());
     CopiedTo = Unset;
   };
-  // The unchanged bytes up to To: a small file, or a few bytes between two edits, from memory; a
-  // long stretch of a large one copied file to file.
+  // The unchanged bytes up to To: a small file, or a few bytes between two edits, from the bytes at
+  // hand; a long stretch of a large one copied from the file through the replacement's buffer.
   auto CopyTo = [&](uint64_t To) {
     if (To <= Cursor) return;
     if (const char* Whole = FFile.Whole()) {

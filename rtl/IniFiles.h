@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -172,7 +173,18 @@ private:
   // Runs a call; out of memory, or any failure not the runtime's own, is an error naming the file.
   template <typename TCall>
   auto Guarded(bool Writing, TCall Call) {
-    return WithFileNamed(FFile.FileName(), Writing ? faWrite : faRead, Call);
+    // What a call read through the window comes from one content of the file, or the call fails.
+    return WithFileNamed(FFile.FileName(), Writing ? faWrite : faRead, [&] {
+      const uint64_t Refills = FFile.Refills();
+      if constexpr (std::is_void_v<std::invoke_result_t<TCall&>>) {
+        Call();
+        if (FFile.Refills() != Refills) FFile.CheckUnchanged();
+      } else {
+        auto Result = Call();
+        if (FFile.Refills() != Refills) FFile.CheckUnchanged();
+        return Result;
+      }
+    });
   }
   void AddChange(std::string_view Section, std::string_view Ident, std::string_view Value);
   void ListKeys(std::string_view Section, std::vector<std::string>& Idents);

@@ -237,8 +237,8 @@ TEST(AtomicFile, WithoutCommitNothingChanges) {
   EXPECT_EQ(Temp.Names(), std::vector<std::string>{"f"});
 }
 
-// Ranges of another file, copied by the file system or through memory (a source on another file
-// system, where the kernel may refuse to copy), in pieces as short as the disk allows.
+// Ranges of another file, on the same file system or another, longer than a piece of the copy and
+// shorter than the gathered writes, with writes as short as the disk allows.
 TEST(AtomicFile, CopyFromAnotherFileKeepsItsBytes) {
   TTempFolder Temp;
   std::string Content(500000, '\0');

@@ -378,6 +378,58 @@ TEST(IniFile, FileChangedWhileOpenIsAnError) {
   }
 }
 
+// The unchanged bytes of a large file are copied into the replacement after the checks before it:
+// a change or a failing read during the copy itself is an error too, and the file is left as the
+// change made it, without a temporary beside it.
+TEST(IniFile, FileChangedOrUnreadableWhileASaveCopiesIsAnError) {
+  struct {
+    const char* Name;
+    std::function<int(const std::string&)> During;  // an error for the read, or 0
+    std::string Message;
+  } Cases[] = {
+      {"Shrunk", [](const std::string& F) { return truncate(F.c_str(), 100) == 0 ? 0 : EPERM; },
+       "It changed while it was open"},
+      {"RewrittenInPlace",
+       [](const std::string& F) {
+         const int Handle = open(F.c_str(), O_WRONLY | O_CLOEXEC);
+         const bool Written = Handle >= 0 && pwrite(Handle, "y", 1, 200000) == 1;
+         if (Handle >= 0) close(Handle);
+         const struct timespec Times[2] = {{1, 0}, {1, 0}};
+         return Written && utimensat(AT_FDCWD, F.c_str(), Times, 0) == 0 ? 0 : EPERM;
+       },
+       "It changed while it was open"},
+      {"ReadFails", [](const std::string&) { return EIO; }, SysErrorMessage(EIO)},
+  };
+  TTempFolder Temp;
+  const std::string File = Temp / "p.tof";
+  // Through the buffer, mapped.
+  for (const size_t Pad : {size_t(300000), size_t(TFileWindow::MapAbove + 100000)}) {
+    const std::string Before = "[W]\nA=0\n; " + std::string(Pad, 'x') + "\n[Last]\nB=1\n";
+    for (const auto& C : Cases) {
+      SCOPED_TRACE(std::string(C.Name) + ", " + std::to_string(Pad) + " bytes of comment");
+      WriteFile(File, Before);
+      TIniFile Ini(File);
+      Ini.WriteString("W", "A", "1");
+      bool Replacing = false, Done = false;
+      TFileFaultScope Scope([&](TFileStep Step, const std::string&, int64_t&) {
+        Replacing = Replacing || Step == fsCreateTemp;
+        if (Step != fsRead || !Replacing || Done) return 0;
+        Done = true;
+        return C.During(File);
+      });
+      try {
+        Ini.UpdateFile();
+        ADD_FAILURE() << "the save went on";
+      } catch (const EReadError& E) {
+        EXPECT_EQ(E.Message(), "Cannot read file \"" + File + "\". " + C.Message);
+      }
+      EXPECT_TRUE(Done) << "the copy read nothing";
+      EXPECT_NE(ReadFile(File).substr(0, 8), "[W]\nA=1\n");
+      EXPECT_EQ(Temp.Names(), std::vector<std::string>{"p.tof"});
+    }
+  }
+}
+
 // A large file is searched where it lies in memory. Someone cutting it short right under a search
 // (here: as the search starts, after the file was last checked) makes the search an error like any
 // other change, never the end of the program; the save then writes nothing.
@@ -411,6 +463,55 @@ TEST(IniFile, FileCutShortUnderASearchIsAnError) {
     EXPECT_TRUE(Cut);
     EXPECT_EQ(ReadFile(File), Before.substr(0, 4096));
     EXPECT_EQ(Temp.Names(), std::vector<std::string>{"p.tof"});
+  }
+}
+
+// A file read through the buffer in several pieces by one call, rewritten in place between two of
+// its reads (same size, another time of the last write): the call is an error, never an answer
+// taken from two contents.
+TEST(IniFile, FileRewrittenBetweenTheReadsOfOneCallIsAnError) {
+  TTempFolder Temp;
+  const std::string File = Temp / "p.tof";
+  const std::string Before = "[W]\nA=0\n;" + std::string(300000, 'x') + "\n[Last]\nB=1\n";
+  std::string After = Before;
+  After.replace(After.rfind("B=1"), 3, "B=2");
+  const struct {
+    const char* Name;
+    std::function<void(TIniFile&)> Call;
+  } Calls[] = {
+      {"ReadString", [](TIniFile& Ini) { Ini.ReadString("Last", "B", ""); }},
+      {"ReadValues",
+       [](TIniFile& Ini) {
+         std::vector<std::optional<std::string>> Values;
+         const std::string_view Keys[] = {"A", "B"};
+         Ini.ReadValues("Last", Keys, Values);
+       }},
+      {"ReadSection",
+       [](TIniFile& Ini) {
+         std::vector<std::string> Keys;
+         Ini.ReadSection("Last", Keys);
+       }},
+  };
+  for (const auto& C : Calls) {
+    SCOPED_TRACE(C.Name);
+    WriteFile(File, Before);
+    TIniFile Ini(File);
+    int Reads = 0;
+    TFileFaultScope Scope([&](TFileStep Step, const std::string&, int64_t&) {
+      if (Step == fsRead && ++Reads == 2) {
+        WriteFile(File, After);
+        const struct timespec Times[2] = {{1, 0}, {1, 0}};
+        utimensat(AT_FDCWD, File.c_str(), Times, 0);
+      }
+      return 0;
+    });
+    try {
+      C.Call(Ini);
+      ADD_FAILURE() << "the change went unseen";
+    } catch (const EReadError& E) {
+      EXPECT_EQ(E.Message(), "Cannot read file \"" + File + "\". It changed while it was open");
+    }
+    EXPECT_GE(Reads, 2);
   }
 }
 
