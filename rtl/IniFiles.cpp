@@ -134,7 +134,8 @@ bool SameName(const char* Bytes, std::string_view Name) noexcept {
   size_t K = 0;
   while (K + 8 <= Name.size() && Word(Bytes + K) == Word(Name.data() + K)) K += 8;
   // The last eight bytes, overlapping the words compared: most names found are spelled as asked.
-  if (K < Name.size() && Name.size() >= 8 && Word(Bytes + Name.size() - 8) == Word(Name.data() + Name.size() - 8))
+  if (K < Name.size() && K + 8 > Name.size() && Name.size() >= 8 &&
+      Word(Bytes + Name.size() - 8) == Word(Name.data() + Name.size() - 8))
     return true;
   for (; K < Name.size(); ++K)
     if (Bytes[K] != Name[K] && Folded(Bytes[K]) != Folded(Name[K])) return false;
