@@ -254,6 +254,12 @@ TEST(IniFile, KeyLinesMatchByTheNameUpToTheEqualsSign) {
       {"EmptyName", "x=0\n =5\n", {""}, {"5"s}},
       {"NoEqualsSign", "Symbol\nSymbol 1\n", {"Symbol"}, {std::nullopt}},
       {"LastLineWithoutBreak", "A=1\nZ = 9 ", {"Z"}, {"9"s}},
+      // Names compared eight bytes at a time: the same first byte and last eight bytes, and the
+      // bytes between another.
+      {"SameEndOtherStart",
+       "AbcdefghSymbolXY=1\nzzzzzzzzSymbolXY=2\n",
+       {"ZzzzzzzzSymbolXY", "abcdefghsymbolxy", "AbcdefgXSymbolXY", "AbcdefgSymbolXY"},
+       {"2"s, "1"s, std::nullopt, std::nullopt}},
   };
   TTempFolder Temp;
   const std::string File = Temp / "keys.tof";
