@@ -38,6 +38,8 @@ public:
   bool IsOpen() const noexcept { return FHandle >= 0; }
   uint64_t Size() const noexcept { return FSize; }
   int Handle() const noexcept { return FHandle; }
+  // Whether the file is searched where it lies in memory (a large one), not through the buffer.
+  bool Mapped() const noexcept { return FMapped.IsMapped(); }
   const std::string& FileName() const noexcept { return FFileName; }
 
   // Count bytes from Pos when they are at hand, else null: a look that costs no call.

@@ -894,13 +894,15 @@ std::unique_ptr<TAtomicFile> TIniFile::WriteFile() {
     LineStart = IsBreak(Bytes.back());
     CopiedTo = Unset;
   };
-  // The unchanged bytes up to To: a small file, or a few bytes between two edits, from the bytes at
-  // hand; a long stretch of a large one copied from the file through the replacement's buffer.
+  // The unchanged bytes up to To: a small file, a few bytes between two edits, or a file read
+  // through the buffer, from the bytes at hand (the buffer filled again as need be: a buffer of
+  // the replacement's own beside it held over half a 1 MB file); a long stretch of a mapped one
+  // copied from the file through the replacement's buffer.
   auto CopyTo = [&](uint64_t To) {
     if (To <= Cursor) return;
     if (const char* Whole = FFile.Whole()) {
       Out.Write(Whole + Cursor, static_cast<size_t>(To - Cursor));
-    } else if (To - Cursor <= SmallCopy) {
+    } else if (To - Cursor <= SmallCopy || !FFile.Mapped()) {
       for (uint64_t At = Cursor; At < To;) {
         size_t Avail = 0;
         const char* Bytes = FFile.Map(At, Avail);
