@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <fstream>
 #include <set>
-#include <sstream>
 
 #include "host/CompilerQuestion.h"
+#include "rtl/FileStreams.h"
 
 namespace fs = std::filesystem;
 
@@ -68,22 +67,9 @@ bool NamesSwitchedOff(std::string_view Token, const std::array<bool, CompilerWar
 }
 
 std::string ReadText(const fs::path& File) {
-  std::ifstream In(File, std::ios::binary);
-  if (!In) throw EFOpenError(Format("Cannot open file \"%s\".", {File.string()}), 0);
-  // In one piece of the size the file has now, then whatever a file that grew (or one that cannot
-  // tell its size) has beyond it.
-  std::string Text;
-  if (In.seekg(0, std::ios::end)) {
-    if (const std::streamoff Size = In.tellg(); Size > 0) Text.resize(static_cast<std::size_t>(Size));
-    In.seekg(0, std::ios::beg);
-  }
-  In.clear();
-  In.read(Text.data(), static_cast<std::streamsize>(Text.size()));
-  Text.resize(static_cast<std::size_t>(In.gcount()));
-  In.clear();
-  std::ostringstream Rest;
-  if (Rest << In.rdbuf()) Text += Rest.str();
-  return Text;
+  const TFileContent Content = ReadFileContent(File.string());
+  if (!Content.Exists) throw EFOpenError(Format("Cannot open file \"%s\".", {File.string()}), 0);
+  return std::string(Content.Data.get(), Content.Size);
 }
 
 bool IsSourceName(const fs::path& File) {
