@@ -162,9 +162,9 @@ size_t ScanBrackets(const char* Data, size_t Size, const void* Next) noexcept {
 constexpr uint64_t LargeFile = 64 * 1024;
 constexpr size_t LargeTable = 1024, SmallTable = 64;
 
-// Unchanged bytes up to this many between two edits are written from the bytes at hand: a copy
-// from the file costs a read and a write, which for the few bytes between the values of a section
-// cost more than them.
+// Unchanged bytes of a mapped file up to this many between two edits are written from the bytes at
+// hand: a copy from the file costs a read and a write, which for the few bytes between the values
+// of a section cost more than them.
 constexpr uint64_t SmallCopy = 4096;
 
 }  // namespace
@@ -894,15 +894,14 @@ std::unique_ptr<TAtomicFile> TIniFile::WriteFile() {
     LineStart = IsBreak(Bytes.back());
     CopiedTo = Unset;
   };
-  // The unchanged bytes up to To: a small file, a few bytes between two edits, or a file read
-  // through the buffer, from the bytes at hand (the buffer filled again as need be: a buffer of
-  // the replacement's own beside it held over half a 1 MB file); a long stretch of a mapped one
-  // copied from the file through the replacement's buffer.
+  // The unchanged bytes up to To from the bytes at hand, the buffer filled again as need be (a
+  // buffer of the replacement's own beside it held over half a 1 MB file); a long stretch of a
+  // mapped file, whose buffer is small, copied from the file through the replacement's buffer.
   auto CopyTo = [&](uint64_t To) {
     if (To <= Cursor) return;
-    if (const char* Whole = FFile.Whole()) {
-      Out.Write(Whole + Cursor, static_cast<size_t>(To - Cursor));
-    } else if (To - Cursor <= SmallCopy || !FFile.Mapped()) {
+    if (FFile.Mapped() && To - Cursor > SmallCopy) {
+      Out.CopyFrom(FFile.Handle(), FFile.FileName(), Cursor, To - Cursor);
+    } else {
       for (uint64_t At = Cursor; At < To;) {
         size_t Avail = 0;
         const char* Bytes = FFile.Map(At, Avail);
@@ -910,8 +909,6 @@ std::unique_ptr<TAtomicFile> TIniFile::WriteFile() {
         Out.Write(Bytes, Count);
         At += Count;
       }
-    } else {
-      Out.CopyFrom(FFile.Handle(), FFile.FileName(), Cursor, To - Cursor);
     }
     CopiedTo = Cursor = To;
   };
