@@ -44,8 +44,6 @@ int CountWarnings(const std::array<bool, 6>& Reported) {
   return N;
 }
 
-QMessageBox* MessageBox() { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); }
-
 }  // namespace
 
 TEST_F(TGuiTest, KeyboardSessionOpensUnticksTwoBuildsWithFourWarningsSavesAndExits) {

@@ -10,8 +10,6 @@
 
 namespace {
 
-QMessageBox* MessageBox() { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); }
-
 class GuiLeaveTest : public TGuiTest, public ::testing::WithParamInterface<TLeaveCase> {};
 
 TEST_P(GuiLeaveTest, LeavesTheProjectAsTheAnswerSays) {

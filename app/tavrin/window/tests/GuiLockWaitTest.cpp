@@ -16,7 +16,6 @@ namespace fs = std::filesystem;
 namespace {
 
 QProgressDialog* WaitingBox() { return qobject_cast<QProgressDialog*>(QApplication::activeModalWidget()); }
-QMessageBox* MessageBox() { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); }
 
 QPushButton* ButtonOf(QWidget* Box, const QString& Text) {
   for (QPushButton* B : Box->findChildren<QPushButton*>())

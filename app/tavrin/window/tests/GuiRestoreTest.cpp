@@ -12,12 +12,6 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-QMessageBox* MessageBox() { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); }
-
-}  // namespace
-
 TEST_F(TGuiTest, ARecoveryNoteIsOfferedBackOnOpenAndTheAnswerDecidesItsFate) {
   const struct {
     const char* Name;

@@ -83,6 +83,8 @@ void TGuiTest::TearDown() {
 
 QWidget* TGuiTest::TopModal() { return QApplication::activeModalWidget(); }
 
+QMessageBox* TGuiTest::MessageBox() { return qobject_cast<QMessageBox*>(TopModal()); }
+
 QWidget* TGuiTest::Dialog(const std::string& FormName) {
   auto* W = dynamic_cast<TQtFormWindow*>(TopModal());
   return W && W->Form().Name() == FormName ? W : nullptr;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -46,6 +47,8 @@ protected:
 
   // The window waiting for input on top of everything, or null.
   static QWidget* TopModal();
+  // The message box on top, or null.
+  static QMessageBox* MessageBox();
   // The form window on top, if it shows the form of that name.
   static QWidget* Dialog(const std::string& FormName);
   static void Key(QWidget* Target, Qt::Key Key, Qt::KeyboardModifiers Modifiers = Qt::NoModifier);
