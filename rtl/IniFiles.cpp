@@ -127,6 +127,20 @@ size_t BreakIn(const char* Window, size_t Avail) noexcept {
   return Before;
 }
 
+// The first position from From on where Find (a search of the bytes at hand, as BreakIn) stops in
+// File, the window filled again as need be; its size when there is none.
+template <size_t (*Find)(const char*, size_t) noexcept>
+uint64_t FirstInFile(TFileWindow& File, uint64_t From) {
+  const uint64_t Size = File.Size();
+  while (From < Size) {
+    size_t Avail = 0;
+    const char* Window = File.Map(From, Avail);
+    if (const size_t At = Find(Window, Avail); At < Avail) return From + At;
+    From += Avail;
+  }
+  return Size;
+}
+
 // Whether Name.size() bytes at Bytes spell Name, ASCII case ignored: compared as asked first, folded only then.
 bool SameName(const char* Bytes, std::string_view Name) noexcept {
   // Eight bytes a step while they are spelled alike; the rest compared folded. Not memcmp, whose
@@ -210,17 +224,7 @@ uint64_t TIniFile::NextLine(uint64_t From, const TLineFilter& Filter) {
   return FFile.Find(From, ScanLineStarts, &Filter);
 }
 
-uint64_t TIniFile::LineEnd(uint64_t From) {
-  const uint64_t Size = FFile.Size();
-  while (From < Size) {
-    size_t Avail = 0;
-    const char* Window = FFile.Map(From, Avail);
-    const size_t At = BreakIn(Window, Avail);
-    if (At < Avail) return From + At;
-    From += Avail;
-  }
-  return Size;
-}
+uint64_t TIniFile::LineEnd(uint64_t From) { return FirstInFile<BreakIn>(FFile, From); }
 
 uint64_t TIniFile::After(uint64_t End) {
   const uint64_t Size = FFile.Size();
@@ -341,17 +345,7 @@ struct TIniFile::TWindowText {
   uint64_t SkipBlanks(uint64_t Pos) { return Ini.SkipBlanks(Pos); }
   bool MatchesAt(uint64_t& Pos, std::string_view Name) { return Ini.MatchesAt(Pos, Name); }
   uint64_t LineEnd(uint64_t From) { return Ini.LineEnd(From); }
-  uint64_t NameEnd(uint64_t From) {
-    const uint64_t Size = Ini.FFile.Size();
-    while (From < Size) {
-      size_t Avail = 0;
-      const char* Window = Ini.FFile.Map(From, Avail);
-      const size_t At = FirstOf<'=', '\r', '\n'>(Window, Avail);
-      if (At < Avail) return From + At;
-      From += Avail;
-    }
-    return Size;
-  }
+  uint64_t NameEnd(uint64_t From) { return FirstInFile<FirstOf<'=', '\r', '\n'>>(Ini.FFile, From); }
   uint64_t NextLine(uint64_t From, TKeySearch& Search) { return Ini.NextLine(From, Search.LineFilter()); }
   size_t Slot(uint64_t Name, size_t Slots) {
     // The name's bytes where they lie when the window holds all it may hash.
