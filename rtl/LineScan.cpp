@@ -279,8 +279,7 @@ size_t FindBracketBefore(const char* Data, size_t Size, std::string_view Next, T
 #if defined(TAVRIN_VECTORS)
   if (Width == TScanWidth::Full && HasFullScan()) {
     const char Wanted[] = {TBracketSet::BlankSpace, TBracketSet::BlankTab, Set.Folded[0], Set.Folded[1], Set.Folded[2]};
-    if (BracketsApart(std::string_view(Wanted, sizeof Wanted)))
-      return BracketFull(Data, Size, std::string_view(Wanted, sizeof Wanted));
+    return BracketFull(Data, Size, std::string_view(Wanted, sizeof Wanted));
   }
   if (Width >= TScanWidth::Wide && GWide) return BracketWide(Data, Size, Set);
   if (Width != TScanWidth::Plain) return BracketNarrow(Data, Size, Set);

@@ -6,6 +6,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 // The processor features these functions use; chosen at run time, so the rest of the library
 // runs on processors without them.
@@ -108,67 +109,46 @@ TAVRIN_FULL size_t LineStartFor(const char* Data, size_t Size, const TFullSet& S
   return Size;
 }
 
-// The bytes wanted after "[" as a table of 128 looked up by a byte's low seven bits in one permute.
-// Exact, when all wanted bytes are below 0x80: a byte is wanted exactly when it equals its entry,
-// which holds its index where the index with 0x20 or'ed in is wanted, and another value elsewhere;
-// no fold is needed. Otherwise the folded byte (0x20 set) is looked up, each wanted byte at its low
-// seven bits and 0 elsewhere (BracketsApart).
+// The bytes wanted after "[" as a table of 128 looked up by a byte's low seven bits in one permute:
+// "[" at the entries of the wanted bytes in either case, 0xFF (which no UTF-8 text holds) at the
+// others. One compare of the bytes with the entries of the bytes after them then gives every place
+// where "[" stands before a wanted byte, and a few more: a byte above 0x7F shares its entry with the
+// one 128 below it, and 0xFF stands before the others. Each such place is looked at again.
 struct TFullBrackets {
   __m512i Table0, Table1;
-  bool Exact;
+  uint64_t Wanted[4];  // a bit for each wanted byte, for the second look (no call: it would cost the loop its registers)
 };
 
 TAVRIN_FULL TFullBrackets FullBrackets(std::string_view Wanted) noexcept {
-  alignas(64) static const unsigned char Index[128] = {
-      0,   1,   2,   3,   4,   5,   6,   7,   8,   9,   10,  11,  12,  13,  14,  15,  16,  17,  18,  19,  20,  21,
-      22,  23,  24,  25,  26,  27,  28,  29,  30,  31,  32,  33,  34,  35,  36,  37,  38,  39,  40,  41,  42,  43,
-      44,  45,  46,  47,  48,  49,  50,  51,  52,  53,  54,  55,  56,  57,  58,  59,  60,  61,  62,  63,  64,  65,
-      66,  67,  68,  69,  70,  71,  72,  73,  74,  75,  76,  77,  78,  79,  80,  81,  82,  83,  84,  85,  86,  87,
-      88,  89,  90,  91,  92,  93,  94,  95,  96,  97,  98,  99,  100, 101, 102, 103, 104, 105, 106, 107, 108, 109,
-      110, 111, 112, 113, 114, 115, 116, 117, 118, 119, 120, 121, 122, 123, 124, 125, 126, 127};
-  const __m512i Index0 = _mm512_load_si512(Index), Index1 = _mm512_load_si512(Index + 64);
-  TFullBrackets Set{_mm512_setzero_si512(), _mm512_setzero_si512(), true};
-  for (const char W : Wanted) Set.Exact = Set.Exact && (W & 0x80) == 0;
-  if (Set.Exact) {
-    // An index differing in the lowest bit is never the byte looked up, nor that byte with 0x80 set.
-    const __m512i One = _mm512_set1_epi8(1);
-    Set.Table0 = _mm512_xor_si512(Index0, One);
-    Set.Table1 = _mm512_xor_si512(Index1, One);
-    for (const char W : Wanted) {
-      const __m512i Folded = _mm512_set1_epi8(W), Unfolded = _mm512_set1_epi8(static_cast<char>(W & ~0x20));
-      const auto Where = [&](__m512i I) TAVRIN_FULL {
-        return _mm512_cmpeq_epi8_mask(I, Folded) | _mm512_cmpeq_epi8_mask(I, Unfolded);
-      };
-      Set.Table0 = _mm512_mask_mov_epi8(Set.Table0, Where(Index0), Index0);
-      Set.Table1 = _mm512_mask_mov_epi8(Set.Table1, Where(Index1), Index1);
-    }
-    return Set;
-  }
+  alignas(64) unsigned char Table[128];
+  std::memset(Table, 0xFF, sizeof Table);
+  TFullBrackets Set{};
   for (const char W : Wanted) {
-    const __m512i Value = _mm512_set1_epi8(W), At = _mm512_set1_epi8(static_cast<char>(W & 0x7F));
-    Set.Table0 = _mm512_mask_mov_epi8(Set.Table0, _mm512_cmpeq_epi8_mask(Index0, At), Value);
-    Set.Table1 = _mm512_mask_mov_epi8(Set.Table1, _mm512_cmpeq_epi8_mask(Index1, At), Value);
+    Table[W & 0x7F] = '[';
+    Table[W & 0x5F] = '[';  // the byte that is W once 0x20 is or'ed in
+    const auto B = static_cast<unsigned char>(W);
+    Set.Wanted[B >> 6] |= uint64_t{1} << (B & 63);
   }
+  Set.Table0 = _mm512_load_si512(Table);
+  Set.Table1 = _mm512_load_si512(Table + 64);
   return Set;
 }
 
-// Zero where "[" stands among the 64 bytes C and the byte after it, N, is wanted; other bytes elsewhere.
-// The processor makes about one mask from a compare a cycle but more of the other operations: so
-// no compare but one for 128 bytes, on the smaller of two such results.
-template <bool Exact>
-TAVRIN_FULL inline __m512i BracketMisses(__m512i C, __m512i N, const TFullBrackets& Set) noexcept {
-  __m512i Look = N;
-  if constexpr (!Exact) Look = _mm512_or_si512(N, _mm512_set1_epi8(0x20));
-  // Held in a register: the permute overwrites its index, and the compiler would rather read N
-  // again, a second load across two cache lines.
-  asm("" : "+v"(Look));
-  const __m512i Named = _mm512_xor_si512(Look, _mm512_permutex2var_epi8(Set.Table0, Look, Set.Table1));
-  // The three operands of a ternary-logic operation as bit patterns: (C ^ "[") | Named.
-  constexpr int First = 0xF0, Second = 0xCC, Third = 0xAA;
-  return _mm512_ternarylogic_epi32(C, _mm512_set1_epi8('['), Named, (First ^ Second) | Third);
+// Where "[" may stand before a wanted byte among the 64 bytes C, N being the byte after each.
+TAVRIN_FULL inline __mmask64 BracketPlaces(__m512i C, __m512i N, const TFullBrackets& Set) noexcept {
+  return _mm512_cmpeq_epi8_mask(C, _mm512_permutex2var_epi8(Set.Table0, N, Set.Table1));
 }
 
-TAVRIN_FULL inline __mmask64 Zeros(__m512i M) noexcept { return _mm512_testn_epi8_mask(M, M); }
+// The first of Places (bits for Data[0..63]) that is "[" before a wanted byte; 64 when none is. The
+// byte after is all there is to look at: a place whose byte after is wanted has "[" as its entry.
+inline size_t FirstBracket(const char* Data, uint64_t Places, const TFullBrackets& Set) noexcept {
+  for (; Places != 0; Places &= Places - 1) {
+    const auto K = static_cast<size_t>(std::countr_zero(Places));
+    const auto B = static_cast<unsigned char>(Data[K + 1] | 0x20);
+    if ((Set.Wanted[B >> 6] >> (B & 63) & 1) != 0) return K;
+  }
+  return 64;
+}
 
 }  // namespace
 
@@ -180,39 +160,27 @@ TAVRIN_FULL size_t LineStartFull(const char* Data, size_t Size, const TLineFilte
   return Set.High ? LineStartFor<false, true>(Data, Size, Set) : LineStartFor<false, false>(Data, Size, Set);
 }
 
-bool BracketsApart(std::string_view Wanted) noexcept {
-  for (size_t A = 0; A < Wanted.size(); ++A)
-    for (size_t B = A + 1; B < Wanted.size(); ++B)
-      if ((Wanted[A] ^ Wanted[B]) == static_cast<char>(0x80)) return false;
-  return true;
-}
-
 // A hundred and twenty-eight bytes a step, with no branch on what they hold but one: section-dense
 // files put a "[" into nearly every block, so a first look for "[" alone would save nothing there.
-template <bool Exact>
-TAVRIN_FULL size_t BracketFor(const char* Data, size_t Size, const TFullBrackets& Set) noexcept {
-  size_t I = 0;
-  for (; I + 128 <= Size; I += 128) {
-    const __m512i M0 = BracketMisses<Exact>(_mm512_loadu_si512(Data + I), _mm512_loadu_si512(Data + I + 1), Set);
-    const __m512i M1 = BracketMisses<Exact>(_mm512_loadu_si512(Data + I + 64), _mm512_loadu_si512(Data + I + 65), Set);
-    if (Zeros(_mm512_min_epu8(M0, M1)) == 0) continue;
-    if (const __mmask64 H0 = Zeros(M0)) return I + static_cast<size_t>(std::countr_zero(H0));
-    return I + 64 + static_cast<size_t>(std::countr_zero(Zeros(M1)));
-  }
-  // The last bytes through masked loads; the one after them is readable. A byte not read is 0,
-  // which is no "[".
-  for (; I < Size; I += 64) {
-    const __mmask64 K = Below(I, Size);
-    const __mmask64 H = K & Zeros(BracketMisses<Exact>(_mm512_maskz_loadu_epi8(K, Data + I),
-                                                       _mm512_maskz_loadu_epi8(K, Data + I + 1), Set));
-    if (H != 0) return I + static_cast<size_t>(std::countr_zero(H));
-  }
-  return Size;
-}
-
 TAVRIN_FULL size_t BracketFull(const char* Data, size_t Size, std::string_view Wanted) noexcept {
   const TFullBrackets Set = FullBrackets(Wanted);
-  return Set.Exact ? BracketFor<true>(Data, Size, Set) : BracketFor<false>(Data, Size, Set);
+  size_t I = 0;
+  for (; I + 128 <= Size; I += 128) {
+    const __mmask64 P0 = BracketPlaces(_mm512_loadu_si512(Data + I), _mm512_loadu_si512(Data + I + 1), Set);
+    const __mmask64 P1 = BracketPlaces(_mm512_loadu_si512(Data + I + 64), _mm512_loadu_si512(Data + I + 65), Set);
+    if ((P0 | P1) == 0) continue;
+    if (const size_t K = FirstBracket(Data + I, P0, Set); K < 64) return I + K;
+    if (const size_t K = FirstBracket(Data + I + 64, P1, Set); K < 64) return I + 64 + K;
+  }
+  // The last bytes through masked loads; the one after them is readable. A byte not read is 0,
+  // which no entry holds.
+  for (; I < Size; I += 64) {
+    const __mmask64 K = Below(I, Size);
+    const __mmask64 P =
+        K & BracketPlaces(_mm512_maskz_loadu_epi8(K, Data + I), _mm512_maskz_loadu_epi8(K, Data + I + 1), Set);
+    if (const size_t At = FirstBracket(Data + I, P, Set); At < 64) return I + At;
+  }
+  return Size;
 }
 
 #else

@@ -13,9 +13,6 @@ bool HasFullScan() noexcept;
 // As FindLineStart from position 1 on (position 0 having been looked at), Data[-1] readable.
 size_t LineStartFull(const char* Data, size_t Size, const TLineFilter& Filter) noexcept;
 
-// Whether BracketFull can look for Wanted: no two of its bytes differ in the top bit alone, since
-// each is looked up by its low seven bits.
-bool BracketsApart(std::string_view Wanted) noexcept;
 // The first position I in [0, Size) holding "[" followed by a byte that, with 0x20 or'ed in, is one
-// of Wanted (folded bytes, up to eight, BracketsApart); Size when there is none. Data[Size] must be readable.
+// of Wanted (folded bytes); Size when there is none. Data[Size] must be readable.
 size_t BracketFull(const char* Data, size_t Size, std::string_view Wanted) noexcept;

@@ -36,10 +36,10 @@ std::vector<std::string> Texts() {
   std::vector<std::string> All;
   for (const std::string_view Piece : std::initializer_list<std::string_view>{
            "\n[W", "[)", std::string_view("[\0", 2), "[\x97", "[i", "\r\n W", "\rw", "\r\n\r\n[ ", "\n\t[", "[]\r\n",
-           "\n;w", "\n\n", "\nU", "\n\xc3", "\n\xd3"})
+           "\n;w", "\n\n", "\nU", "\n\xc3", "\n\xd3", "\xff\xff[\xf7"})
     for (size_t At = 0; At < 200; ++At) All.push_back(std::string(At, 'x') + std::string(Piece) + std::string(70, 'x'));
   std::mt19937 Random(11);
-  const char Alphabet[] = "\n\r \t[]awAWuUx=;\xc3\xe3)i\0";
+  const char Alphabet[] = "\n\r \t[]awAWuUx=;\xc3\xe3)i\xd7\xff\0";
   for (int N = 0; N < 400; ++N) {
     std::string Text(Random() % 300, 'x');
     for (char& C : Text) C = Alphabet[Random() % (sizeof Alphabet - 1)];
