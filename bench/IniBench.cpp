@@ -4,6 +4,7 @@
 // calls the hook, for the time of that first call and the memory it adds; then one table of it all.
 #include <benchmark/benchmark.h>
 
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -153,8 +154,9 @@ double InterleavedRatio(const std::string& Kind, const std::string& Floor, const
   const int Calls = static_cast<int>(std::clamp(2e-3 / One, 1.0, 1000.0));
   // A batch of one call (a save, which waits on the disk's syncs) swings by a third from call to
   // call: the median of nine such ratios moved by 0.1 between runs, of forty-one by a few hundredths
-  // (fifteen for the largest files, whose calls take a tenth of a second).
-  const int Rounds = Calls > 1 ? 9 : One > 0.05 ? 15 : 41;
+  // (fifteen for the largest files, whose calls take a tenth of a second). Batches of reads take
+  // 21 rounds, which cost a few seconds in all.
+  const int Rounds = Calls > 1 ? 21 : One > 0.05 ? 15 : 41;
   std::vector<double> Ratios;
   for (int R = 0; R < Rounds; ++R) {
     double A = 0, B = 0;
@@ -173,9 +175,21 @@ double InterleavedRatio(const std::string& Kind, const std::string& Floor, const
 
 }  // namespace
 
+// Keeps this process on the processor it runs on: moved between processors mid-batch, a call
+// starts on cold caches, and the hook's and the floor's batches then differ by where they ran.
+// The fresh processes inherit it.
+void StayOnThisProcessor() {
+  const int Here = sched_getcpu();
+  cpu_set_t Set;
+  CPU_ZERO(&Set);
+  if (Here >= 0) CPU_SET(Here, &Set);
+  if (Here < 0 || sched_setaffinity(0, sizeof Set, &Set) != 0) std::perror("ini_bench: staying on one processor");
+}
+
 int main(int argc, char** argv) {
   if (argc == 5 && std::string(argv[1]) == "--once") return RunOnce(argv[2], argv[3], argv[4][0] == '1');
   benchmark::Initialize(&argc, argv);
+  StayOnThisProcessor();
   std::string Pattern = (std::filesystem::temp_directory_path() / "ini-bench-XXXXXX").string();
   if (!mkdtemp(Pattern.data())) return 1;
   GFolder = Pattern;

@@ -116,7 +116,8 @@ TAVRIN_FULL size_t LineStartFor(const char* Data, size_t Size, const TFullSet& S
 // one 128 below it, and 0xFF stands before the others. Each such place is looked at again.
 struct TFullBrackets {
   __m512i Table0, Table1;
-  uint64_t Wanted[4];  // a bit for each wanted byte, for the second look (no call: it would cost the loop its registers)
+  // A bit for each wanted byte, for the second look: no call, which would cost the loop its registers.
+  uint64_t Wanted[4];
 };
 
 TAVRIN_FULL TFullBrackets FullBrackets(std::string_view Wanted) noexcept {
