@@ -13,14 +13,23 @@ med() { printf '%s\n' "$@" | sort -g | awk '{v[NR]=$1} END {print v[int((NR+1)/2
 # N pairs of A and B in turn, wall time: A's median (ms), B's, and the median of the pairs' A/B.
 # The clock is read by the shell itself (microseconds): a `date` run for each reading would add
 # its own start and end to both sides of a pair, about a millisecond, and pull ratios towards 1.
+# Every other pair runs B first: the second of a pair finds the files the first wrote (the same
+# units and program) in the system's cache, and would otherwise always be B.
 paired() {
   local n=$1 a=$2 b=$3 as=() bs=() rs=()
-  for _ in $(seq "$n"); do
-    local t0 t1 t2
-    t0=${EPOCHREALTIME/[.,]/}; $a >/dev/null 2>&1 || true; t1=${EPOCHREALTIME/[.,]/}
-    $b >/dev/null 2>&1 || true; t2=${EPOCHREALTIME/[.,]/}
-    as+=($((t1 - t0))); bs+=($((t2 - t1)))
-    rs+=("$(awk -v x="$((t1 - t0))" -v y="$((t2 - t1))" 'BEGIN {printf "%.4f", x / y}')")
+  for i in $(seq "$n"); do
+    local t0 t1 t2 ta tb
+    if [ $((i % 2)) -eq 1 ]; then
+      t0=${EPOCHREALTIME/[.,]/}; $a >/dev/null 2>&1 || true; t1=${EPOCHREALTIME/[.,]/}
+      $b >/dev/null 2>&1 || true; t2=${EPOCHREALTIME/[.,]/}
+      ta=$((t1 - t0)); tb=$((t2 - t1))
+    else
+      t0=${EPOCHREALTIME/[.,]/}; $b >/dev/null 2>&1 || true; t1=${EPOCHREALTIME/[.,]/}
+      $a >/dev/null 2>&1 || true; t2=${EPOCHREALTIME/[.,]/}
+      tb=$((t1 - t0)); ta=$((t2 - t1))
+    fi
+    as+=("$ta"); bs+=("$tb")
+    rs+=("$(awk -v x="$ta" -v y="$tb" 'BEGIN {printf "%.4f", x / y}')")
   done
   echo "$(awk -v v="$(med "${as[@]}")" 'BEGIN {printf "%.2f", v / 1000}')" \
     "$(awk -v v="$(med "${bs[@]}")" 'BEGIN {printf "%.2f", v / 1000}')" "$(med "${rs[@]}")"
@@ -40,7 +49,7 @@ echo "Whole process (medians, ms; * misses its target)"
 printf '%-44s %8s %8s %7s %6s\n' "case" "ms" "against" "ratio" "target"
 printf '%-44s %8s %8s %7s %6s\n' "tavrin --version / tavrin-cc --version" "$tv" "$cc" "$(mark "$tv_ratio" 1.3)" "1.3"
 printf '%-44s %8s %8s %7s %6s\n' "tavrin --script (quit) / tavrin-cc --version" "$ts" "$cc_ts" "$(mark "$ts_ratio" 1.3)" "1.3"
-echo "  (31 pairs each, run in turn; the ratio is the median of the pairs' ratios)"
+echo "  (31 pairs each, run in turn, every other one B first; the ratio is the median of the pairs' ratios)"
 
 # How often the compiler runs: never for a start, and once a compile plus one question for
 # several compiles of a project with a kind switched off (its answer is kept).
@@ -93,7 +102,7 @@ read -r cc_ms cc_fpc_ms cc_ratio < <(paired "$PAIRS" run_cc run_cc_fpc)
 read -r sc_ms sc_fpc_ms sc_ratio < <(paired "$PAIRS" run_sc run_sc_fpc)
 printf '%-44s %8s %8s %7s %6s\n' "tavrin-cc -B, 100,000 warnings / its fpc" "$cc_ms" "$cc_fpc_ms" "$(mark "$cc_ratio" 1.02)" "1.02"
 printf '%-44s %8s %8s %7s %6s\n' "script build, 100,000 warnings / its fpc" "$sc_ms" "$sc_fpc_ms" "$(mark "$sc_ratio" 1.02)" "1.02"
-echo "  ($PAIRS pairs run in turn, the median of their ratios; its fpc: the command line each runs,"
+echo "  ($PAIRS pairs run in turn, every other one fpc first, the median of their ratios; its fpc: the command line each runs,"
 echo "   fpc ${cc_fpc[*]} and fpc ${sc_fpc[*]})"
 if command -v strace >/dev/null; then
   strace -o "$WORK/cc.trace" -e trace=write "$BIN/tavrin-cc" -B "$WORK/many.tpr" >"$WORK/cc.out" 2>/dev/null || true
