@@ -260,6 +260,9 @@ void TGuiIde::UpdateView() {
   } else if (!FMessages->currentIndex().isValid()) {
     FMessages->scrollToBottom();
   }
+  const int Rows = FModel->rowCount();
+  FViewDue->setInterval(Rows - FRowsShown > FloodRows ? FloodPaceMilliseconds : ViewPaceMilliseconds);
+  FRowsShown = Rows;
   const TCompilerMessageLog& Log = FIde.MessageLog();
   const int Hidden = Log.HiddenCount();
   FShowHidden->setEnabled(Hidden + Log.AcceptedCount() > 0 || Peek || !Log.NotCounted().empty());

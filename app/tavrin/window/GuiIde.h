@@ -31,8 +31,12 @@ class TSourceView;
 class TGuiIde final : public QMainWindow, private IIdeUi {
 public:
   // How often the list catches up with a compile's lines as they arrive: ten times a second
-  // reads as live and costs a layout of the list each time.
+  // reads as live and costs a layout of the list each time. While the lines flood in (more than
+  // FloodRows since the last time, more than anyone reads), four times a second: at ten, the
+  // updates cost the window more than all else of a 100,000-warning build.
   static constexpr int ViewPaceMilliseconds = 100;
+  static constexpr int FloodPaceMilliseconds = 250;
+  static constexpr int FloodRows = 200;
   // The rest between reads of a compile's output: at 10 MB/s the compiler fills a few pieces of
   // 4 KB meanwhile, far below what the pseudo-terminal holds before the compiler has to wait.
   static constexpr int ReadRestMilliseconds = 2;
@@ -124,6 +128,7 @@ private:
   std::optional<std::string> FDueNotice;  // the last notice and progress not shown yet
   std::optional<std::string> FDueProgress;
   unsigned FShownVersion = 0;  // the IDE's MessagesListVersion the list shows
+  int FRowsShown = 0;          // the list's rows at the last update
   // The message last current (-1: the IDE's own line), kept across a new list of the same compile.
   std::optional<int> FCurrent;
   bool FReporting = false;
