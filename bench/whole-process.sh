@@ -5,7 +5,7 @@
 # 100,000 messages on record (read from /proc while tmux types).
 set -euo pipefail
 BIN=$(realpath "${1:?bin folder}")  # absolute: some figures run from a folder of their own
-PAIRS=${TAVRIN_BENCH_PAIRS:-11}  # pairs for the 100,000-warning rows: a run of fpc spreads 0.7-1.5x on a busy machine
+PAIRS=${TAVRIN_BENCH_PAIRS:-21}  # pairs for the 100,000-warning rows: a run of fpc spreads 0.7-1.5x on a busy machine, and with 11 the medians moved between 0.81 and 1.11 from run to run
 WORK=$(mktemp -d)
 trap 'tmux -L benchwp kill-server 2>/dev/null || true; rm -rf "$WORK"' EXIT
 

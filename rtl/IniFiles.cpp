@@ -204,8 +204,9 @@ bool TIniFile::Load() {
       FTextStart = ByteOrderMarkSize(std::string_view(Start, 3));
     }
     // The first line's end while it is at hand, when it is near: a save asks for it after the
-    // reads may have moved far into the file.
-    if (FExists && FFile.Size() > 0) {
+    // reads may have moved far into the file. A small file is at hand all the time, and a save
+    // finds it then (LineBreak).
+    if (FExists && FFile.Size() > 0 && !FFile.Whole()) {
       size_t Avail = 0;
       const char* Bytes = FFile.Map(0, Avail);
       const size_t Near = std::min<size_t>(Avail, 4096);
@@ -583,6 +584,7 @@ void TIniFile::EachValueIn(TSection& S, std::span<const std::string_view> Idents
     uint64_t Skip = 0;
     for (size_t I = 0; I < Count; ++I) {
       Names[I] = TrimBlanks(Idents[At + I]);
+      if (S.Changes.empty()) continue;  // the common read: nothing written to the section yet
       if (const TChange* C = FindChange(S, Names[I])) {
         Found(At + I, std::string_view(C->Value));
         Skip |= uint64_t{1} << I;
