@@ -584,7 +584,6 @@ void TIniFile::EachValueIn(TSection& S, std::span<const std::string_view> Idents
     uint64_t Skip = 0;
     for (size_t I = 0; I < Count; ++I) {
       Names[I] = TrimBlanks(Idents[At + I]);
-      if (S.Changes.empty()) continue;  // the common read: nothing written to the section yet
       if (const TChange* C = FindChange(S, Names[I])) {
         Found(At + I, std::string_view(C->Value));
         Skip |= uint64_t{1} << I;
