@@ -5,10 +5,14 @@
 set(tavrin_libdir lib/tavrin)
 set(tavrin_docdir share/doc/tavrin)
 
-set_target_properties(tavrin tavrin-cc PROPERTIES INSTALL_RPATH "$ORIGIN/../${tavrin_libdir}")
-# The libraries find each other beside themselves in both trees, so they are built with the
-# installed path: a path to be replaced at install is built with room kept after it in empty
-# entries, which the loader takes for the current folder and searches for every library.
+# Every program and library is built with the path it is installed with. A path replaced at
+# install is built with room kept after it in empty entries, which the loader takes for the
+# current folder and searches for every library: a program run in a project's folder would load
+# what that folder holds. So the programs' path names both trees' library folders (the build
+# tree's lib/, the installed tree's lib/tavrin/), and the libraries find each other beside
+# themselves.
+set_target_properties(tavrin tavrin-cc PROPERTIES INSTALL_RPATH "$ORIGIN/../${tavrin_libdir};$ORIGIN/../lib"
+                                                  BUILD_WITH_INSTALL_RPATH ON)
 set_target_properties(rtl host drivers tavrinwarnexpert tavrinterminal tavringui PROPERTIES INSTALL_RPATH "$ORIGIN"
                                                                                             BUILD_WITH_INSTALL_RPATH ON)
 install(TARGETS tavrin tavrin-cc RUNTIME DESTINATION bin)

@@ -154,6 +154,20 @@ TEST_F(TOddFilesTest, AProjectsOwnFilesAreNeverItsProgram) {
   EXPECT_FALSE(fs::exists(Folder / "other.tof"));
 }
 
+// A project's folder is no place the programs take code from: files there named as the
+// libraries they load are never loaded (here they are text, and loading one would fail).
+TEST_F(TOddFilesTest, LibrariesInTheProjectsFolderAreNotLoaded) {
+  for (const char* Name :
+       {"libstdc++.so.6", "libgcc_s.so.1", "libc.so.6", "libm.so.6", "librtl.so", "libhost.so", "libdrivers.so"})
+    WriteFile(Folder / Name, "not a library\n");
+  const TRun Cc = TavrinCc({"hello.tpr"});
+  EXPECT_EQ(Cc.ExitCode, 0) << Cc.Err;
+  EXPECT_NE(Cc.Out.find("compiled"), std::string::npos) << Cc.Out;
+  const TRun Ide = Tavrin("open hello.tpr\nbuild\n");
+  EXPECT_EQ(Ide.ExitCode, 0) << Ide.Err;
+  EXPECT_NE(Ide.Out.find("compiled"), std::string::npos) << Ide.Out;
+}
+
 // On Linux ":" and "\" are characters of a name: "a:b.tpr" is a project in the current folder.
 TEST_F(TOddFilesTest, ColonsAndBackslashesArePartsOfTheName) {
   fs::create_directory(Folder / "a:");  // where the old reading would have saved
