@@ -19,5 +19,7 @@ function(tavrin_layer_tests layer)
     TAVRIN_CMAKE="${CMAKE_COMMAND}"
     TAVRIN_VERSION="${PROJECT_VERSION}")
   # Each case is named by its test, so the names stay the same from build to build.
-  gtest_discover_tests(${layer}_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 300)
+  # What the programs keep between runs goes to the build folder, not the user's cache.
+  gtest_discover_tests(${layer}_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 300
+                       ENVIRONMENT "XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/test-cache")
 endfunction()

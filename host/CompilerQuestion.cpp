@@ -1,6 +1,5 @@
 #include "host/CompilerQuestion.h"
 
-#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -8,9 +7,12 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string_view>
 
 #include "host/Compiler.h"
+#include "host/KeptAnswers.h"
+#include "rtl/Sha256.h"
 
 namespace fs = std::filesystem;
 
@@ -28,41 +30,15 @@ constexpr std::string_view ReturnedError = " returned an error exitcode";
 // oldest are of no more use than the newest.
 constexpr std::size_t MostKept = 64;
 
-struct TStamp {
-  bool Exists = false;
-  dev_t Device = 0;
-  ino_t Inode = 0;
-  off_t Size = 0;
-  timespec Modified{};
-  timespec Changed{};
-};
-
-bool Same(const timespec& A, const timespec& B) { return A.tv_sec == B.tv_sec && A.tv_nsec == B.tv_nsec; }
 bool Before(const timespec& A, const timespec& B) {
   return A.tv_sec < B.tv_sec || (A.tv_sec == B.tv_sec && A.tv_nsec < B.tv_nsec);
 }
 
-bool operator==(const TStamp& A, const TStamp& B) {
-  return A.Exists == B.Exists && A.Device == B.Device && A.Inode == B.Inode && A.Size == B.Size &&
-         Same(A.Modified, B.Modified) && Same(A.Changed, B.Changed);
-}
-
-TStamp StampOf(const std::string& Path) {
-  struct stat S {};
-  if (stat(Path.c_str(), &S) != 0) return {};
-  return {true, S.st_dev, S.st_ino, S.st_size, S.st_mtim, S.st_ctim};
-}
-
 // A file system that keeps whole seconds (two, for FAT) cannot tell changes within one apart.
-bool ChangedSince(const TStamp& Stamp, const timespec& Start) {
+bool ChangedSince(const TFileStamp& Stamp, const timespec& Start) {
   if (Stamp.Changed.tv_nsec == 0) return Stamp.Changed.tv_sec + 2 > Start.tv_sec;
   return !Before(Stamp.Changed, Start);
 }
-
-struct TAnswer {
-  std::vector<std::pair<std::string, TStamp>> Files;
-  std::vector<std::string> Lines;
-};
 
 std::string InFolder(std::string_view Path, const std::string& Dir) {
   return (fs::path(Dir) / fs::path(std::string(Path))).lexically_normal().string();
@@ -102,9 +78,20 @@ std::string Environment() {
 }
 
 std::mutex Lock;
-std::map<std::string, TAnswer>& Answers() {
-  static std::map<std::string, TAnswer> Kept;
+std::map<std::string, TCompilerAnswer>& Answers() {
+  static std::map<std::string, TCompilerAnswer> Kept;
   return Kept;
+}
+
+bool StillHolds(const TCompilerAnswer& Answer) {
+  return std::all_of(Answer.Files.begin(), Answer.Files.end(),
+                     [](const auto& File) { return StampOf(File.first) == File.second; });
+}
+
+std::vector<std::string> Remember(const std::string& Key, TCompilerAnswer Answer) {
+  const std::lock_guard<std::mutex> Guard(Lock);
+  if (Answers().size() >= MostKept) Answers().clear();
+  return Answers().insert_or_assign(Key, std::move(Answer)).first->second.Lines;
 }
 
 }  // namespace
@@ -118,24 +105,25 @@ std::vector<std::string> AskCompiler(const std::vector<std::string>& Args, const
   {
     const std::lock_guard<std::mutex> Guard(Lock);
     const auto Found = Answers().find(Key);
-    if (Found != Answers().end() && std::all_of(Found->second.Files.begin(), Found->second.Files.end(),
-                                                [](const auto& File) { return StampOf(File.first) == File.second; }))
-      return Found->second.Lines;
+    if (Found != Answers().end() && StillHolds(Found->second)) return Found->second.Lines;
   }
+  // Kept by an earlier run.
+  const std::string Digest = Sha256Hex(Key);
+  if (std::optional<TCompilerAnswer> Kept = ReadKeptAnswer(Digest); Kept && StillHolds(*Kept))
+    return Remember(Key, std::move(*Kept));
 
   // A file changed at or after this instant may have changed after the compiler read it, or
   // change again within the same tick of the file system's clock and look the same.
   timespec Start{};
   clock_gettime(CLOCK_REALTIME_COARSE, &Start);
-  TAnswer Answer;
+  TCompilerAnswer Answer;
   // Nobody watches these lines arrive: a pipe, not a terminal.
   Answer.Lines = RunCompilerIn(Args, Dir, nullptr, coPipe).Messages;
   for (std::string& File : FilesDeciding(Compiler, Args, Dir, Answer.Lines)) {
-    const TStamp Stamp = StampOf(File);
+    const TFileStamp Stamp = StampOf(File);
     if (Stamp.Exists && ChangedSince(Stamp, Start)) return Answer.Lines;
     Answer.Files.emplace_back(std::move(File), Stamp);
   }
-  const std::lock_guard<std::mutex> Guard(Lock);
-  if (Answers().size() >= MostKept) Answers().clear();
-  return Answers().insert_or_assign(Key, std::move(Answer)).first->second.Lines;
+  KeepAnswer(Digest, Answer);
+  return Remember(Key, std::move(Answer));
 }

@@ -1,11 +1,12 @@
 // The compiler's answer to a question that compiles nothing (`fpc -vt -vm...`: which configuration
-// files it reads, which message numbers it knows), kept for the rest of the process and given
-// again while nothing that decides it has changed: the compiler, the switches, the folder, the
-// environment (HOME, PPC_CONFIG_PATH, ... all of it, so that none is missed), and the files the
-// answer depends on: the configuration files the compiler looked for and read, the compiler
-// proper it ran, the files the switches name, and fpc.cfg in the folder, which the compiler
-// looks for first without saying so. A file changed so recently that a change after the
-// question could leave it looking the same keeps the answer from being kept.
+// files it reads, which message numbers it knows), kept for the rest of the process and on disk
+// for later runs (host/KeptAnswers.h), and given again while nothing that decides it has
+// changed: the compiler, the switches, the folder, the environment (HOME, PPC_CONFIG_PATH, ...
+// all of it, so that none is missed), and the files the answer depends on: the configuration
+// files the compiler looked for and read, the compiler proper it ran, the files the switches
+// name, and fpc.cfg in the folder, which the compiler looks for first without saying so. A file
+// changed so recently that a change after the question could leave it looking the same keeps
+// the answer from being kept.
 #pragma once
 
 #include <string>
