@@ -5,7 +5,7 @@
 # 100,000 messages on record (read from /proc while tmux types).
 set -euo pipefail
 BIN=$(realpath "${1:?bin folder}")  # absolute: some figures run from a folder of their own
-PAIRS=${TAVRIN_BENCH_PAIRS:-21}  # pairs for the 100,000-warning rows: a run of fpc spreads 0.7-1.5x on a busy machine, and with 11 the medians moved between 0.81 and 1.11 from run to run
+PAIRS=${TAVRIN_BENCH_PAIRS:-41}  # pairs for the 100,000-warning rows: a run of fpc spreads 0.7-1.5x on a busy machine; with 11 the medians moved between 0.81 and 1.11 from run to run, and fpc against itself gave 0.96-1.02 with 21-30
 WORK=$(mktemp -d)
 trap 'tmux -L benchwp kill-server 2>/dev/null || true; rm -rf "$WORK"' EXIT
 
@@ -103,7 +103,8 @@ read -r sc_ms sc_fpc_ms sc_ratio < <(paired "$PAIRS" run_sc run_sc_fpc)
 printf '%-44s %8s %8s %7s %6s\n' "tavrin-cc -B, 100,000 warnings / its fpc" "$cc_ms" "$cc_fpc_ms" "$(mark "$cc_ratio" 1.02)" "1.02"
 printf '%-44s %8s %8s %7s %6s\n' "script build, 100,000 warnings / its fpc" "$sc_ms" "$sc_fpc_ms" "$(mark "$sc_ratio" 1.02)" "1.02"
 echo "  ($PAIRS pairs run in turn, every other one fpc first, the median of their ratios; its fpc: the command line each runs,"
-echo "   fpc ${cc_fpc[*]} and fpc ${sc_fpc[*]})"
+echo "   fpc ${cc_fpc[*]} and fpc ${sc_fpc[*]};"
+echo "   the compiler's answer before the compile is kept from the first run, as on a build server)"
 if command -v strace >/dev/null; then
   strace -o "$WORK/cc.trace" -e trace=write "$BIN/tavrin-cc" -B "$WORK/many.tpr" >"$WORK/cc.out" 2>/dev/null || true
   strace -o "$WORK/sc.trace" -e trace=write "$BIN/tavrin" --script "$WORK/build.tvs" >"$WORK/sc.out" 2>/dev/null || true
