@@ -5,7 +5,7 @@
 # 100,000 messages on record (read from /proc while tmux types).
 set -euo pipefail
 BIN=$(realpath "${1:?bin folder}")  # absolute: some figures run from a folder of their own
-PAIRS=${TAVRIN_BENCH_PAIRS:-41}  # pairs for the 100,000-warning rows: a run of fpc spreads 0.7-1.5x on a busy machine; with 11 the medians moved between 0.81 and 1.11 from run to run, and fpc against itself gave 0.96-1.02 with 21-30
+PAIRS=${TAVRIN_BENCH_PAIRS:-41}  # pairs for the 100,000-warning rows: a run of fpc spreads 0.7-1.5x on a busy machine; with 11 the medians moved between 0.81 and 1.11 from run to run, and fpc against itself gave 0.955 and 0.98 in runs of 20 and 30 pairs
 WORK=$(mktemp -d)
 trap 'tmux -L benchwp kill-server 2>/dev/null || true; rm -rf "$WORK"' EXIT
 
