@@ -113,6 +113,11 @@ std::string FindInPath(const std::string& Program) {
 
 std::string BuiltProgram(const std::string& Name) { return (fs::path(TAVRIN_BIN_DIR) / Name).string(); }
 
+void WriteLoggingCompiler(const TTempFolder& Folder, const std::string& Real, const std::string& Extra) {
+  WriteFile(Folder.Path() / "bin" / "fpc",
+            "#!/bin/sh\necho \"$*\" >>'" + (Folder / "calls") + "'\n" + Extra + "\nexec '" + Real + "' \"$@\"\n", true);
+}
+
 const std::array<std::vector<int>, 6> ExpectedWarningNumbers{
     {{5043, 5066}, {5065}, {5044}, {5077}, {5076}, {5074, 5075}}};
 

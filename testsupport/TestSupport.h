@@ -59,6 +59,9 @@ TRun RunProgram(const std::string& Program, const std::vector<std::string>& Args
 std::string FindInPath(const std::string& Program);
 // A program of the build: build/bin/NAME.
 std::string BuiltProgram(const std::string& Name);
+// A stand-in `fpc` in Folder/bin that appends its arguments, as a line, to Folder/calls, runs the
+// shell line Extra, and then the compiler Real with its arguments.
+void WriteLoggingCompiler(const TTempFolder& Folder, const std::string& Real, const std::string& Extra = "");
 
 // The compiler's message numbers of the six warnings (deprecated, library, platform symbol;
 // library, platform, deprecated unit), written out here so that no test reads them from the

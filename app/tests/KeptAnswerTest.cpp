@@ -21,8 +21,7 @@ protected:
   void SetUp() override {
     const std::string Real = FindInPath("fpc");
     ASSERT_FALSE(Real.empty()) << "fpc is not installed (apt-get install fp-compiler)";
-    WriteFile(Temp.Path() / "bin" / "fpc",
-              "#!/bin/sh\necho \"$*\" >>'" + (Temp / "calls") + "'\nexec '" + Real + "' \"$@\"\n", true);
+    WriteLoggingCompiler(Temp, Real);
     CopyFixture("plain", Temp.Path() / "p");
     // A warning switched off: the IDE asks before it hides one.
     WriteFile(Temp.Path() / "p" / "plain.tof", "[Warnings]\nSymbolLibrary=0\n");

@@ -13,8 +13,7 @@ protected:
   void SetUp() override {
     const std::string Real = FindInPath("fpc");
     ASSERT_FALSE(Real.empty()) << "fpc is not installed (apt-get install fp-compiler)";
-    WriteFile(Temp.Path() / "bin" / "fpc",
-              "#!/bin/sh\necho \"$*\" >>'" + (Temp / "calls") + "'\nexec '" + Real + "' \"$@\"\n", true);
+    WriteLoggingCompiler(Temp, Real);
     CopyFixture("notes", Temp.Path() / "p");
   }
   TRun Tavrin(const std::string& Script, std::vector<std::string> Args = {}) {

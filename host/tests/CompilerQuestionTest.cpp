@@ -78,10 +78,7 @@ protected:
     Env.Set("PPC_CONFIG_PATH", std::nullopt);
   }
   // The stand-in, with a line of Extra before it runs the compiler.
-  void WriteCompiler(const std::string& Extra) {
-    WriteFile(Temp.Path() / "bin" / "fpc",
-              "#!/bin/sh\necho \"$*\" >>'" + (Temp / "calls") + "'\n" + Extra + "\nexec '" + Real + "' \"$@\"\n", true);
-  }
+  void WriteCompiler(const std::string& Extra) { WriteLoggingCompiler(Temp, Real, Extra); }
   std::size_t Calls() const {
     return fs::exists(Temp.Path() / "calls") ? SplitLines(ReadFile(Temp.Path() / "calls")).size() : 0;
   }
