@@ -64,10 +64,11 @@ public:
   }
   // A number and the blank or line break after it.
   bool Number(long long& N) {
-    std::size_t End = FAt;
-    if (End < FText.size() && FText[End] == '-') ++End;
+    std::size_t Digits = FAt;
+    if (Digits < FText.size() && FText[Digits] == '-') ++Digits;
+    std::size_t End = Digits;
     while (End < FText.size() && FText[End] >= '0' && FText[End] <= '9') ++End;
-    if (End == FAt || End == FText.size() || (FText[End] != ' ' && FText[End] != '\n')) return false;
+    if (End == Digits || End == FText.size() || (FText[End] != ' ' && FText[End] != '\n')) return false;
     errno = 0;
     N = std::strtoll(std::string(FText.substr(FAt, End - FAt)).c_str(), nullptr, 10);
     FAt = End + 1;
@@ -121,26 +122,19 @@ bool ReadAnswer(TReader& R, std::string& Digest, TCompilerAnswer& Answer) {
   }
 }
 
-// Every answer in the file, oldest first; none when the file cannot be trusted or read whole.
-std::vector<std::pair<std::string, TCompilerAnswer>> ReadAll(const std::string& File) {
+// Every answer in the file; none when the file cannot be trusted or read whole.
+TKeptAnswers ReadAll(const std::string& File) {
   struct stat S {};
   if (lstat(File.c_str(), &S) != 0 || !S_ISREG(S.st_mode) || S.st_uid != geteuid() || (S.st_mode & S_IWOTH) ||
       static_cast<std::size_t>(S.st_size) > LargestFile)
     return {};
-  std::vector<std::pair<std::string, TCompilerAnswer>> All;
   try {
     const TFileContent Content = ReadFileContent(File, LargestFile);
-    TReader R(std::string_view(Content.Data.get(), Content.Size));
-    if (!Content.Exists || !R.Take(Header)) return {};
-    while (!R.AtEnd()) {
-      std::pair<std::string, TCompilerAnswer> Entry;
-      if (!ReadAnswer(R, Entry.first, Entry.second)) return {};
-      All.push_back(std::move(Entry));
-    }
+    if (!Content.Exists) return {};
+    return ParseKeptAnswers(std::string_view(Content.Data.get(), Content.Size)).value_or(TKeptAnswers{});
   } catch (const Exception&) {
     return {};
   }
-  return All;
 }
 
 }  // namespace
@@ -154,6 +148,24 @@ TFileStamp StampOf(const std::string& Path) {
   struct stat S {};
   if (stat(Path.c_str(), &S) != 0) return {};
   return {true, S.st_dev, S.st_ino, S.st_size, S.st_mtim, S.st_ctim};
+}
+
+std::string FormatKeptAnswers(const TKeptAnswers& All) {
+  std::string Out(Header);
+  for (const auto& [Digest, Answer] : All) PutAnswer(Out, Digest, Answer);
+  return Out;
+}
+
+std::optional<TKeptAnswers> ParseKeptAnswers(std::string_view Text) {
+  TReader R(Text);
+  if (!R.Take(Header)) return std::nullopt;
+  TKeptAnswers All;
+  while (!R.AtEnd()) {
+    std::pair<std::string, TCompilerAnswer> Entry;
+    if (!ReadAnswer(R, Entry.first, Entry.second)) return std::nullopt;
+    All.push_back(std::move(Entry));
+  }
+  return All;
 }
 
 std::string KeptAnswersFile() {
@@ -176,15 +188,13 @@ void KeepAnswer(const std::string& Digest, const TCompilerAnswer& Answer) {
   (void)mkdir(Folder.c_str(), 0700);
   (void)mkdir((Folder + "/tavrin").c_str(), 0700);
   const std::string File = KeptAnswersFile();
-  std::vector<std::pair<std::string, TCompilerAnswer>> All = ReadAll(File);
+  TKeptAnswers All = ReadAll(File);
   std::erase_if(All, [&](const auto& Entry) { return Entry.first == Digest; });
-  const std::size_t Skip = All.size() >= MostKept ? All.size() - MostKept + 1 : 0;
-  std::string Out(Header);
-  for (std::size_t I = Skip; I < All.size(); ++I) PutAnswer(Out, All[I].first, All[I].second);
-  PutAnswer(Out, Digest, Answer);
+  if (All.size() >= MostKept) All.erase(All.begin(), All.end() - static_cast<std::ptrdiff_t>(MostKept - 1));
+  All.emplace_back(Digest, Answer);
   try {
     TAtomicFile Replacement(File);
-    Replacement.Write(Out);
+    Replacement.Write(FormatKeptAnswers(All));
     Replacement.Commit();
   } catch (const Exception&) {
     // Asked again next time.

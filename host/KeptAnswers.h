@@ -12,6 +12,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -32,6 +33,13 @@ struct TCompilerAnswer {
   std::vector<std::pair<std::string, TFileStamp>> Files;
   std::vector<std::string> Lines;
 };
+
+// Answers by the digest that names each, oldest first.
+using TKeptAnswers = std::vector<std::pair<std::string, TCompilerAnswer>>;
+// The file's text and back. Parse gives nothing for a text that is not one whole file of this
+// version; what it gives, formatted and parsed again, is the same.
+std::string FormatKeptAnswers(const TKeptAnswers& All);
+std::optional<TKeptAnswers> ParseKeptAnswers(std::string_view Text);
 
 // The cache file's name; empty when neither variable names an absolute folder.
 std::string KeptAnswersFile();
