@@ -123,11 +123,15 @@ bool ReadAnswer(TReader& R, std::string& Digest, TCompilerAnswer& Answer) {
 }
 
 // Every answer in the file; none when the file cannot be trusted or read whole.
+// Whether what is at File is a file the user alone may have written.
+bool Trusted(const struct stat& S) {
+  return S_ISREG(S.st_mode) && S.st_uid == geteuid() && !(S.st_mode & S_IWOTH) &&
+         static_cast<std::size_t>(S.st_size) <= LargestFile;
+}
+
 TKeptAnswers ReadAll(const std::string& File) {
   struct stat S {};
-  if (lstat(File.c_str(), &S) != 0 || !S_ISREG(S.st_mode) || S.st_uid != geteuid() || (S.st_mode & S_IWOTH) ||
-      static_cast<std::size_t>(S.st_size) > LargestFile)
-    return {};
+  if (lstat(File.c_str(), &S) != 0 || !Trusted(S)) return {};
   try {
     const TFileContent Content = ReadFileContent(File, LargestFile);
     if (!Content.Exists) return {};
@@ -188,6 +192,9 @@ void KeepAnswer(const std::string& Digest, const TCompilerAnswer& Answer) {
   (void)mkdir(Folder.c_str(), 0700);
   (void)mkdir((Folder + "/tavrin").c_str(), 0700);
   const std::string File = KeptAnswersFile();
+  // A replacement takes over the old file's owner and permissions and writes through a link: in
+  // place of a file that is not trusted a new one is made.
+  if (struct stat S{}; lstat(File.c_str(), &S) == 0 && !Trusted(S)) (void)unlink(File.c_str());
   TKeptAnswers All = ReadAll(File);
   std::erase_if(All, [&](const auto& Entry) { return Entry.first == Digest; });
   if (All.size() >= MostKept) All.erase(All.begin(), All.end() - static_cast<std::ptrdiff_t>(MostKept - 1));

@@ -100,34 +100,39 @@ TEST_F(TKeptAnswerTest, AFileThatCannotBeTrustedIsAskedPastAndReplaced) {
   const struct {
     const char* What;
     std::function<void()> Damage;
+    bool NeedsRoot = false;
   } Cases[] = {
       {"cut short", [&] { WriteFile(Kept(), Good.substr(0, Good.size() / 2)); }},
       {"another version's",
        [&] { WriteFile(Kept(), "tavrin compiler answers 0\n" + Good.substr(Good.find('\n') + 1)); }},
       {"a length past the end", [&] { WriteFile(Kept(), Good.substr(0, Good.rfind("L ")) + "L 999999\nx\nE\n"); }},
       {"writable by others", [&] { fs::permissions(Kept(), fs::perms::others_write, fs::perm_options::add); }},
+      {"another user's", [&] { ASSERT_EQ(chown(Kept().c_str(), 4242, 4242), 0); }, true},
       {"a link",
        [&] {
-         WriteFile(Temp.Path() / "elsewhere", Good);
+         WriteFile(Temp.Path() / "elsewhere", "another file\n");
          fs::remove(Kept());
          fs::create_symlink(Temp.Path() / "elsewhere", Kept());
        }},
   };
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Case.What);
+    if (Case.NeedsRoot && geteuid() != 0) continue;  // only root gives a file away
     Case.Damage();
     const std::size_t Before = Questions();
     const TRun R = Compile();
     EXPECT_EQ(R.ExitCode, 0) << R.Err;
     EXPECT_EQ(Questions() - Before, 1u);
     EXPECT_EQ(R.Err.find("compiler-answers"), std::string::npos) << R.Err;
-    // Kept again, whole and trusted: the next run asks nothing.
-    fs::remove(Kept());
-    ASSERT_EQ(Compile().ExitCode, 0);
+    // Kept again, whole and trusted, as a file of its own: the next run asks nothing.
+    EXPECT_FALSE(fs::is_symlink(Kept()));
+    EXPECT_EQ(fs::status(Kept()).permissions() & fs::perms::others_write, fs::perms::none);
     const std::size_t Then = Questions();
     ASSERT_EQ(Compile().ExitCode, 0);
     EXPECT_EQ(Questions(), Then);
   }
+  // The link was replaced, not written through.
+  EXPECT_EQ(ReadFile(Temp.Path() / "elsewhere"), "another file\n");
 }
 
 TEST_F(TKeptAnswerTest, NoPlaceToKeepItAsksEachTimeAndTheEnvironmentIsNeverWritten) {
