@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <string_view>
 
@@ -64,15 +64,11 @@ public:
   }
   // A number and the blank or line break after it.
   bool Number(long long& N) {
-    std::size_t Digits = FAt;
-    if (Digits < FText.size() && FText[Digits] == '-') ++Digits;
-    std::size_t End = Digits;
-    while (End < FText.size() && FText[End] >= '0' && FText[End] <= '9') ++End;
-    if (End == Digits || End == FText.size() || (FText[End] != ' ' && FText[End] != '\n')) return false;
-    errno = 0;
-    N = std::strtoll(std::string(FText.substr(FAt, End - FAt)).c_str(), nullptr, 10);
-    FAt = End + 1;
-    return errno == 0;
+    const char* End = FText.data() + FText.size();
+    const auto [After, Error] = std::from_chars(FText.data() + FAt, End, N);
+    if (Error != std::errc() || After == End || (*After != ' ' && *After != '\n')) return false;
+    FAt = static_cast<std::size_t>(After - FText.data()) + 1;
+    return true;
   }
   bool Text(std::string& S) {
     long long Size = 0;
@@ -122,13 +118,13 @@ bool ReadAnswer(TReader& R, std::string& Digest, TCompilerAnswer& Answer) {
   }
 }
 
-// Every answer in the file; none when the file cannot be trusted or read whole.
 // Whether what is at File is a file the user alone may have written.
 bool Trusted(const struct stat& S) {
   return S_ISREG(S.st_mode) && S.st_uid == geteuid() && !(S.st_mode & S_IWOTH) &&
          static_cast<std::size_t>(S.st_size) <= LargestFile;
 }
 
+// Every answer in the file; none when the file cannot be trusted or read whole.
 TKeptAnswers ReadAll(const std::string& File) {
   struct stat S {};
   if (lstat(File.c_str(), &S) != 0 || !Trusted(S)) return {};

@@ -3,8 +3,8 @@
 // ~/.cache/tavrin) that holds the most recent answers, each with the files it depends on as they
 // were. An answer is named by a digest of what it was asked with, which holds the environment:
 // the environment itself is never written. The file is a cache: one that is missing, cut short,
-// from another version, not the user's own or writable by others is taken as empty, and a failed
-// write leaves the old one; neither is an error.
+// from another version, not the user's own, writable by others or a link is taken as empty and
+// replaced by a new file, and a failed write leaves the old one; neither is an error.
 #pragma once
 
 #include <sys/types.h>
@@ -32,6 +32,7 @@ struct TCompilerAnswer {
   // The files the answer depends on, as they were when it was given.
   std::vector<std::pair<std::string, TFileStamp>> Files;
   std::vector<std::string> Lines;
+  bool operator==(const TCompilerAnswer&) const = default;
 };
 
 // Answers by the digest that names each, oldest first.
