@@ -1,11 +1,16 @@
 #include "host/KeptAnswers.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <string_view>
+#include <thread>
 
 #include "rtl/AtomicFile.h"
 #include "rtl/FileStreams.h"
@@ -17,6 +22,9 @@ constexpr std::string_view Header = "tavrin compiler answers 1\n";
 // About as many as a build server compiles projects in turn; a few KB each.
 constexpr std::size_t MostKept = 64;
 constexpr std::size_t LargestFile = 4 << 20;
+// How long a run waits for another to finish writing before it leaves its answer unkept: a
+// write takes a millisecond or two, so only a run that stopped in the middle keeps it longer.
+constexpr auto LongestWait = std::chrono::milliseconds(250);
 
 bool Same(const timespec& A, const timespec& B) { return A.tv_sec == B.tv_sec && A.tv_nsec == B.tv_nsec; }
 
@@ -137,6 +145,36 @@ TKeptAnswers ReadAll(const std::string& File) {
   }
 }
 
+// Runs side by side each read the file, add to it and replace it: one at a time, or what one
+// of them added is lost when another replaces the file with what it read before. The lock is
+// on the folder, which, unlike the file, is not replaced.
+class TFolderLock {
+public:
+  explicit TFolderLock(const std::string& Folder) {
+    do FHandle = open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    while (FHandle < 0 && errno == EINTR);
+    if (FHandle < 0) return;
+    const auto Until = std::chrono::steady_clock::now() + LongestWait;
+    while (flock(FHandle, LOCK_EX | LOCK_NB) != 0) {
+      if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= Until) {
+        close(FHandle);
+        FHandle = -1;
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  ~TFolderLock() {
+    if (FHandle >= 0) close(FHandle);
+  }
+  TFolderLock(const TFolderLock&) = delete;
+  TFolderLock& operator=(const TFolderLock&) = delete;
+  bool Held() const { return FHandle >= 0; }
+
+private:
+  int FHandle = -1;
+};
+
 }  // namespace
 
 bool operator==(const TFileStamp& A, const TFileStamp& B) {
@@ -187,6 +225,8 @@ void KeepAnswer(const std::string& Digest, const TCompilerAnswer& Answer) {
   // Only the user reaches what is kept: a new folder is the user's alone.
   (void)mkdir(Folder.c_str(), 0700);
   (void)mkdir((Folder + "/tavrin").c_str(), 0700);
+  const TFolderLock Lock(Folder + "/tavrin");
+  if (!Lock.Held()) return;  // asked again next time
   const std::string File = KeptAnswersFile();
   // A replacement takes over the old file's owner and permissions and writes through a link: in
   // place of a file that is not trusted a new one is made.

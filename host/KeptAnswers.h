@@ -4,7 +4,8 @@
 // were. An answer is named by a digest of what it was asked with, which holds the environment:
 // the environment itself is never written. The file is a cache: one that is missing, cut short,
 // from another version, not the user's own, writable by others or a link is taken as empty and
-// replaced by a new file, and a failed write leaves the old one; neither is an error.
+// replaced by a new file, and a failed write leaves the old one; neither is an error. Runs that
+// write it side by side take turns, so that none loses an answer another added.
 #pragma once
 
 #include <sys/types.h>

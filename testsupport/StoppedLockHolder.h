@@ -1,4 +1,4 @@
-// A process that took the save lock of a project folder (flock, exclusive) and then stopped
+// A process that took the lock of a folder (flock, exclusive), as a save does, and then stopped
 // itself with SIGSTOP: it holds the lock and never lets it go by itself. Killed and reaped when
 // this object goes.
 #pragma once

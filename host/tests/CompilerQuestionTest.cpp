@@ -76,6 +76,8 @@ protected:
     Env.Set("PATH", (Temp.Path() / "bin").string() + ":/usr/bin:/bin");
     Env.Set("HOME", (Temp.Path() / "home").string());
     Env.Set("PPC_CONFIG_PATH", std::nullopt);
+    // Answers of its own on disk, not those of the tests beside it.
+    Env.Set("XDG_CACHE_HOME", (Temp.Path() / "cache").string());
   }
   // The stand-in, with a line of Extra before it runs the compiler.
   void WriteCompiler(const std::string& Extra) { WriteLoggingCompiler(Temp, Real, Extra); }
