@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "host/Ide.h"
@@ -46,8 +47,10 @@ std::string InPath(const std::string& Program) {
 // A program started in the background, ended (if it still runs) when this goes.
 class TChild {
 public:
+  // Standard output goes to OutFile when one is named, else it is kept open when KeepFd is
+  // (a descriptor the program writes to), else to /dev/null.
   TChild(const std::string& Program, const std::vector<std::string>& Args, const std::vector<std::string>& Env,
-         const fs::path& Dir = {}, int KeepFd = -1, const fs::path& ErrFile = {}) {
+         const fs::path& Dir = {}, int KeepFd = -1, const fs::path& ErrFile = {}, const fs::path& OutFile = {}) {
     FPid = fork();
     if (FPid == 0) {
       if (!Dir.empty() && chdir(Dir.c_str()) != 0) _exit(127);
@@ -55,10 +58,11 @@ public:
       const int Null = open("/dev/null", O_RDWR);
       dup2(Null, STDIN_FILENO);
       if (KeepFd < 0) dup2(Null, STDOUT_FILENO);
-      if (!ErrFile.empty()) {
-        const int Err = open(ErrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (Err < 0) _exit(127);
-        dup2(Err, STDERR_FILENO);
+      for (const auto& [File, Fd] : {std::pair{ErrFile, STDERR_FILENO}, std::pair{OutFile, STDOUT_FILENO}}) {
+        if (File.empty()) continue;
+        const int Opened = open(File.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (Opened < 0) _exit(127);
+        dup2(Opened, Fd);
       }
       std::vector<char*> Argv{const_cast<char*>(Program.c_str())};
       for (const std::string& A : Args) Argv.push_back(const_cast<char*>(A.c_str()));
@@ -163,18 +167,20 @@ protected:
   }
 
   // Starts `tavrin --gui hello.tpr` in Dir, its standard error into ErrFile when given; the id
-  // of its main window, empty when none showed. On a loaded machine the first connection of a
-  // new server has been seen refused ("could not connect to display"): an IDE that ends before
-  // its window shows is started again, twice at most.
+  // of its main window, empty when none showed. Its standard output, in Dir's "out.txt", says
+  // "built" as each compile ends. On a loaded machine the first connection of a new server has
+  // been seen refused ("could not connect to display"): an IDE that ends before its window shows
+  // is started again, twice at most.
   std::string StartIde(const fs::path& Dir, const fs::path& ErrFile = {}) {
     std::string Main;
     int EarlyExits = 0;
     for (int Attempt = 0; Attempt < 3 && Main.empty(); ++Attempt) {
-      Ide = std::make_unique<TChild>(BuiltProgram("tavrin"), std::vector<std::string>{"--gui", "hello.tpr"},
-                                     std::vector<std::string>{"DISPLAY=" + Display, "QT_QPA_PLATFORM=",
-                                                              "LSAN_OPTIONS=suppressions=" TAVRIN_SOURCE_DIR
-                                                              "/app/tavrin/window/tests/desktop-leaks.supp"},
-                                     Dir, -1, ErrFile);
+      Ide = std::make_unique<TChild>(
+          BuiltProgram("tavrin"), std::vector<std::string>{"--gui", "hello.tpr"},
+          std::vector<std::string>{"DISPLAY=" + Display, "QT_QPA_PLATFORM=", "TAVRIN_WINDOW_READY=say",
+                                   "LSAN_OPTIONS=suppressions=" TAVRIN_SOURCE_DIR
+                                   "/app/tavrin/window/tests/desktop-leaks.supp"},
+          Dir, -1, ErrFile, Dir / "out.txt");
       std::optional<int> Ended;
       WaitFor([&] { return !(Main = Window("^Tavrin 6 - hello.tpr$")).empty() || (Ended = Ide->Wait(0ms)); });
       if (Ended) ++EarlyExits;
@@ -218,8 +224,11 @@ TEST_F(GuiOnXServer, RealKeysAndAClickSwitchTwoWarningsOffBuildAndSave) {
   ASSERT_TRUE(WaitFor([&] { return Window("^Warnings$").empty(); })) << "the Warnings window stayed";
 
   Keys(MainWindow, {"alt+p", "b"});  // Build
-  Keys(MainWindow, {"alt+f", "s"});  // Save
+  // While the compiler runs, Save is greyed: a slow compile would take the keys for nothing.
   const fs::path Dir = fs::path(Main).parent_path();
+  ASSERT_TRUE(WaitFor([&] { return ReadFile(Dir / "out.txt").find("\nbuilt ") != std::string::npos; }))
+      << "the build did not end: " << ReadFile(Dir / "out.txt");
+  Keys(MainWindow, {"alt+f", "s"});  // Save
   ASSERT_TRUE(WaitFor([&] { return TextOf(Dir / "hello.cfg").find("-w-UNIT_PLATFORM") != std::string::npos; }))
       << TextOf(Dir / "hello.cfg");
   Keys(MainWindow, {"alt+f", "x"});  // Exit: saved, so no question
