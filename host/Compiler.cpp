@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -402,11 +403,27 @@ void TCompilerProcess::Stop() {
   Reap(true);
 }
 
+std::string LimitText(int LimitMs) {
+  return LimitMs % 1000 == 0 ? std::to_string(LimitMs / 1000) + " s" : std::to_string(LimitMs) + " ms";
+}
+
 TCompileResult RunCompilerIn(const std::vector<std::string>& Arguments, const std::string& Dir,
                              const std::function<void(const std::string&)>& OnMessage, TCompilerOutput Output,
-                             bool KeepMessages) {
+                             bool KeepMessages, int LimitMs) {
   TCompilerProcess Child(Arguments, Dir, Output, KeepMessages);
-  while (Child.Poll(OnMessage)) Child.Wait(-1);
+  const auto Until = std::chrono::steady_clock::now() + std::chrono::milliseconds(LimitMs);
+  while (Child.Poll(OnMessage)) {
+    if (LimitMs <= 0) {
+      Child.Wait(-1);
+      continue;
+    }
+    const auto Left = std::chrono::duration_cast<std::chrono::milliseconds>(Until - std::chrono::steady_clock::now());
+    if (Left.count() <= 0) {
+      Child.Stop();
+      throw ECompilerTimeout("The compiler did not end within " + LimitText(LimitMs) + " and was stopped");
+    }
+    Child.Wait(static_cast<int>(Left.count()) + 1);
+  }
   return Child.Result();
 }
 

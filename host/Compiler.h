@@ -160,11 +160,19 @@ private:
 // folder. Returns the folder to compile in, the main file's.
 std::string PrepareCompile(const TCompileRequest& Request);
 
+// The compiler ran for longer than it was given and was stopped.
+class ECompilerTimeout : public ECompilerError {
+  using ECompilerError::ECompilerError;
+};
+// A limit as it is said: "10 s", "300 ms".
+std::string LimitText(int LimitMs);
+
 // Runs the compiler with Args (its own name not among them) in Dir, as RunCompiler does, without
-// checking a main file or making an output folder.
+// checking a main file or making an output folder. With a LimitMs above 0, a compiler still
+// running after that long is stopped (its whole process group) and ECompilerTimeout raised.
 TCompileResult RunCompilerIn(const std::vector<std::string>& Args, const std::string& Dir,
                              const std::function<void(const std::string&)>& OnMessage,
-                             TCompilerOutput Output = coTerminal, bool KeepMessages = true);
+                             TCompilerOutput Output = coTerminal, bool KeepMessages = true, int LimitMs = 0);
 
 // Compiles in the main file's folder, so relative switches mean the project's folder. Standard
 // output and standard error come as one stream; OnMessage (may be empty) gets each line as the

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -77,6 +78,8 @@ std::string Environment() {
   return All;
 }
 
+std::atomic<int> QuestionLimitMs{5000};
+
 std::mutex Lock;
 std::map<std::string, TCompilerAnswer>& Answers() {
   static std::map<std::string, TCompilerAnswer> Kept;
@@ -95,6 +98,9 @@ std::vector<std::string> Remember(const std::string& Key, TCompilerAnswer Answer
 }
 
 }  // namespace
+
+int CompilerQuestionLimitMs() { return QuestionLimitMs; }
+void SetCompilerQuestionLimitMs(int LimitMs) { QuestionLimitMs = LimitMs; }
 
 std::vector<std::string> AskCompiler(const std::vector<std::string>& Args, const std::string& Dir) {
   const std::string Compiler = FindOnPath(CompilerProgram);
@@ -118,7 +124,7 @@ std::vector<std::string> AskCompiler(const std::vector<std::string>& Args, const
   clock_gettime(CLOCK_REALTIME_COARSE, &Start);
   TCompilerAnswer Answer;
   // Nobody watches these lines arrive: a pipe, not a terminal.
-  Answer.Lines = RunCompilerIn(Args, Dir, nullptr, coPipe).Messages;
+  Answer.Lines = RunCompilerIn(Args, Dir, nullptr, coPipe, true, QuestionLimitMs).Messages;
   for (std::string& File : FilesDeciding(Compiler, Args, Dir, Answer.Lines)) {
     const TFileStamp Stamp = StampOf(File);
     if (Stamp.Exists && ChangedSince(Stamp, Start)) return Answer.Lines;

@@ -13,5 +13,12 @@
 #include <vector>
 
 // The lines `fpc Args` prints in Dir, from the compiler or from an answer kept for the same Args
-// and Dir. Raises as RunCompilerIn does.
+// and Dir. Raises as RunCompilerIn does. The question is asked while a person waits, before a
+// compile can be started or stopped, and the IDE answers nothing meanwhile: a compiler that
+// takes longer than the limit to answer (a configuration file that is a named pipe, a stalled
+// network folder) is stopped and ECompilerTimeout raised, and nothing is kept.
 std::vector<std::string> AskCompiler(const std::vector<std::string>& Args, const std::string& Dir);
+
+// The limit, 5 s: the question takes milliseconds. The tests set one of their own.
+int CompilerQuestionLimitMs();
+void SetCompilerQuestionLimitMs(int LimitMs);

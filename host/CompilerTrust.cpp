@@ -216,7 +216,15 @@ TCompilerTrust AssessCompile(const TCompileRequest& Request) {
     for (const int N : Numbers)
       if (std::find(Trust.UnknownNumbers.begin(), Trust.UnknownNumbers.end(), N) == Trust.UnknownNumbers.end())
         Args.push_back("-vm" + std::to_string(N));
-    Output = AskCompiler(Args, Dir.string());
+    try {
+      Output = AskCompiler(Args, Dir.string());
+    } catch (const ECompilerTimeout&) {
+      // What the compiler reads is not known, so neither is what else it hides.
+      if (Trust.NotCounted.empty())
+        Trust.NotCounted = "the compiler, asked which configuration files it reads, did not answer within " +
+                           LimitText(CompilerQuestionLimitMs()) + " and was stopped";
+      return Trust;
+    }
     int Unknown = 0;
     for (const std::string& Line : Output)
       if (const std::size_t At = Line.find(IllegalVm); At != std::string::npos)

@@ -3,8 +3,14 @@
 // reason where it is found.
 #include "host/CompilerTrust.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+
+#include "host/CompilerQuestion.h"
 #include "testsupport/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -143,4 +149,26 @@ TEST_F(CompilerTrustOnDisk, HomeConfigUnderATemporaryHome) {
   else
     unsetenv("HOME");
   EXPECT_EQ(Trust.NotCounted, "-Sew in " + (Home / ".fpc.cfg").string() + ", line 2");
+}
+
+// A project's fpc.cfg may make the compiler wait for ever (it includes a named pipe): the
+// question before the compile is stopped at its limit, and what the compiler hides is then not
+// counted, with the reason.
+TEST_F(CompilerTrustOnDisk, ACompilerThatDoesNotAnswerIsStoppedAtTheLimit) {
+  ASSERT_EQ(mkfifo((Dir / "pipe").c_str(), 0600), 0);
+  WriteFile(Dir / "fpc.cfg", "#INCLUDE /etc/fpc.cfg\n#INCLUDE pipe\n");
+  const int Limit = CompilerQuestionLimitMs();
+  SetCompilerQuestionLimitMs(300);
+  for (int Time = 1; Time <= 2; ++Time) {
+    SCOPED_TRACE(Time);  // and not kept: asked, and stopped, again
+    EXPECT_EQ(AssessCompile(Request).NotCounted,
+              "the compiler, asked which configuration files it reads, did not answer within 300 ms and was stopped");
+    // Nobody reads the pipe any more: the compiler is gone.
+    errno = 0;
+    const int Writer = open((Dir / "pipe").c_str(), O_WRONLY | O_NONBLOCK);
+    EXPECT_EQ(Writer, -1);
+    EXPECT_EQ(errno, ENXIO);
+    if (Writer >= 0) close(Writer);
+  }
+  SetCompilerQuestionLimitMs(Limit);
 }
