@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "host/CompilerGroups.h"
 #include "host/LineSplitter.h"
 #include "host/MessageSettings.h"
 #include "rtl/FileChecks.h"
@@ -83,11 +85,11 @@ constexpr std::size_t PipeReadBytes = 64 * 1024;
 // reaches it); a pseudo-terminal becomes its controlling terminal, so that it gets SIGHUP if the
 // IDE dies, as a pipe's writer gets SIGPIPE.
 [[noreturn]] void RunChild(const char* Program, char* const* Argv, const char* Dir, int OutFd, bool Terminal,
-                           int NullFd, int ErrorFd) {
+                           int NullFd, int ErrorFd, const sigset_t& Mask) {
   // What failed (0: preparing, 1: the exec) and errno.
   int Report[2] = {0, 0};
-  if (setsid() < 0 || chdir(Dir) != 0 || dup2(NullFd, STDIN_FILENO) < 0 || dup2(OutFd, STDOUT_FILENO) < 0 ||
-      dup2(OutFd, STDERR_FILENO) < 0) {
+  if (sigprocmask(SIG_SETMASK, &Mask, nullptr) != 0 || setsid() < 0 || chdir(Dir) != 0 ||
+      dup2(NullFd, STDIN_FILENO) < 0 || dup2(OutFd, STDOUT_FILENO) < 0 || dup2(OutFd, STDERR_FILENO) < 0) {
     Report[1] = errno;
   } else {
     if (Terminal) (void)ioctl(STDOUT_FILENO, TIOCSCTTY, 0);
@@ -279,14 +281,19 @@ TCompilerProcess::TCompilerProcess(const std::vector<std::string>& Arguments, co
     throw ECompilerError(Format("Cannot run the compiler: cannot open \"/dev/null\". %s", {SysErrorMessage(Error)}));
   }
 
+  // No signal that ends this process comes between the start and the note (host/CompilerGroups.h).
+  const sigset_t Ending = EndingSignals();
+  sigset_t Former;
+  pthread_sigmask(SIG_BLOCK, &Ending, &Former);
   const pid_t Pid = fork();
-  if (Pid < 0) {
-    const int Error = errno;
-    throw ECompilerError(Format("Cannot run the compiler \"%s\". %s", {Program, SysErrorMessage(Error)}));
-  }
   if (Pid == 0)
     RunChild(Program.c_str(), Argv.data(), Dir.c_str(), Slave.Get(), FTransport == coTerminal, Null.Get(),
-             ErrorWrite.Get());
+             ErrorWrite.Get(), Former);
+  const int ForkError = errno;
+  if (Pid > 0) NoteCompilerGroup(Pid);
+  pthread_sigmask(SIG_SETMASK, &Former, nullptr);
+  if (Pid < 0)
+    throw ECompilerError(Format("Cannot run the compiler \"%s\". %s", {Program, SysErrorMessage(ForkError)}));
 
   FPid = Pid;
   // Only this process reaps the child, so the pid names it until then.
@@ -320,6 +327,7 @@ void TCompilerProcess::Reap(bool Block) {
   while ((Got = waitpid(FPid, &Status, Block ? 0 : WNOHANG)) < 0 && errno == EINTR) {
   }
   if (Got == 0) return;  // still running
+  ForgetCompilerGroup(FPid);
   FPid = -1;
   if (Got < 0)
     FResult.ExitCode = 1;

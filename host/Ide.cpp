@@ -299,6 +299,8 @@ void TIde::OfferRecovery(TProject& Project) {
 }
 
 std::string TIde::KeepForRecovery() {
+  // Only the compiler: the front end may be half gone, and the compile's end is told to nobody.
+  if (FJob) FJob->Stop();
   if (!FProject || !FProject->State().Modified) return {};
   WriteRecoveryNote(FProject->FileName(), FProject->Values());
   return RecoveryNoteFile(FProject->FileName());

@@ -66,7 +66,8 @@ public:
   // it, so that one that fails to open keeps it. False when the answer was Cancel.
   bool LeaveProject(TLeaveReason Reason);
   void SaveProject();
-  // The IDE is ending without a person's word (a signal, its terminal or display gone): the open
+  // The IDE is ending without a person's word (a signal, its terminal or display gone): a running
+  // compile is ended, as its process group, a session of its own, would outlive the IDE; the open
   // project's unsaved changes go into a recovery note beside it (host/RecoveryNote.h), which the
   // next open offers back; the project's own files stay as they are. Returns the note's path, or
   // empty when nothing was unsaved. Raises when the note cannot be written.

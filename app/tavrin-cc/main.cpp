@@ -18,6 +18,7 @@
 #include "app/tavrin-cc/ProjectRun.h"
 #include "app/tavrin-cc/Sarif.h"
 #include "host/Compiler.h"
+#include "host/CompilerGroups.h"
 #include "rtl/Application.h"
 #include "rtl/FileStreams.h"
 #include "rtl/PacedOutput.h"
@@ -104,6 +105,7 @@ int RunMany(const TOptions& Options, const std::vector<std::string>& Projects) {
 }  // namespace
 
 int main(int Argc, char** Argv) {
+  EndCompilersWithTheProcess();
   try {
     TOptions Options = ParseCommandLine(Argc, Argv);
     const char* Keep = std::getenv("TAVRIN_CC_KEEP_LINES");

@@ -15,6 +15,7 @@
 #include "drivers/PictureDriver.h"
 #include "drivers/ScriptedDriver.h"
 #include "drivers/SvgSnapshot.h"
+#include "host/CompilerGroups.h"
 #include "host/Ide.h"
 #include "rtl/Application.h"
 #include "rtl/FileStreams.h"
@@ -124,6 +125,7 @@ int main(int argc, char** argv) {
       return LoadWindowPart().SaveGuiScreenshots(Ide, *Options.Project, *Options.Screenshots, std::cerr);
     if (Options.Gui) return LoadWindowPart().RunGuiIde(Ide, Options.Project, std::cerr);
     if (Options.Script) {
+      EndCompilersWithTheProcess();
       if (Options.Project) Ide.OpenProject(*Options.Project);
       const int Status = RunScript(Ide, *Options.Script, Options.Pictures);
       return ErrorsBeforeScript > 0 ? 1 : Status;

@@ -667,4 +667,25 @@ TEST_F(TSaveTest, ACompileStoppedByTheIdeIsNotReportedAsASignal) {
   setenv("PATH", OldPath.c_str(), 1);
 }
 
+// Ended without a word (a signal, the terminal or display gone), the IDE ends its compile too:
+// the compiler leads a session of its own and would outlive it.
+TEST_F(TSaveTest, AnEndWithoutAWordEndsTheRunningCompile) {
+  WriteFile(Folder / "bin/fpc", "#!/bin/sh\ncase \"$*\" in *hello.tpr) exec sleep 30;; esac\n", true);
+  const std::string OldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", (Folder / "bin" + ":/usr/bin:/bin").c_str(), 1);
+  Ide.OpenProject(Main);
+  for (const TCompilerOutput Output : {coTerminal, coPipe}) {
+    SCOPED_TRACE(Output);
+    Ide.SetCompilerOutput(Output);
+    ASSERT_TRUE(Ide.StartCompile(ctMake));
+    const pid_t Compiler = Ide.CompilePid();
+    ASSERT_GT(Compiler, 0);
+    EXPECT_EQ(Ide.KeepForRecovery(), "");  // nothing unsaved
+    EXPECT_FALSE(IsRunning(Compiler));
+    Ide.PollCompile();  // where the front end, still there, would hear of the end
+    EXPECT_FALSE(Ide.Compiling());
+  }
+  setenv("PATH", OldPath.c_str(), 1);
+}
+
 }  // namespace

@@ -487,7 +487,6 @@ int RunTerminalIde(TIde& Ide, const std::optional<std::string>& Project, std::os
     Session.Run(Project);
     if (Session.Lost()) {
       Signal = Session.EndSignal();
-      Ide.StopCompile();  // its process group would outlive the IDE
       try {
         Kept = Ide.KeepForRecovery();
       } catch (...) {
