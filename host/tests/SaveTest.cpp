@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "host/HostErrors.h"
@@ -92,7 +93,17 @@ protected:
     Ide.SetUi(nullptr);
     EvProjectSaved.Remove(Bind(&Listener, &TSaveListener::Saved));
     EvProjectCreated.Remove(Bind(&Listener, &TSaveListener::Created));
+    if (FOldPath) setenv("PATH", FOldPath->c_str(), 1);
   }
+  // A stand-in `fpc`, the shell script Script, first on the PATH until the test ends.
+  void UseCompiler(const std::string& Script) {
+    WriteFile(Folder / "bin/fpc", "#!/bin/sh\n" + Script, true);
+    if (!FOldPath) FOldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (Folder / "bin" + ":/usr/bin:/bin").c_str(), 1);
+  }
+  // A compile of hello.tpr that runs for half a minute. The question about the compiler's
+  // configuration (no main file among the arguments) is answered at once.
+  static constexpr const char* SleepingCompiler = "case \"$*\" in *hello.tpr) exec sleep 30;; esac\n";
   std::string SaveError() {
     try {
       Ide.SaveProject();
@@ -109,6 +120,9 @@ protected:
   TReportLog Reports;
   TNoticeUi Ui;
   std::vector<std::string>& Messages = Ui.Lines;
+
+private:
+  std::optional<std::string> FOldPath;
 };
 
 TEST_F(TSaveTest, AFailedSaveNamesTheFileAndLeavesTheProjectModified) {
@@ -616,9 +630,7 @@ TEST_F(TSaveTest, UnsavedChangesKeptForRecoveryAreOfferedBackOnTheNextOpen) {
 
 // The interactive front ends watch the lines arrive: a terminal unless told otherwise.
 TEST_F(TSaveTest, TheIdeCompilesThroughTheOutputItIsGiven) {
-  WriteFile(Folder / "bin/fpc", "#!/bin/sh\nif [ -t 1 ]; then echo 'on a terminal'; else echo 'on a pipe'; fi\n", true);
-  const std::string OldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
-  setenv("PATH", (Folder / "bin" + ":/usr/bin:/bin").c_str(), 1);
+  UseCompiler("if [ -t 1 ]; then echo 'on a terminal'; else echo 'on a pipe'; fi\n");
   Ide.OpenProject(Main);
   EXPECT_EQ(Ide.CompilerOutput(), coTerminal);
   std::vector<std::string> Seen;
@@ -627,16 +639,13 @@ TEST_F(TSaveTest, TheIdeCompilesThroughTheOutputItIsGiven) {
     Ide.Compile(ctMake);
     Seen.push_back(std::string(Ide.MessageLog().Messages().at(0).Text));
   }
-  setenv("PATH", OldPath.c_str(), 1);
   EXPECT_EQ(Seen, (std::vector<std::string>{"on a terminal", "on a pipe"}));
 }
 
 // The compiler on the PATH here is a stand-in that ends itself with SIGSEGV; that the real fpc
 // ended by a signal is seen as such is shown in CompilerTest.
 TEST_F(TSaveTest, ACompilerEndedByASignalIsNamedInTheIde) {
-  WriteFile(Folder / "bin/fpc", "#!/bin/sh\nkill -SEGV $$\n", true);
-  const std::string OldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
-  setenv("PATH", (Folder / "bin" + ":/usr/bin:/bin").c_str(), 1);
+  UseCompiler("kill -SEGV $$\n");
   Ide.OpenProject(Main);
   for (const TCompilerOutput Output : {coTerminal, coPipe}) {
     SCOPED_TRACE(Output);
@@ -646,46 +655,34 @@ TEST_F(TSaveTest, ACompilerEndedByASignalIsNamedInTheIde) {
     EXPECT_EQ(Messages.back(), "Compile failed: the compiler was ended by the signal SIGSEGV (Segmentation fault)");
     EXPECT_EQ(Ide.CompileOutcome(), Messages.back());
   }
-  setenv("PATH", OldPath.c_str(), 1);
 }
 
-// The IDE's own stop ends the compiler with a signal too: that is a stop, not a compiler's fault.
-TEST_F(TSaveTest, ACompileStoppedByTheIdeIsNotReportedAsASignal) {
-  // The question about its configuration (no main file among the arguments) is answered at once.
-  WriteFile(Folder / "bin/fpc", "#!/bin/sh\ncase \"$*\" in *hello.tpr) exec sleep 30;; esac\n", true);
-  const std::string OldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
-  setenv("PATH", (Folder / "bin" + ":/usr/bin:/bin").c_str(), 1);
+// The IDE ends a compile by its Stop command, and when it ends without a word (a signal, the
+// terminal or display gone): the compiler leads a session of its own and would outlive it. Either
+// way with a signal, which is a stop, not a compiler's fault.
+TEST_F(TSaveTest, ACompileTheIdeEndsIsGoneAndReportedAsStopped) {
+  UseCompiler(SleepingCompiler);
   Ide.OpenProject(Main);
-  for (const TCompilerOutput Output : {coTerminal, coPipe}) {
-    SCOPED_TRACE(Output);
-    Ide.SetCompilerOutput(Output);
-    ASSERT_TRUE(Ide.StartCompile(ctMake));
-    Ide.StopCompile();
-    EXPECT_EQ(Ide.CompileOutcome().rfind("Compile stopped after ", 0), 0u) << Ide.CompileOutcome();
-    EXPECT_EQ(Ide.CompileOutcome().find("signal"), std::string::npos) << Ide.CompileOutcome();
-  }
-  setenv("PATH", OldPath.c_str(), 1);
-}
-
-// Ended without a word (a signal, the terminal or display gone), the IDE ends its compile too:
-// the compiler leads a session of its own and would outlive it.
-TEST_F(TSaveTest, AnEndWithoutAWordEndsTheRunningCompile) {
-  WriteFile(Folder / "bin/fpc", "#!/bin/sh\ncase \"$*\" in *hello.tpr) exec sleep 30;; esac\n", true);
-  const std::string OldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
-  setenv("PATH", (Folder / "bin" + ":/usr/bin:/bin").c_str(), 1);
-  Ide.OpenProject(Main);
-  for (const TCompilerOutput Output : {coTerminal, coPipe}) {
-    SCOPED_TRACE(Output);
-    Ide.SetCompilerOutput(Output);
-    ASSERT_TRUE(Ide.StartCompile(ctMake));
-    const pid_t Compiler = Ide.CompilePid();
-    ASSERT_GT(Compiler, 0);
-    EXPECT_EQ(Ide.KeepForRecovery(), "");  // nothing unsaved
-    EXPECT_FALSE(IsRunning(Compiler));
-    Ide.PollCompile();  // where the front end, still there, would hear of the end
-    EXPECT_FALSE(Ide.Compiling());
-  }
-  setenv("PATH", OldPath.c_str(), 1);
+  const struct {
+    const char* Way;
+    std::function<void()> End;
+  } Ways[] = {{"Stop", [&] { Ide.StopCompile(); }}, {"an end without a word", [&] {
+                                                       EXPECT_EQ(Ide.KeepForRecovery(), "");  // nothing unsaved
+                                                       Ide.PollCompile();  // where a front end still there hears of it
+                                                     }}};
+  for (const auto& W : Ways)
+    for (const TCompilerOutput Output : {coTerminal, coPipe}) {
+      SCOPED_TRACE(std::string(W.Way) + (Output == coPipe ? ", pipe" : ", terminal"));
+      Ide.SetCompilerOutput(Output);
+      ASSERT_TRUE(Ide.StartCompile(ctMake));
+      const pid_t Compiler = Ide.CompilePid();
+      ASSERT_GT(Compiler, 0);
+      W.End();
+      EXPECT_FALSE(IsRunning(Compiler));
+      EXPECT_FALSE(Ide.Compiling());
+      EXPECT_EQ(Ide.CompileOutcome().rfind("Compile stopped after ", 0), 0u) << Ide.CompileOutcome();
+      EXPECT_EQ(Ide.CompileOutcome().find("signal"), std::string::npos) << Ide.CompileOutcome();
+    }
 }
 
 }  // namespace
