@@ -18,6 +18,7 @@
 #include <filesystem>
 
 #include "host/CompilerGroups.h"
+#include "host/IdeUi.h"
 #include "host/LineSplitter.h"
 #include "host/MessageSettings.h"
 #include "rtl/FileChecks.h"
@@ -411,26 +412,22 @@ void TCompilerProcess::Stop() {
   Reap(true);
 }
 
-std::string LimitText(int LimitMs) {
-  return LimitMs % 1000 == 0 ? std::to_string(LimitMs / 1000) + " s" : std::to_string(LimitMs) + " ms";
-}
-
 TCompileResult RunCompilerIn(const std::vector<std::string>& Arguments, const std::string& Dir,
                              const std::function<void(const std::string&)>& OnMessage, TCompilerOutput Output,
                              bool KeepMessages, int LimitMs) {
   TCompilerProcess Child(Arguments, Dir, Output, KeepMessages);
   const auto Until = std::chrono::steady_clock::now() + std::chrono::milliseconds(LimitMs);
   while (Child.Poll(OnMessage)) {
-    if (LimitMs <= 0) {
-      Child.Wait(-1);
-      continue;
+    int Wait = -1;
+    if (LimitMs > 0) {
+      const auto Left = std::chrono::duration_cast<std::chrono::milliseconds>(Until - std::chrono::steady_clock::now());
+      if (Left.count() <= 0) {
+        Child.Stop();
+        throw ECompilerTimeout("The compiler did not end within " + SecondsText(LimitMs / 1000.0) + " and was stopped");
+      }
+      Wait = static_cast<int>(Left.count()) + 1;
     }
-    const auto Left = std::chrono::duration_cast<std::chrono::milliseconds>(Until - std::chrono::steady_clock::now());
-    if (Left.count() <= 0) {
-      Child.Stop();
-      throw ECompilerTimeout("The compiler did not end within " + LimitText(LimitMs) + " and was stopped");
-    }
-    Child.Wait(static_cast<int>(Left.count()) + 1);
+    Child.Wait(Wait);
   }
   return Child.Result();
 }

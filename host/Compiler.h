@@ -164,8 +164,6 @@ std::string PrepareCompile(const TCompileRequest& Request);
 class ECompilerTimeout : public ECompilerError {
   using ECompilerError::ECompilerError;
 };
-// A limit as it is said: "10 s", "300 ms".
-std::string LimitText(int LimitMs);
 
 // Runs the compiler with Args (its own name not among them) in Dir, as RunCompiler does, without
 // checking a main file or making an output folder. With a LimitMs above 0, a compiler still

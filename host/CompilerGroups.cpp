@@ -49,7 +49,6 @@ void EndCompilersWithTheProcess() {
     if (sigaction(S, nullptr, &Now) != 0 || Now.sa_handler != SIG_DFL) continue;
     struct sigaction With {};
     With.sa_handler = EndWithTheCompilers;
-    sigemptyset(&With.sa_mask);
     // Every compiler is killed before another of these signals may end the process first.
     With.sa_mask = EndingSignals();
     sigaction(S, &With, nullptr);

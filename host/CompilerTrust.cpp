@@ -6,6 +6,7 @@
 #include <set>
 
 #include "host/CompilerQuestion.h"
+#include "host/IdeUi.h"
 #include "rtl/FileStreams.h"
 
 namespace fs = std::filesystem;
@@ -222,7 +223,7 @@ TCompilerTrust AssessCompile(const TCompileRequest& Request) {
       // What the compiler reads is not known, so neither is what else it hides.
       if (Trust.NotCounted.empty())
         Trust.NotCounted = "the compiler, asked which configuration files it reads, did not answer within " +
-                           LimitText(CompilerQuestionLimitMs()) + " and was stopped";
+                           SecondsText(CompilerQuestionLimitMs() / 1000.0) + " and was stopped";
       return Trust;
     }
     int Unknown = 0;
