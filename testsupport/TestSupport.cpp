@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
+#include <thread>
 
 namespace fs = std::filesystem;
 extern char** environ;
@@ -224,4 +225,11 @@ std::vector<std::string> LinesBetween(const std::string& Text, const std::string
   }
   if (Marks) *Marks = Seen;
   return Lines;
+}
+
+bool Within(std::chrono::milliseconds Limit, const std::function<bool()>& Condition) {
+  for (const auto Until = std::chrono::steady_clock::now() + Limit; std::chrono::steady_clock::now() < Until;
+       std::this_thread::sleep_for(std::chrono::milliseconds(10)))
+    if (Condition()) return true;
+  return Condition();
 }

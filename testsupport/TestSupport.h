@@ -4,7 +4,9 @@
 #include <sys/types.h>
 
 #include <array>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -89,3 +91,6 @@ void WriteSlowProject(const std::filesystem::path& Folder);
 std::vector<pid_t> ProcessTree(pid_t Pid);
 // True while Pid runs: it exists and is no zombie waiting to be reaped.
 bool IsRunning(pid_t Pid);
+// Whether Condition holds within Limit, asked every 10 ms: for what the system finishes after a
+// call returns, such as a killed process's end.
+bool Within(std::chrono::milliseconds Limit, const std::function<bool()>& Condition);

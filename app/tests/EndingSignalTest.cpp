@@ -12,9 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "testsupport/TestSupport.h"
@@ -49,13 +47,6 @@ pid_t Start(const std::string& Program, const std::vector<std::string>& Args, co
     _exit(127);
   }
   return Pid;
-}
-
-bool Within(std::chrono::milliseconds Limit, const std::function<bool()>& Condition) {
-  for (const auto Until = std::chrono::steady_clock::now() + Limit; std::chrono::steady_clock::now() < Until;
-       std::this_thread::sleep_for(10ms))
-    if (Condition()) return true;
-  return Condition();
 }
 
 }  // namespace

@@ -162,13 +162,13 @@ TEST_F(CompilerTrustOnDisk, ACompilerThatDoesNotAnswerIsStoppedAtTheLimit) {
   for (int Time = 1; Time <= 2; ++Time) {
     SCOPED_TRACE(Time);  // and not kept: asked, and stopped, again
     EXPECT_EQ(AssessCompile(Request).NotCounted,
-              "the compiler, asked which configuration files it reads, did not answer within 300 ms and was stopped");
-    // Nobody reads the pipe any more: the compiler is gone.
-    errno = 0;
-    const int Writer = open((Dir / "pipe").c_str(), O_WRONLY | O_NONBLOCK);
-    EXPECT_EQ(Writer, -1);
-    EXPECT_EQ(errno, ENXIO);
-    if (Writer >= 0) close(Writer);
+              "the compiler, asked which configuration files it reads, did not answer within 0.3 s and was stopped");
+    // Soon nobody reads the pipe: the compiler, killed, is gone once the system has ended it.
+    EXPECT_TRUE(Within(std::chrono::seconds(5), [&] {
+      const int Writer = open((Dir / "pipe").c_str(), O_WRONLY | O_NONBLOCK);
+      if (Writer >= 0) close(Writer);
+      return Writer < 0 && errno == ENXIO;
+    }));
   }
   SetCompilerQuestionLimitMs(Limit);
 }
