@@ -347,6 +347,7 @@ bool TGuiIde::MessagesKey(const QKeyEvent& Event) {
     CopyMessage();
     return true;
   }
+  if (FirstMove(Event)) return true;
   if (Mods != Qt::NoModifier && Mods != Qt::ShiftModifier) return false;
   switch (Key) {
     case Qt::Key_K:
@@ -372,6 +373,28 @@ bool TGuiIde::MessagesKey(const QKeyEvent& Event) {
     default:
       return false;
   }
+}
+
+// With no row current, as after a compile, the first move starts where the terminal's does: End
+// at the last row, Up and Down at the first row in view. The list would start each at the top.
+bool TGuiIde::FirstMove(const QKeyEvent& Event) {
+  if (FMessages->currentIndex().isValid() || FModel->rowCount() == 0 ||
+      (Event.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+    return false;
+  int Row = 0;
+  switch (Event.key()) {
+    case Qt::Key_End:
+      Row = FModel->rowCount() - 1;
+      break;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+      Row = std::max(0, FMessages->indexAt(QPoint(0, 0)).row());
+      break;
+    default:
+      return false;
+  }
+  FMessages->setCurrentIndex(FModel->index(Row));
+  return true;
 }
 
 bool TGuiIde::eventFilter(QObject* Watched, QEvent* Event) {

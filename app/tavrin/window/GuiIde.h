@@ -81,6 +81,7 @@ private:
   void CurrentRowCommands(bool OneRunsAtOnce);
   // The keys of the messages list; true when it took the key.
   bool MessagesKey(const class QKeyEvent& Event);
+  bool FirstMove(const class QKeyEvent& Event);
   bool eventFilter(QObject* Watched, QEvent* Event) override;
   // Opens the current message's place in the source view; a notice where it names none.
   void OpenSource();

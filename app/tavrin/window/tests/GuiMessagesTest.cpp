@@ -82,6 +82,28 @@ TEST_F(TGuiMessagesTest, OneRowPerMessageWithItsKindAndTheSummaryInView) {
   EXPECT_EQ(Glyphs.size(), 5) << "each kind a glyph of its own";
 }
 
+// After a compile nothing is current; the first move starts where the terminal's does.
+TEST_F(TGuiMessagesTest, TheFirstMoveAfterACompileStartsAtTheEndOrAtTheTopInView) {
+  Window->resize(760, 300);  // too low for every row: the end is scrolled to
+  Build();
+  const int TopInView = List().indexAt(QPoint(0, 0)).row();
+  ASSERT_GT(TopInView, 0) << "the first row is out of view";
+  const struct {
+    Qt::Key Key;
+    int Row;
+  } Cases[] = {{Qt::Key_End, Rows() - 1}, {Qt::Key_Up, TopInView}, {Qt::Key_Down, TopInView}, {Qt::Key_Home, 0}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Key);
+    List().setCurrentIndex(QModelIndex());
+    Press(C.Key);
+    EXPECT_EQ(List().currentIndex().row(), C.Row);
+  }
+  // From a current row the keys move as ever.
+  Press(Qt::Key_End);
+  Press(Qt::Key_Up);
+  EXPECT_EQ(List().currentIndex().row(), Rows() - 2);
+}
+
 TEST_F(TGuiMessagesTest, ClickUpDownMoveTheCurrentRowAndHKeepsItsMessage) {
   Build();
   Click(RowWith("(5065)"));
